@@ -1,0 +1,65 @@
+#include "pagekit.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace PageKit {
+
+QFrame *separator(QWidget *parent, QFrame::Shape shape)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton *button(QWidget *parent, const QString &objectName, const QString &text,
+                    const QString &icon, QSize iconSize)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    if (!icon.isEmpty()) {
+        b->setIcon(QIcon(icon));
+        b->setIconSize(iconSize);
+    }
+    return b;
+}
+
+QPixmap scaledPicture(const QString &path, QSize size)
+{
+    QImageReader reader(path);
+    QSize target = reader.size();
+    if (!target.isValid())
+        return QPixmap();
+    target.scale(size, Qt::KeepAspectRatio);
+    // Drawings render sharp at the target size; bitmaps are scaled after reading.
+    if (reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(target);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return QPixmap();
+    return QPixmap::fromImage(image.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+QLabel *picture(QWidget *parent, const QString &objectName, const QString &path, QSize size,
+                Qt::Alignment alignment)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setAlignment(alignment);
+    label->setPixmap(scaledPicture(path, size));
+    return label;
+}
+
+QFont derivedFont(const QWidget *from, int delta)
+{
+    QFont font = from->font();
+    font.setPointSize(font.pointSize() + delta);
+    return font;
+}
+
+} // namespace PageKit

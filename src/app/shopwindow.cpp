@@ -1,0 +1,109 @@
+#include "shopwindow.h"
+
+#include "qssettings.h"
+#include "qsshopgps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void kestrovaInitResources();
+
+ShopWindow::ShopWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    kestrovaInitResources();
+
+    loadSettings();
+    installTranslators(languageCode(languageId));
+    setWindowTitle(QStringLiteral("Kestrova"));
+
+    gps = new QsShopGps(nullptr);
+    connect(gps, &QsShopGps::coordinateUpdated, this, &ShopWindow::gpsAcquired);
+    connect(gps, &QsShopGps::coordinateRequestTimeout, this, &ShopWindow::coordUpdateTimeout);
+    connect(gps, &QsShopGps::startGpsFailed, this, &ShopWindow::startGpsFailed);
+    gpsAvailable = gps->isAvailable();
+
+    createDataDirectory();
+    initDatabase();
+    buildPages();
+    // Needs the pages: an automatic start of tracking selects on the tracking page.
+    applyGpsSettings();
+}
+
+ShopWindow::~ShopWindow()
+{
+    gps->stopUpdates();
+    delete gps;
+    gps = nullptr;
+
+    // Also after a failed open, so a later window in the same process can add it again.
+    if (database.isValid()) {
+        const QString name = database.connectionName();
+        database.close();
+        // No handle may remain, or removeDatabase warns and keeps the connection.
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    if (qtTranslator)
+        QCoreApplication::removeTranslator(qtTranslator.get());
+    if (appTranslator)
+        QCoreApplication::removeTranslator(appTranslator.get());
+}
+
+QString ShopWindow::languageCode(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("en");
+    case 2:
+        return QStringLiteral("ru");
+    default:
+        // 0 and anything unknown follow the system locale.
+        return QString();
+    }
+}
+
+void ShopWindow::installTranslators(const QString &language)
+{
+    if (qtTranslator)
+        QCoreApplication::removeTranslator(qtTranslator.get());
+    if (appTranslator)
+        QCoreApplication::removeTranslator(appTranslator.get());
+
+    const QString name = language.isEmpty() ? QLocale::system().name() : language;
+
+    // A missing file leaves the translator empty and the English source texts show.
+    qtTranslator = std::make_unique<QTranslator>();
+    if (qtTranslator->load(QStringLiteral("qt_") + name,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator.get());
+
+    appTranslator = std::make_unique<QTranslator>();
+    if (appTranslator->load(QStringLiteral("kestrova_") + name,
+                            QStringLiteral(KESTROVA_DATA_DIR)))
+        QCoreApplication::installTranslator(appTranslator.get());
+}
+
+void ShopWindow::createDataDirectory()
+{
+    const QString directory = QDir::homePath() + QStringLiteral("/.kestrova/");
+    databasePath = directory + QStringLiteral("krova.db");
+    // A failure shows up as the database failing to open.
+    QDir().mkpath(directory);
+}
+
+void ShopWindow::loadSettings()
+{
+    const QsSettings &settings = QsSettings::instance();
+    gpsEnabled = settings.gpsEnabled();
+    gpsAutoStart = settings.gpsAutoStart();
+    soundFileName = settings.soundFileName();
+    if (soundFileName.isEmpty())
+        soundFileName = QStringLiteral(KESTROVA_DATA_DIR) + QStringLiteral("Alarm5.wav");
+    trackAutoStart = settings.trackAutoStart();
+    languageId = settings.languageId();
+}

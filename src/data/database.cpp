@@ -1,0 +1,76 @@
+#include "database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace KestrovaDb {
+
+const QStringList &schemaStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("create table category (id int primary key, name varchar(20))"),
+        QStringLiteral(
+                "create table magazin (id int primary key, name varchar(50), categoryid int, "
+                "gpsid int)"),
+        QStringLiteral(
+                "create table shoplist (id int primary key, name varchar(20),magazinid int, "
+                "state int)"),
+        QStringLiteral("create table purchase (id int primary key, name varchar(20),shoplistid "
+                       "int, amount int, checkstate int)"),
+        QStringLiteral("create table purref (id int primary key, name varchar(20),int categoryid)"),
+        QStringLiteral("create table gpscoord (id int primary key, latitude float,longitude "
+                       "float, altitude float)"),
+        QStringLiteral("create table reminders (id int primary key, name varchar(20), alarm "
+                       "datetime)"),
+    };
+    return statements;
+}
+
+void createTables(const QSqlDatabase &db)
+{
+    for (const QString &statement : schemaStatements()) {
+        QSqlQuery query(db);
+        query.exec(statement);
+    }
+}
+
+bool isReadableDatabase(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery schema(db);
+    if (!schema.exec(QStringLiteral("select count(*) from sqlite_master")) || !schema.next())
+        return false;
+    // quick_check walks every page, so a file cut short is caught here rather than by the
+    // first list that happens to live on a missing page.
+    QSqlQuery check(db);
+    if (!check.exec(QStringLiteral("pragma quick_check")) || !check.next())
+        return false;
+    return check.value(0).toString() == QLatin1String("ok");
+}
+
+int nextId(IdTable table, const QSqlDatabase &db)
+{
+    QString statement;
+    switch (table) {
+    case IdTable::Category:
+        statement = QStringLiteral("select max(id)+1 as ad from category");
+        break;
+    case IdTable::Magazin:
+        statement = QStringLiteral("select max(id)+1 as ad from magazin");
+        break;
+    case IdTable::Shoplist:
+        statement = QStringLiteral("select max(id)+1 as ad from shoplist");
+        break;
+    case IdTable::Purchase:
+        statement = QStringLiteral("select max(id)+1 as ad from purchase");
+        break;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(statement) || !query.next())
+        return 1;
+    // max(id) of an empty table is NULL, which reads as 0.
+    return qMax(1, query.value(QStringLiteral("ad")).toInt());
+}
+
+} // namespace KestrovaDb

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QStringList>
+
+// The SQLite file: its schema, the check that a file really is a database, and the one
+// identifier rule every insert goes through.
+namespace KestrovaDb {
+
+// Tables whose rows get their id from the "highest id plus one" rule. An enum rather than a
+// table name, so no caller can put text of its own into the statement.
+enum class IdTable { Category, Magazin, Shoplist, Purchase };
+
+// The seven statements that make the schema, in the order they run. Their texts are kept
+// exactly as the existing files were made with (missing blanks, purref's odd column).
+const QStringList &schemaStatements();
+
+// Runs every schema statement; one for a table that exists already fails without notice.
+void createTables(const QSqlDatabase &db);
+
+// QSQLITE's open() accepts any file; only reading it reveals garbage or a truncated image.
+// Asks the file for its schema and an integrity check without writing anything.
+bool isReadableDatabase(const QSqlDatabase &db);
+
+// One more than the highest id in the table, at least 1. Several inserts in a row each ask
+// again and so get consecutive ids.
+int nextId(IdTable table, const QSqlDatabase &db = QSqlDatabase::database());
+
+} // namespace KestrovaDb

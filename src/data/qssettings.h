@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The one way into the settings store. Every call opens the store, touches exactly one key and
+// closes it again, so a setter's value has reached the store when it returns.
+class QsSettings
+{
+public:
+    static QsSettings &instance();
+
+    static const char *organizationName() { return "Orvell"; }
+    static const char *applicationName() { return "Kestrova"; }
+
+    bool gpsEnabled() const;
+    void setGpsEnabled(const bool &value);
+    bool gpsAutoStart() const;
+    void setGpsAutoStart(const bool &value);
+    bool trackAutoStart() const;
+    void setTrackAutoStart(const bool &value);
+    QString soundFileName() const;
+    void setSoundFileName(const QString &value);
+    int languageId() const;
+    void setLanguageId(const int &value);
+    // Stored as single-precision floats: about seven significant digits survive.
+    qreal lastLatitude() const;
+    void setLastLatitude(const qreal &value);
+    qreal lastLongitude() const;
+    void setLastLongitude(const qreal &value);
+    QString defaultNetworkConfiguration() const;
+    void setDefaultNetworkConfiguration(const QString &value);
+    // Base address of the map tile server.
+    QString tileServer() const;
+    // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
+    QString positionSource() const;
+
+private:
+    QsSettings() = default;
+};

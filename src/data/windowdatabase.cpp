@@ -1,0 +1,44 @@
+#include "shopwindow.h"
+
+#include "database.h"
+#include "transientbanner.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+constexpr int databaseBannerMs = 3000;
+}
+
+void ShopWindow::initDatabase()
+{
+    database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                         QLatin1String(QSqlDatabase::defaultConnection));
+    database.setDatabaseName(databasePath);
+    databaseOk = openDatabase();
+    if (!databaseOk) {
+        // The event loop has not started yet; a queued exit still ends it once it runs, after
+        // the banner has had its time.
+        QTimer::singleShot(databaseBannerMs, qApp, [] { QCoreApplication::exit(1); });
+        return;
+    }
+    if (!database.tables(QSql::Tables).contains(QLatin1String("magazin")))
+        createTables();
+}
+
+bool ShopWindow::openDatabase()
+{
+    if (database.open()) {
+        if (KestrovaDb::isReadableDatabase(database))
+            return true;
+        // Not a database after all: let go of it before anything could write to it.
+        database.close();
+    }
+    TransientBanner::information(this, tr("Can't open database"), databaseBannerMs);
+    return false;
+}
+
+void ShopWindow::createTables()
+{
+    KestrovaDb::createTables(database);
+}

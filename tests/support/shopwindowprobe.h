@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shopwindow.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+// Reads and drives what a test cannot reach through buttons and slots alone: the prompt
+// operations and the window's shared state.
+class ShopWindowProbe
+{
+public:
+    explicit ShopWindowProbe(ShopWindow &window)
+        : w(window)
+    {
+    }
+
+    QStackedWidget *stack() const { return w.pageStack; }
+    int page() const { return w.pageStack->currentIndex(); }
+    void showPage(int index) { w.showPage(index); }
+
+    void showMessage(const QString &title, const QString &text, const QString &picture,
+                     int returnPage)
+    {
+        w.showMessage(title, text, picture, returnPage);
+    }
+    void askConfirmation(const QString &title, const QString &question, const QString &name,
+                         void (ShopWindow::*slot)(), int returnPage)
+    {
+        w.askConfirmation(title, question, name, slot, returnPage);
+    }
+    void showWaitPage() { w.showWaitPage(); }
+    void showNotSelectedWarning() { w.showNotSelectedWarning(); }
+    void showNameEmptyWarning() { w.showNameEmptyWarning(); }
+
+    // Slot pointers for confirmation tests; private slots are reachable only from here.
+    static auto backSlot() { return &ShopWindow::backClicked; }
+    static auto waitCanceledSlot() { return &ShopWindow::waitingCanceled; }
+
+    int maxControlWidth() const { return w.maxControlWidth; }
+    int messageReturnPage() const { return w.messageReturnPage; }
+    int waitReturnPage() const { return w.waitReturnPage; }
+    bool &shoppingAfterSelect() { return w.shoppingAfterSelect; }
+    bool &gpsRequestPending() { return w.gpsRequestPending; }
+    bool hasGpsPosition() const { return w.hasGpsPosition; }
+    bool gpsEnabled() const { return w.gpsEnabled; }
+    bool gpsAutoStart() const { return w.gpsAutoStart; }
+    bool trackAutoStart() const { return w.trackAutoStart; }
+    bool gpsAvailable() const { return w.gpsAvailable; }
+    int languageId() const { return w.languageId; }
+    QString soundFileName() const { return w.soundFileName; }
+    qreal currentLatitude() const { return w.currentLatitude; }
+    qreal currentLongitude() const { return w.currentLongitude; }
+    qreal currentAltitude() const { return w.currentAltitude; }
+
+    template<class T>
+    T *child(const QString &name) const
+    {
+        return w.findChild<T *>(name);
+    }
+    QString labelText(const QString &name) const
+    {
+        const auto *label = child<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
+    }
+
+private:
+    ShopWindow &w;
+};

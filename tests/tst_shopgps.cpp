@@ -1,0 +1,567 @@
+#include "qsshopgps.h"
+#include "testhome.h"
+
+#include <QFile>
+#include <QGeoPositionInfoSource>
+#include <QNmeaPositionInfoSource>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTime>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QByteArray osloLatitude = "5954.0000"; // 59.9 N
+const QByteArray osloLongitude = "01042.0000"; // 10.7 E
+const QByteArray munichLatitude = "4807.0000";
+const QByteArray munichLongitude = "01131.0000";
+
+// Frames a sentence body the way a receiver does: '$', body, '*', checksum, CR LF. A non-zero
+// damage spoils the checksum.
+QByteArray sentence(const QByteArray &body, quint8 damage = 0)
+{
+    quint8 sum = 0;
+    for (const char c : body)
+        sum ^= quint8(c);
+    sum ^= damage;
+    return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+QByteArray timeOfDay(int second)
+{
+    return QTime(12, 0).addSecs(second).toString(QStringLiteral("hhmmss")).toLatin1() + ".00";
+}
+
+QByteArray rmcBody(int second, const QByteArray &latitude, const QByteArray &longitude)
+{
+    return "GPRMC," + timeOfDay(second) + ",A," + latitude + ",N," + longitude
+        + ",E,0.0,0.0,010624,,,A";
+}
+
+QByteArray ggaBody(int second, const QByteArray &latitude, const QByteArray &longitude,
+                   const QByteArray &altitude)
+{
+    return "GPGGA," + timeOfDay(second) + ',' + latitude + ",N," + longitude + ",E,1,08,0.9,"
+        + altitude + ",M,40.0,M,,";
+}
+
+// One fix as a receiver reports it: RMC (position, date) then GGA (altitude).
+QByteArray fix(int second, const QByteArray &latitude, const QByteArray &longitude,
+               const QByteArray &altitude)
+{
+    return sentence(rmcBody(second, latitude, longitude))
+        + sentence(ggaBody(second, latitude, longitude, altitude));
+}
+
+bool isNear(const QList<QVariant> &signal, double longitude, double latitude, double altitude)
+{
+    // NMEA carries minutes to four decimals (under 2e-6 degrees) and altitude to 0.1 m.
+    return signal.size() == 3 && qAbs(signal.at(0).toDouble() - longitude) < 1e-5
+        && qAbs(signal.at(1).toDouble() - latitude) < 1e-5
+        && qAbs(signal.at(2).toDouble() - altitude) < 0.05;
+}
+
+QByteArray describe(const QList<QVariant> &signal)
+{
+    QStringList values;
+    for (const QVariant &value : signal)
+        values << QString::number(value.toDouble(), 'g', 12);
+    return "coordinateUpdated(" + values.join(QStringLiteral(", ")).toLatin1() + ')';
+}
+
+void setPositionSource(const QString &value)
+{
+    QSettings(QStringLiteral("Orvell"), QStringLiteral("Kestrova"))
+        .setValue(QStringLiteral("PositionSource"), value);
+}
+
+QString recording(const char *name)
+{
+    return QStringLiteral(KESTROVA_TEST_DATA "/nmea/") + QLatin1String(name);
+}
+
+// A receiver on a local port, as gpsd offers one: the nmea plugin connects to it and parses
+// whatever the test writes.
+class NmeaFeed
+{
+public:
+    NmeaFeed() { server.listen(QHostAddress::LocalHost); }
+
+    QString setting() const
+    {
+        return QStringLiteral("nmea:socket://127.0.0.1:%1").arg(server.serverPort());
+    }
+    bool isListening() const { return server.isListening(); }
+    bool hasReceiver() const { return receiver || server.hasPendingConnections(); }
+    bool waitForReceiver()
+    {
+        if (!receiver && QTest::qWaitFor([this] { return server.hasPendingConnections(); }, 3000))
+            receiver = server.nextPendingConnection();
+        return receiver;
+    }
+    void send(const QByteArray &data)
+    {
+        receiver->write(data);
+        receiver->flush();
+    }
+    void close() { receiver->close(); }
+
+private:
+    QTcpServer server;
+    QTcpSocket *receiver = nullptr; // owned by the server
+};
+
+} // namespace
+
+class TestShopGps : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestShopGps(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+
+    // The PositionSource setting
+    void parsePositionSource_data();
+    void parsePositionSource();
+
+    // Making the source
+    void unmakeableSourceFails_data();
+    void unmakeableSourceFails();
+    void laterInitWorksButStaysUnavailable();
+    void initTwiceKeepsOneSource();
+    void handedSourceIsKept();
+
+    // Positions
+    void fixFromReceiverArrives();
+    void fixFromRecordingArrives();
+    void garbageLineIsSkipped_data();
+    void garbageLineIsSkipped();
+    void requestBeforeInitIsDropped();
+    void startThenStopUpdates();
+    void requestTimeoutIsPassedOn();
+    void unusablePositionEmitsNothing_data();
+    void unusablePositionEmitsNothing();
+
+    // Distance
+    void distance_data();
+    void distance();
+
+private:
+    TestHome &home;
+};
+
+void TestShopGps::initTestCase()
+{
+    // The test main looks the plugins up before Qt Test hides the nmea one.
+    const QStringList sources = QGeoPositionInfoSource::availableSources();
+    QVERIFY2(sources.contains(QStringLiteral("nmea")), qPrintable(sources.join(u',')));
+}
+
+void TestShopGps::init()
+{
+    // A test that forgets to choose a source must never reach the platform's positioning daemon.
+    setPositionSource(QStringLiteral("no-source-chosen-by-this-test"));
+}
+
+void TestShopGps::parsePositionSource_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("platformDefault");
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QVariantMap>("parameters");
+
+    const QVariantMap none;
+    QTest::newRow("empty") << QString() << true << QString() << none;
+    QTest::newRow("blanks only") << QStringLiteral("  \t") << true << QString() << none;
+    QTest::newRow("socket") << QStringLiteral("nmea:socket://127.0.0.1:2947") << false
+                            << QStringLiteral("nmea")
+                            << QVariantMap { { QStringLiteral("nmea.source"),
+                                               QStringLiteral("socket://127.0.0.1:2947") } };
+    QTest::newRow("file") << QStringLiteral("nmea:/path/to/log.nmea") << false
+                          << QStringLiteral("nmea")
+                          << QVariantMap { { QStringLiteral("nmea.source"),
+                                             QStringLiteral("/path/to/log.nmea") } };
+    QTest::newRow("serial splits at first colon")
+        << QStringLiteral("nmea:serial:/dev/ttyUSB0") << false << QStringLiteral("nmea")
+        << QVariantMap { { QStringLiteral("nmea.source"), QStringLiteral("serial:/dev/ttyUSB0") } };
+    QTest::newRow("plugin alone") << QStringLiteral("geoclue2") << false
+                                  << QStringLiteral("geoclue2") << none;
+    QTest::newRow("nmea alone") << QStringLiteral("nmea") << false << QStringLiteral("nmea")
+                                << none;
+    QTest::newRow("empty parameter")
+        << QStringLiteral("nmea:") << false << QStringLiteral("nmea") << none;
+    QTest::newRow("surrounding blanks")
+        << QStringLiteral("  nmea : /tmp/walk.nmea \n") << false << QStringLiteral("nmea")
+        << QVariantMap { { QStringLiteral("nmea.source"), QStringLiteral("/tmp/walk.nmea") } };
+    // Not the default: a broken setting must fail, not quietly use another source.
+    QTest::newRow("no plugin name")
+        << QStringLiteral(":/tmp/walk.nmea") << false << QString() << none;
+}
+
+void TestShopGps::parsePositionSource()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, platformDefault);
+    QFETCH(QString, plugin);
+    QFETCH(QVariantMap, parameters);
+
+    const PositionSourceChoice choice = ::parsePositionSource(setting);
+    QCOMPARE(choice.platformDefault, platformDefault);
+    QCOMPARE(choice.plugin, plugin);
+    QCOMPARE(choice.parameters, parameters);
+}
+
+void TestShopGps::unmakeableSourceFails_data()
+{
+    QTest::addColumn<QString>("setting");
+
+    QTest::newRow("unknown plugin") << QStringLiteral("nosuchplugin");
+    QTest::newRow("unknown plugin with parameter")
+        << QStringLiteral("nosuchplugin:socket://127.0.0.1:2947");
+    QTest::newRow("missing recording")
+        << QStringLiteral("nmea:") + home.path() + QStringLiteral("/no-such-walk.nmea");
+    QTest::newRow("no plugin name") << QStringLiteral(":") + recording("oslo-walk.nmea");
+}
+
+void TestShopGps::unmakeableSourceFails()
+{
+    QFETCH(QString, setting);
+    setPositionSource(setting);
+
+    QsShopGps gps;
+    QVERIFY(gps.isAvailable());
+    QSignalSpy failed(&gps, &QsShopGps::startGpsFailed);
+
+    gps.init();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!gps.isAvailable());
+    QVERIFY(!gps.findChild<QGeoPositionInfoSource *>());
+
+    // Each attempt is reported, so the user hears about it again after changing the options.
+    gps.init();
+    QCOMPARE(failed.count(), 2);
+    QVERIFY(!gps.isAvailable());
+}
+
+void TestShopGps::laterInitWorksButStaysUnavailable()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    QsShopGps gps;
+    QSignalSpy failed(&gps, &QsShopGps::startGpsFailed);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    setPositionSource(QStringLiteral("nosuchplugin"));
+    gps.init();
+    QCOMPARE(failed.count(), 1);
+
+    setPositionSource(feed.setting());
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    QCOMPARE(failed.count(), 1);
+    gps.requestUpdate();
+    feed.send(fix(0, osloLatitude, osloLongitude, "20.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QVERIFY(!gps.isAvailable());
+}
+
+void TestShopGps::initTwiceKeepsOneSource()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    gps.init();
+    QCOMPARE(gps.findChildren<QGeoPositionInfoSource *>().size(), 1);
+
+    gps.requestUpdate();
+    feed.send(fix(0, osloLatitude, osloLongitude, "20.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QTest::qWait(200);
+    QCOMPARE(positions.count(), 1);
+}
+
+void TestShopGps::handedSourceIsKept()
+{
+    // Qt's parser on its own, replaying the recording, instead of the plugin the setting names.
+    auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
+    auto *file = new QFile(recording("oslo-walk.nmea"), nmea);
+    QVERIFY(file->open(QIODevice::ReadOnly));
+    nmea->setDevice(file);
+    QPointer<QNmeaPositionInfoSource> guard(nmea);
+
+    setPositionSource(QStringLiteral("nosuchplugin"));
+    auto gps = std::make_unique<QsShopGps>();
+    QSignalSpy failed(gps.get(), &QsShopGps::startGpsFailed);
+    QSignalSpy positions(gps.get(), &QsShopGps::coordinateUpdated);
+    gps->setSource(nmea);
+    QCOMPARE(nmea->parent(), gps.get());
+
+    gps->init();
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(gps->isAvailable());
+    QCOMPARE(gps->findChildren<QGeoPositionInfoSource *>().size(), 1);
+
+    gps->requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
+    QTest::qWait(200);
+    QCOMPARE(positions.count(), 1);
+
+    gps.reset();
+    QVERIFY(guard.isNull());
+}
+
+void TestShopGps::fixFromReceiverArrives()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    gps.requestUpdate();
+    feed.send(fix(0, osloLatitude, osloLongitude, "20.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
+    QVERIFY(gps.isAvailable());
+}
+
+void TestShopGps::fixFromRecordingArrives()
+{
+    // The recording starts with comment lines and has noise inside its first fix.
+    setPositionSource(QStringLiteral("nmea:") + recording("oslo-walk.nmea"));
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(gps.findChild<QGeoPositionInfoSource *>());
+    gps.requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
+}
+
+void TestShopGps::garbageLineIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("garbage");
+
+    QTest::newRow("text") << QByteArray("receiver says hello");
+    QTest::newRow("binary noise") << QByteArray::fromHex("00ff13a5c37e");
+    QTest::newRow("cut-off sentence") << QByteArray("$GPGGA,120000.00,4807.0");
+    // Both carry another city: accepted, they would move the fix.
+    QTest::newRow("bad checksum")
+        << sentence(rmcBody(0, munichLatitude, munichLongitude), 0x11).trimmed();
+    QTest::newRow("no checksum") << '$' + rmcBody(0, munichLatitude, munichLongitude);
+    QTest::newRow("unknown sentence") << sentence("GPXYZ,1,2,3").trimmed();
+}
+
+void TestShopGps::garbageLineIsSkipped()
+{
+    QFETCH(QByteArray, garbage);
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    gps.requestUpdate();
+    // The altitude only comes with the GGA after the garbage.
+    feed.send(sentence(rmcBody(0, osloLatitude, osloLongitude)) + garbage + "\r\n"
+              + sentence(ggaBody(0, osloLatitude, osloLongitude, "20.0")));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+    QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
+}
+
+void TestShopGps::requestBeforeInitIsDropped()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.requestUpdate();
+    QTest::qWait(300);
+    QVERIFY(!feed.hasReceiver());
+
+    // The early request was not kept for later: a fix after init() still goes unreported.
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    feed.send(fix(0, osloLatitude, osloLongitude, "20.0"));
+    QTest::qWait(800);
+    QCOMPARE(positions.count(), 0);
+
+    // The same feed does deliver once asked.
+    gps.requestUpdate();
+    feed.send(fix(1, osloLatitude, osloLongitude, "20.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+}
+
+void TestShopGps::startThenStopUpdates()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    auto *source = gps.findChild<QGeoPositionInfoSource *>();
+    QVERIFY(source);
+
+    // A receiver talks all the time, whether anybody listens or not.
+    int second = 0;
+    QTimer receiver;
+    connect(&receiver, &QTimer::timeout, this,
+            [&] { feed.send(fix(second++, osloLatitude, osloLongitude, "20.0")); });
+    receiver.start(200);
+
+    gps.startUpdates();
+    QCOMPARE(source->updateInterval(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 4500);
+    QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
+
+    gps.stopUpdates();
+    const int delivered = positions.count();
+    // Longer than one interval: a source still running would have reported again.
+    QTest::qWait(3500);
+    QCOMPARE(positions.count(), delivered);
+}
+
+void TestShopGps::requestTimeoutIsPassedOn()
+{
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    setPositionSource(feed.setting());
+    QsShopGps gps;
+    QSignalSpy timeouts(&gps, &QsShopGps::coordinateRequestTimeout);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    auto *source = gps.findChild<QGeoPositionInfoSource *>();
+    QVERIFY(source);
+    QSignalSpy errors(source, &QGeoPositionInfoSource::errorOccurred);
+
+    // The wrapper asks with the source's own, long time-out; a short one keeps the test fast.
+    source->requestUpdate(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!timeouts.isEmpty(), 2000);
+    QCOMPARE(timeouts.count(), 1);
+    QCOMPARE(positions.count(), 0);
+
+    // Losing the receiver is an error, but not a time-out the window should retry on.
+    errors.clear();
+    feed.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 2000);
+    QVERIFY(errors.at(0).at(0).value<QGeoPositionInfoSource::Error>()
+            != QGeoPositionInfoSource::UpdateTimeoutError);
+    QCOMPARE(timeouts.count(), 1);
+}
+
+void TestShopGps::unusablePositionEmitsNothing_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<bool>("timestamped");
+    QTest::addColumn<bool>("emitted");
+
+    const double nan = qQNaN();
+    QTest::newRow("north-east corner") << 90.0 << 180.0 << 5.0 << true << true;
+    QTest::newRow("south-west corner") << -90.0 << -180.0 << 5.0 << true << true;
+    QTest::newRow("no altitude") << 59.9 << 10.7 << nan << true << true;
+    QTest::newRow("beyond north pole") << 90.0001 << 10.7 << 5.0 << true << false;
+    QTest::newRow("beyond south pole") << -91.0 << 10.7 << 5.0 << true << false;
+    QTest::newRow("longitude above 180") << 59.9 << 180.5 << 5.0 << true << false;
+    QTest::newRow("longitude below -180") << 59.9 << -181.0 << 5.0 << true << false;
+    QTest::newRow("latitude NaN") << nan << 10.7 << 5.0 << true << false;
+    QTest::newRow("longitude NaN") << 59.9 << nan << 5.0 << true << false;
+    QTest::newRow("no timestamp") << 59.9 << 10.7 << 5.0 << false << false;
+}
+
+void TestShopGps::unusablePositionEmitsNothing()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, altitude);
+    QFETCH(bool, timestamped);
+    QFETCH(bool, emitted);
+
+    // The setters keep out-of-range values, as a careless plugin might hand them over.
+    QGeoCoordinate coordinate;
+    coordinate.setLatitude(latitude);
+    coordinate.setLongitude(longitude);
+    if (!qIsNaN(altitude))
+        coordinate.setAltitude(altitude);
+    QGeoPositionInfo info;
+    info.setCoordinate(coordinate);
+    if (timestamped)
+        info.setTimestamp(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Position updated: ")));
+    gps.positionUpdated(info);
+
+    QCOMPARE(positions.count(), emitted ? 1 : 0);
+    if (emitted) {
+        QCOMPARE(positions.at(0).at(0).toDouble(), longitude);
+        QCOMPARE(positions.at(0).at(1).toDouble(), latitude);
+        QCOMPARE(positions.at(0).at(2).toDouble(), altitude);
+    }
+}
+
+void TestShopGps::distance_data()
+{
+    QTest::addColumn<double>("lat1");
+    QTest::addColumn<double>("lon1");
+    QTest::addColumn<double>("lat2");
+    QTest::addColumn<double>("lon2");
+    QTest::addColumn<double>("metres");
+
+    QTest::newRow("same point") << 59.9 << 10.7 << 59.9 << 10.7 << 0.0;
+    QTest::newRow("0.01 degree of latitude") << 59.9 << 10.7 << 59.91 << 10.7 << 1111.95;
+    // Swapped latitude and longitude would give 111195 m here.
+    QTest::newRow("1 degree of longitude at 60 N") << 60.0 << 0.0 << 60.0 << 1.0 << 55597.0;
+}
+
+void TestShopGps::distance()
+{
+    QFETCH(double, lat1);
+    QFETCH(double, lon1);
+    QFETCH(double, lat2);
+    QFETCH(double, lon2);
+    QFETCH(double, metres);
+
+    // Works on a wrapper that never made a source.
+    const QsShopGps gps;
+    const qreal got = gps.distance(lat1, lon1, lat2, lon2);
+    QVERIFY2(qAbs(got - metres) < 0.1, QByteArray::number(got, 'f', 3));
+    QVERIFY(!gps.findChild<QGeoPositionInfoSource *>());
+}
+
+KESTROVA_TEST_MAIN(TestShopGps)
+
+#include "tst_shopgps.moc"
