@@ -1,6 +1,11 @@
 #include "pagekit.h"
 
+#include "qskineticscroller.h"
+#include "qslistdelegate.h"
+
+#include <QFontMetrics>
 #include <QIcon>
+#include <QListWidget>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -53,6 +58,40 @@ QLabel *picture(QWidget *parent, const QString &objectName, const QString &path,
     label->setAlignment(alignment);
     label->setPixmap(scaledPicture(path, size));
     return label;
+}
+
+QListWidget *listWidget(QWidget *page, const QString &objectName)
+{
+    auto *list = new QListWidget(page);
+    list->setObjectName(objectName);
+    list->setItemDelegate(new QsListDelegate(list));
+    list->setMovement(QListView::Static);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setAutoScroll(false);
+    list->setAlternatingRowColors(true);
+    // Parented to the page, so a rebuild of the pages takes it along.
+    auto *scroller = new QsKineticScroller(page);
+    scroller->attach(list);
+    return list;
+}
+
+void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *widget : widgets)
+        widget->setSizePolicy(policy);
+}
+
+void alignCaptions(const QFont &font, std::initializer_list<QLabel *> captions)
+{
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const QLabel *caption : captions)
+        width = qMax(width, metrics.horizontalAdvance(caption->text()));
+    for (QLabel *caption : captions) {
+        caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        caption->setMinimumWidth(width);
+    }
 }
 
 QFont derivedFont(const QWidget *from, int delta)

@@ -2,9 +2,13 @@
 
 #include <QFrame>
 #include <QSize>
+#include <QSizePolicy>
 #include <QString>
 
+#include <initializer_list>
+
 class QLabel;
+class QListWidget;
 class QPixmap;
 class QPushButton;
 class QWidget;
@@ -28,6 +32,15 @@ QPixmap scaledPicture(const QString &path, QSize size);
 // A label showing a picture scaled to size (aspect kept, fast); empty if the picture is missing.
 QLabel *picture(QWidget *parent, const QString &objectName, const QString &path, QSize size,
                 Qt::Alignment alignment = Qt::AlignCenter);
+
+// A list of the program's kind: rows painted by the row delegate, kinetic scrolling, per-pixel
+// scrolling, no horizontal scroll bar, alternating rows.
+QListWidget *listWidget(QWidget *page, const QString &objectName);
+
+void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> widgets);
+
+// Captions of one form get the width of the widest, so the fields behind them line up.
+void alignCaptions(const QFont &font, std::initializer_list<QLabel *> captions);
 
 // The stack's font with its point size moved by delta.
 QFont derivedFont(const QWidget *from, int delta);

@@ -114,6 +114,7 @@ void ShopWindow::buildMainPage()
     for (QPushButton *b : {shopping, reminder, shops, options})
         b->setSizePolicy(tall);
 
+    connect(shopping, &QPushButton::clicked, this, &ShopWindow::buyClicked);
     connect(exit, &QPushButton::clicked, this, &ShopWindow::exitClicked);
 
     auto *bigColumn = new QVBoxLayout;

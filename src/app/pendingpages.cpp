@@ -3,37 +3,12 @@
 // Pages whose subsystems are not in the program yet: each keeps its place in the stack, so
 // every index already means what it will mean.
 
-void ShopWindow::buildShoppingPage()
-{
-    addPage();
-}
-
 void ShopWindow::buildTrackingPage()
 {
     addPage();
 }
 
 void ShopWindow::buildStoresPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildItemsPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildListEditPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildShoppingListsPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildItemEditPage()
 {
     addPage();
 }
@@ -54,11 +29,6 @@ void ShopWindow::buildCategoryListPage()
 }
 
 void ShopWindow::buildCategoryEditPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildDoShoppingPage()
 {
     addPage();
 }

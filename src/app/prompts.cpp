@@ -167,6 +167,14 @@ void ShopWindow::showWaitPage()
     showPage(WaitPage);
 }
 
+void ShopWindow::showSaveFailedMessage(int returnPage)
+{
+    showMessage(tr("Not Saved"),
+                tr("The change could not be saved: the database refused it. Nothing was "
+                   "changed; you can try again."),
+                QStringLiteral(":/img/error.svg"), returnPage);
+}
+
 void ShopWindow::messageBoxOkClicked()
 {
     messageTextLabel->clear();

@@ -11,10 +11,15 @@ class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QScrollBar;
+class QSpinBox;
 class QStackedWidget;
 class QTranslator;
+class QVBoxLayout;
 class QsShopGps;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
@@ -73,6 +78,42 @@ private slots:
     void backClicked();
     // --- app: prompts ---
     void messageBoxOkClicked();
+    // --- lists: shopping page and lists page ---
+    void buyClicked();
+    void showShoppingLists();
+    void cancelShoppingLists();
+    void selectShoppingLists();
+    void shopListItemActivated(QListWidgetItem *item);
+    void shopListItemClicked(QListWidgetItem *item);
+    // --- lists: list create and edit ---
+    void listCreateClicked();
+    void listPropertiesEditClicked();
+    void cancelListCreateClicked();
+    void createShopList();
+    void updateShopList();
+    void deleteShopList();
+    void deleteShopListConfirm();
+    void shopListResetState();
+    // --- lists: items editor ---
+    void listEditClicked();
+    void addListItemClicked();
+    void saveShoppingItemsClicked();
+    void cancelShoppingItemsClicked();
+    void deleteShoppingItemClicked();
+    void deleteShoppingItemConfirm();
+    void addShoppingItemConfirmClicked();
+    void addShoppingItemCancelClicked();
+    void editShoppingItemConfirmClicked();
+    void shoppingItemActivated(QListWidgetItem *item);
+    void shoppingItemClicked(QListWidgetItem *item);
+    void fillItemEditPage();
+    // --- lists: do-shopping ---
+    void startShopping();
+    void doShoppingOkClicked();
+    void doShoppingItemActivated(QListWidgetItem *item);
+    void doShoppingItemClicked(QListWidgetItem *item);
+    void clearMarks();
+    void setAllMarks();
     // --- gps: requests ---
     void waitingCanceled();
 
@@ -123,6 +164,15 @@ private:
     void askConfirmation(const QString &title, const QString &questionTemplate,
                          const QString &name, void (ShopWindow::*confirmSlot)(), int returnPage);
     void showWaitPage();
+    // A change the database refused: say so and stay on the page, whose contents are kept.
+    void showSaveFailedMessage(int returnPage);
+
+    // --- lists ---
+    QString listStateName(int state) const;
+    // Derives the active list's state from its items and stores it; stored tells whether the
+    // database took it.
+    int recalcListState(bool *stored = nullptr);
+    void toggleShoppingMark(int row);
 
     // --- data ---
     void initDatabase();
@@ -155,19 +205,55 @@ private:
     int waitReturnPage = 0;
 
     // main page
-    QHBoxLayout *mainPageLayout = nullptr;
-    QFrame *mainPageSeparator = nullptr;
+    QPointer<QHBoxLayout> mainPageLayout;
+    QPointer<QFrame> mainPageSeparator;
 
     // message, confirmation and wait pages
-    QLabel *messageIconLabel = nullptr;
-    QLabel *messageTitleLabel = nullptr;
-    QLabel *messageTextLabel = nullptr;
-    QScrollBar *messageScrollBar = nullptr;
-    QLabel *confirmTitleLabel = nullptr;
-    QLabel *confirmTextLabel = nullptr;
-    QPushButton *confirmYesButton = nullptr;
+    QPointer<QLabel> messageIconLabel;
+    QPointer<QLabel> messageTitleLabel;
+    QPointer<QLabel> messageTextLabel;
+    QPointer<QScrollBar> messageScrollBar;
+    QPointer<QLabel> confirmTitleLabel;
+    QPointer<QLabel> confirmTextLabel;
+    QPointer<QPushButton> confirmYesButton;
 
     // --- lists ---
+    // shopping page
+    QPointer<QLabel> listNameLabel;
+    QPointer<QLabel> listStoreLabel;
+    QPointer<QLabel> listStateLabel;
+    QPointer<QPushButton> listEditButton;
+    QPointer<QPushButton> listGoodsButton;
+    QPointer<QHBoxLayout> shoppingInfoLayout;
+    // lists page
+    QPointer<QListWidget> shopListsList;
+    QPointer<QHBoxLayout> shopListsLayout;
+    // list edit page
+    QPointer<QLabel> listEditIconLabel;
+    QPointer<QLineEdit> listCaptionEdit;
+    QPointer<QPushButton> listStoreButton;
+    QPointer<QLabel> listEditStateLabel;
+    QPointer<QPushButton> listResetButton;
+    QPointer<QPushButton> listSaveButton;
+    QPointer<QPushButton> listDeleteButton;
+    QPointer<QHBoxLayout> listEditLayout;
+    // items page and item page
+    QPointer<QListWidget> itemsList;
+    QPointer<QLabel> itemsTitleLabel;
+    QPointer<QHBoxLayout> itemsListLayout;
+    QPointer<QLabel> itemEditIconLabel;
+    QPointer<QLineEdit> itemNameEdit;
+    QPointer<QSpinBox> itemAmountSpin;
+    QPointer<QPushButton> itemSaveButton;
+    QPointer<QPushButton> itemDeleteButton;
+    QPointer<QVBoxLayout> itemEditLayout;
+    // do-shopping page
+    QPointer<QListWidget> doShoppingList;
+    QPointer<QLabel> doShoppingTitleLabel;
+    QPointer<QHBoxLayout> doShoppingLayout;
+    int checkedCount = 0;
+    int tappedPurchaseId = 0;
+
     bool shoppingByStore = false;
     bool shoppingAfterSelect = false;
     int currentShopListId = 0;

@@ -73,4 +73,25 @@ int nextId(IdTable table, const QSqlDatabase &db)
     return qMax(1, query.value(QStringLiteral("ad")).toInt());
 }
 
+bool exec(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query;
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+bool inTransaction(const std::function<bool()> &work)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    if (work() && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
 } // namespace KestrovaDb

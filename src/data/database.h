@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 // The SQLite file: its schema, the check that a file really is a database, and the one
 // identifier rule every insert goes through.
@@ -25,5 +28,13 @@ bool isReadableDatabase(const QSqlDatabase &db);
 // One more than the highest id in the table, at least 1. Several inserts in a row each ask
 // again and so get consecutive ids.
 int nextId(IdTable table, const QSqlDatabase &db = QSqlDatabase::database());
+
+// Runs one fixed statement text on the default connection; values typed by the user go in as
+// bound parameters, in order. Returns whether the statement succeeded.
+bool exec(const QString &statement, const QVariantList &values = {});
+
+// Runs work as one change: everything it writes lands, or, when work reports a failure or the
+// database refuses to begin or commit, nothing does.
+bool inTransaction(const std::function<bool()> &work);
 
 } // namespace KestrovaDb

@@ -38,6 +38,14 @@ public:
     static auto backSlot() { return &ShopWindow::backClicked; }
     static auto waitCanceledSlot() { return &ShopWindow::waitingCanceled; }
 
+    int &currentShopListId() { return w.currentShopListId; }
+    int &currentStoreId() { return w.currentStoreId; }
+    int &editedListId() { return w.editedListId; }
+    bool &shoppingByStore() { return w.shoppingByStore; }
+    int checkedCount() const { return w.checkedCount; }
+    int itemsEditReturnPage() const { return w.itemsEditReturnPage; }
+    QString listStateName(int state) const { return w.listStateName(state); }
+
     int maxControlWidth() const { return w.maxControlWidth; }
     int messageReturnPage() const { return w.messageReturnPage; }
     int waitReturnPage() const { return w.waitReturnPage; }

@@ -1,0 +1,172 @@
+#include "shopwindow.h"
+
+#include "database.h"
+#include "listlogic.h"
+#include "pagekit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+void ShopWindow::buildDoShoppingPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("doShoppingPage"));
+
+    doShoppingTitleLabel = new QLabel(page);
+    doShoppingTitleLabel->setObjectName(QStringLiteral("doShoppingTitleLabel"));
+    doShoppingTitleLabel->setWordWrap(true);
+    doShoppingTitleLabel->setTextFormat(Qt::PlainText);
+    QLabel *picture = PageKit::picture(page, QStringLiteral("doShoppingPicture"),
+                                       QStringLiteral(":/img/check-list.svg"), QSize(48, 48));
+    auto *back = PageKit::button(page, QStringLiteral("doShoppingBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
+    auto *help = PageKit::button(page, QStringLiteral("doShoppingHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    doShoppingList = PageKit::listWidget(page, QStringLiteral("doShoppingList"));
+    auto *ok = PageKit::button(page, QStringLiteral("doShoppingOkButton"), tr("OK"),
+                               QStringLiteral(":/img/commit.png"));
+    auto *uncheck = PageKit::button(page, QStringLiteral("doShoppingUncheckButton"), QString(),
+                                    QStringLiteral(":/img/check_sign_empt.svg"));
+    auto *check = PageKit::button(page, QStringLiteral("doShoppingCheckButton"), QString(),
+                                  QStringLiteral(":/img/check_sign_fill.svg"));
+    PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
+                           {uncheck, check});
+
+    connect(back, &QPushButton::clicked, this, &ShopWindow::doShoppingOkClicked);
+    connect(doShoppingList, &QListWidget::itemClicked, this, &ShopWindow::doShoppingItemClicked);
+    connect(ok, &QPushButton::clicked, this, &ShopWindow::doShoppingOkClicked);
+    connect(uncheck, &QPushButton::clicked, this, &ShopWindow::clearMarks);
+    connect(check, &QPushButton::clicked, this, &ShopWindow::setAllMarks);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(picture);
+    head->addStretch();
+    head->addWidget(doShoppingTitleLabel);
+    head->addStretch();
+    head->addWidget(help);
+    head->addWidget(back);
+
+    auto *marks = new QHBoxLayout;
+    marks->setSpacing(0);
+    marks->addWidget(uncheck);
+    marks->addWidget(check);
+
+    doShoppingLayout = new QHBoxLayout;
+    doShoppingLayout->setObjectName(QStringLiteral("doShoppingLayout"));
+    doShoppingLayout->addWidget(doShoppingList);
+    doShoppingLayout->addLayout(marks);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(head);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(doShoppingLayout, 1);
+    layout->addWidget(PageKit::separator(page));
+    layout->addWidget(ok);
+}
+
+void ShopWindow::startShopping()
+{
+    if (currentShopListId == 0) {
+        shoppingAfterSelect = true;
+        showShoppingLists();
+        showMessage(tr("No Shop List selected"), tr("Please select Shop List or create a New One"),
+                    QStringLiteral(":/img/warning_r.svg"), ShoppingListsPage);
+        shoppingByStore = false;
+        return;
+    }
+    doShoppingList->clear();
+    checkedCount = 0;
+    tappedPurchaseId = 0;
+    doShoppingTitleLabel->setText(listNameLabel->text());
+
+    const QString byList = QStringLiteral("select * from purchase where checkstate = %1 and "
+                                          "shoplistid = %2");
+    const QString byStore = QStringLiteral("select * from purchase where checkstate = %1 and "
+                                           "shoplistid in (select id from shoplist where "
+                                           "magazinid = %2)");
+    const QString statement = shoppingByStore ? byStore : byList;
+    const int owner = shoppingByStore ? currentStoreId : currentShopListId;
+    // Unbought items on top, bought ones below.
+    for (int checkState : {0, 1}) {
+        QSqlQuery items;
+        items.exec(statement.arg(checkState).arg(owner));
+        while (items.next()) {
+            auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
+            row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
+            row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toInt());
+            row->setData(Qt::UserRole + 2, 1);
+            row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
+            doShoppingList->addItem(row);
+            if (checkState == 1)
+                ++checkedCount;
+        }
+    }
+    showPage(DoShoppingPage);
+    shoppingAfterSelect = false;
+    shoppingByStore = false;
+}
+
+void ShopWindow::toggleShoppingMark(int row)
+{
+    QListWidgetItem *item = doShoppingList->takeItem(row);
+    if (!item)
+        return;
+    const int purchaseId = item->data(Qt::UserRole).toInt();
+    const bool wasChecked = item->data(Qt::CheckStateRole).toInt() == 2;
+    const ListLogic::Toggle t
+            = ListLogic::toggleMark(row, doShoppingList->count() + 1, checkedCount, wasChecked);
+    checkedCount = t.checkedCount;
+    item->setData(Qt::CheckStateRole, wasChecked ? 0 : 2);
+    doShoppingList->insertItem(t.newIndex, item);
+    doShoppingList->setCurrentRow(t.currentRow);
+    if (const QListWidgetItem *current = doShoppingList->currentItem())
+        tappedPurchaseId = current->data(Qt::UserRole).toInt();
+    // Every tick is written at once, so nothing bought is forgotten if the program ends.
+    KestrovaDb::exec(QStringLiteral("update purchase set checkstate = %1 where id = %2")
+                             .arg(t.storedValue)
+                             .arg(purchaseId));
+}
+
+void ShopWindow::doShoppingItemClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    if (id != tappedPurchaseId) {
+        tappedPurchaseId = id;
+        return;
+    }
+    doShoppingItemActivated(item);
+}
+
+void ShopWindow::doShoppingItemActivated(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    tappedPurchaseId = item->data(Qt::UserRole).toInt();
+    toggleShoppingMark(doShoppingList->row(item));
+}
+
+void ShopWindow::setAllMarks()
+{
+    const QListWidgetItem *current = doShoppingList->currentItem();
+    if (current && current->data(Qt::CheckStateRole).toInt() != 2)
+        toggleShoppingMark(doShoppingList->currentRow());
+}
+
+void ShopWindow::clearMarks()
+{
+    const QListWidgetItem *current = doShoppingList->currentItem();
+    if (current && current->data(Qt::CheckStateRole).toInt() == 2)
+        toggleShoppingMark(doShoppingList->currentRow());
+}
+
+void ShopWindow::doShoppingOkClicked()
+{
+    listStateLabel->setText(listStateName(recalcListState()));
+    showPage(ShoppingPage);
+}

@@ -1,0 +1,312 @@
+#include "shopwindow.h"
+
+#include "database.h"
+#include "listlogic.h"
+#include "pagekit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int itemNameMaxLength = 25;
+}
+
+void ShopWindow::buildItemsPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("itemsPage"));
+
+    auto *ok = PageKit::button(page, QStringLiteral("itemsOkButton"), tr("OK"),
+                               QStringLiteral(":/img/commit.png"));
+    QLabel *picture = PageKit::picture(page, QStringLiteral("itemsPicture"),
+                                       QStringLiteral(":/img/shopping-cart.svg"), QSize(48, 48));
+    auto *back = PageKit::button(page, QStringLiteral("itemsBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
+    auto *help = PageKit::button(page, QStringLiteral("itemsHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    itemsTitleLabel = new QLabel(page);
+    itemsTitleLabel->setObjectName(QStringLiteral("itemsTitleLabel"));
+    itemsTitleLabel->setAlignment(Qt::AlignCenter);
+    itemsTitleLabel->setWordWrap(true);
+    itemsTitleLabel->setTextFormat(Qt::PlainText);
+    itemsList = PageKit::listWidget(page, QStringLiteral("itemsList"));
+    auto *add = PageKit::button(page, QStringLiteral("itemsAddButton"), QString(),
+                                QStringLiteral(":/img/plus.svg"));
+    add->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    connect(ok, &QPushButton::clicked, this, &ShopWindow::saveShoppingItemsClicked);
+    connect(back, &QPushButton::clicked, this, &ShopWindow::cancelShoppingItemsClicked);
+    connect(itemsList, &QListWidget::itemClicked, this, &ShopWindow::shoppingItemClicked);
+    connect(add, &QPushButton::clicked, this, &ShopWindow::addListItemClicked);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(picture);
+    head->addStretch();
+    head->addWidget(itemsTitleLabel);
+    head->addStretch();
+    head->addWidget(help);
+    head->addWidget(back);
+
+    itemsListLayout = new QHBoxLayout;
+    itemsListLayout->setObjectName(QStringLiteral("itemsListLayout"));
+    itemsListLayout->addWidget(itemsList);
+    itemsListLayout->addWidget(add);
+
+    auto *okRow = new QHBoxLayout;
+    okRow->addWidget(ok);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(head);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(itemsListLayout);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(okRow);
+}
+
+void ShopWindow::buildItemEditPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("itemEditPage"));
+
+    itemEditIconLabel = new QLabel(page);
+    itemEditIconLabel->setObjectName(QStringLiteral("itemEditIconLabel"));
+    itemEditIconLabel->setAlignment(Qt::AlignCenter);
+    auto *help = PageKit::button(page, QStringLiteral("itemHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"));
+    auto *back = PageKit::button(page, QStringLiteral("itemBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"));
+    itemDeleteButton = PageKit::button(page, QStringLiteral("itemDeleteButton"), tr("Delete"),
+                                       QStringLiteral(":/img/trash.svg"));
+    itemDeleteButton->setEnabled(false);
+    itemSaveButton = PageKit::button(page, QStringLiteral("itemSaveButton"), tr("Save"),
+                                     QStringLiteral(":/img/commit.png"));
+    auto *nameLabel = new QLabel(tr("Name"), page);
+    itemNameEdit = new QLineEdit(page);
+    itemNameEdit->setObjectName(QStringLiteral("itemNameEdit"));
+    itemNameEdit->setMaxLength(itemNameMaxLength);
+    itemNameEdit->setAlignment(Qt::AlignCenter);
+    auto *amountLabel = new QLabel(tr("Amount"), page);
+    itemAmountSpin = new QSpinBox(page);
+    itemAmountSpin->setObjectName(QStringLiteral("itemAmountSpin"));
+    itemAmountSpin->setAlignment(Qt::AlignCenter);
+    itemAmountSpin->setRange(1, 99);
+    itemAmountSpin->setValue(1);
+
+    connect(back, &QPushButton::clicked, this, &ShopWindow::addShoppingItemCancelClicked);
+    connect(itemDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShoppingItemClicked);
+
+    QSizePolicy tall = itemSaveButton->sizePolicy();
+    tall.setVerticalPolicy(QSizePolicy::Preferred);
+    PageKit::setSizePolicy(tall, {itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin});
+    PageKit::alignCaptions(pageStack->font(), {nameLabel, amountLabel});
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(itemEditIconLabel);
+    head->addStretch();
+    head->addWidget(help);
+    head->addStretch();
+    head->addWidget(back);
+
+    auto *nameColumn = new QVBoxLayout;
+    nameColumn->addWidget(nameLabel);
+    nameColumn->addWidget(itemNameEdit);
+    auto *amountColumn = new QVBoxLayout;
+    amountColumn->addWidget(amountLabel);
+    amountColumn->addWidget(itemAmountSpin);
+    auto *form = new QVBoxLayout;
+    form->addLayout(nameColumn);
+    form->addWidget(PageKit::separator(page));
+    form->addLayout(amountColumn);
+
+    itemEditLayout = new QVBoxLayout;
+    itemEditLayout->setObjectName(QStringLiteral("itemEditLayout"));
+    itemEditLayout->addLayout(head);
+    itemEditLayout->addWidget(PageKit::separator(page));
+    itemEditLayout->addLayout(form, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(itemSaveButton);
+    buttons->addWidget(itemDeleteButton);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(itemEditLayout);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(buttons);
+}
+
+void ShopWindow::listEditClicked()
+{
+    itemsList->clear();
+    QSqlQuery list;
+    list.exec(QStringLiteral("select name from shoplist where id = %1").arg(currentShopListId));
+    itemsTitleLabel->setText(list.next() ? list.value(0).toString() : tr("unknown"));
+    QSqlQuery items;
+    items.exec(QStringLiteral("select * from purchase where shoplistid = %1").arg(currentShopListId));
+    while (items.next()) {
+        auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
+        row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
+        row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toString());
+        itemsList->addItem(row);
+    }
+    itemsEditReturnPage = currentPage();
+    showPage(ItemsPage);
+}
+
+void ShopWindow::cancelShoppingItemsClicked()
+{
+    showPage(itemsEditReturnPage);
+}
+
+void ShopWindow::saveShoppingItemsClicked()
+{
+    QList<int> storedIds;
+    QSqlQuery stored;
+    stored.exec(QStringLiteral("select id from purchase where shoplistid = %1").arg(currentShopListId));
+    while (stored.next())
+        storedIds << stored.value(0).toInt();
+
+    QList<ListLogic::WorkingItem> workingCopy;
+    for (int i = 0; i < itemsList->count(); ++i) {
+        const QListWidgetItem *row = itemsList->item(i);
+        workingCopy.append({row->data(Qt::UserRole).toInt(), row->text(),
+                            row->data(Qt::UserRole + 1).toInt()});
+    }
+    const ListLogic::SavePlan plan = ListLogic::planItemsSave(storedIds, workingCopy);
+
+    const int listId = currentShopListId;
+    int state = ListLogic::ActiveUnchecked;
+    // The whole save is one change; a refused one leaves the database and the working copy as
+    // they were, so nothing typed is lost.
+    const bool saved = KestrovaDb::inTransaction([&] {
+        for (int id : plan.deletions) {
+            if (!KestrovaDb::exec(QStringLiteral("delete from purchase where id = %1").arg(id)))
+                return false;
+        }
+        for (const ListLogic::WorkingItem &item : plan.rows) {
+            bool ok = false;
+            if (item.id != 0) {
+                ok = KestrovaDb::exec(
+                        QStringLiteral("update purchase set name = ?, amount = ? where id = ?"),
+                        {item.name, item.amount, item.id});
+            } else {
+                const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Purchase);
+                ok = KestrovaDb::exec(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"),
+                                      {id, item.name, listId, item.amount, 0});
+            }
+            if (!ok)
+                return false;
+        }
+        bool stored = false;
+        state = recalcListState(&stored);
+        return stored;
+    });
+    if (!saved) {
+        showSaveFailedMessage(ItemsPage);
+        return;
+    }
+    listStateLabel->setText(listStateName(state));
+    showPage(itemsEditReturnPage);
+}
+
+void ShopWindow::shoppingItemClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    if (id != tappedItemId) {
+        tappedItemId = id;
+        return;
+    }
+    shoppingItemActivated(item);
+}
+
+void ShopWindow::shoppingItemActivated(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    tappedItemId = item->data(Qt::UserRole).toInt();
+    fillItemEditPage();
+}
+
+void ShopWindow::fillItemEditPage()
+{
+    const QListWidgetItem *row = itemsList->currentItem();
+    if (!row)
+        return;
+    itemEditIconLabel->setPixmap(
+            PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
+    itemNameEdit->setText(row->text());
+    itemAmountSpin->setValue(row->data(Qt::UserRole + 1).toInt());
+    itemDeleteButton->setEnabled(true);
+    disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
+    connect(itemSaveButton, &QPushButton::clicked, this, &ShopWindow::editShoppingItemConfirmClicked);
+    showPage(ItemEditPage);
+}
+
+void ShopWindow::addListItemClicked()
+{
+    itemEditIconLabel->setPixmap(
+            PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
+    itemNameEdit->clear();
+    itemAmountSpin->setValue(1);
+    itemDeleteButton->setEnabled(false);
+    disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
+    connect(itemSaveButton, &QPushButton::clicked, this, &ShopWindow::addShoppingItemConfirmClicked);
+    showPage(ItemEditPage);
+}
+
+void ShopWindow::addShoppingItemConfirmClicked()
+{
+    const QString name = itemNameEdit->text();
+    if (name.isEmpty()) {
+        showNameEmptyWarning();
+        return;
+    }
+    auto *row = new QListWidgetItem(name);
+    row->setData(Qt::UserRole, 0);
+    row->setData(Qt::UserRole + 1, itemAmountSpin->value());
+    itemsList->addItem(row);
+    showPage(ItemsPage);
+    itemsList->setCurrentItem(row);
+}
+
+void ShopWindow::editShoppingItemConfirmClicked()
+{
+    const QString name = itemNameEdit->text();
+    if (name.isEmpty()) {
+        showNameEmptyWarning();
+        return;
+    }
+    QListWidgetItem *row = itemsList->currentItem();
+    if (row) {
+        row->setText(name);
+        row->setData(Qt::UserRole + 1, itemAmountSpin->value());
+    }
+    showPage(ItemsPage);
+}
+
+void ShopWindow::addShoppingItemCancelClicked()
+{
+    showPage(ItemsPage);
+}
+
+void ShopWindow::deleteShoppingItemClicked()
+{
+    askConfirmation(tr("Deleting List Item"), tr("Are You really want to delete item '%1' ?"),
+                    itemNameEdit->text(), &ShopWindow::deleteShoppingItemConfirm, ItemEditPage);
+}
+
+void ShopWindow::deleteShoppingItemConfirm()
+{
+    // Only the working copy changes; the database follows when the list is saved.
+    delete itemsList->takeItem(itemsList->currentRow());
+    showPage(ItemsPage);
+}

@@ -1,0 +1,239 @@
+#include "shopwindow.h"
+
+#include "database.h"
+#include "listlogic.h"
+#include "pagekit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int listCaptionMaxLength = 25;
+}
+
+void ShopWindow::buildListEditPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("listEditPage"));
+
+    listEditIconLabel = new QLabel(page);
+    listEditIconLabel->setObjectName(QStringLiteral("listEditIconLabel"));
+    listEditIconLabel->setAlignment(Qt::AlignCenter);
+    auto *help = PageKit::button(page, QStringLiteral("listEditHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"));
+    auto *back = PageKit::button(page, QStringLiteral("listEditBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"));
+    listSaveButton = PageKit::button(page, QStringLiteral("listSaveButton"), tr("Save"),
+                                     QStringLiteral(":/img/commit.png"));
+    listDeleteButton = PageKit::button(page, QStringLiteral("listDeleteButton"), tr("Delete"),
+                                       QStringLiteral(":/img/trash.svg"));
+    auto *captionLabel = new QLabel(tr("ShopList"), page);
+    listCaptionEdit = new QLineEdit(page);
+    listCaptionEdit->setObjectName(QStringLiteral("listCaptionEdit"));
+    auto *storeLabel = new QLabel(tr("Store"), page);
+    listStoreButton = new QPushButton(textNotSelected, page);
+    listStoreButton->setObjectName(QStringLiteral("listStoreButton"));
+    auto *stateLabel = new QLabel(tr("State"), page);
+    listEditStateLabel = new QLabel(QStringLiteral("unknown"), page);
+    listEditStateLabel->setObjectName(QStringLiteral("listEditStateLabel"));
+    listResetButton = new QPushButton(tr("Reset"), page);
+    listResetButton->setObjectName(QStringLiteral("listResetButton"));
+    listResetButton->setEnabled(false);
+
+    connect(back, &QPushButton::clicked, this, &ShopWindow::cancelListCreateClicked);
+    connect(listDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShopList);
+    connect(listResetButton, &QPushButton::clicked, this, &ShopWindow::shopListResetState);
+
+    const QSizePolicy wide(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    listCaptionEdit->setSizePolicy(wide);
+    listCaptionEdit->setAlignment(Qt::AlignCenter);
+    listCaptionEdit->setMaxLength(listCaptionMaxLength);
+    listCaptionEdit->setMaximumWidth(maxControlWidth);
+    listStoreButton->setSizePolicy(wide);
+    listStoreButton->setMaximumWidth(maxControlWidth);
+    listEditStateLabel->setSizePolicy(wide);
+    listEditStateLabel->setAlignment(Qt::AlignCenter);
+    PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
+                           {listSaveButton, listDeleteButton, listResetButton});
+    PageKit::alignCaptions(pageStack->font(), {captionLabel, storeLabel, stateLabel});
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(listEditIconLabel);
+    head->addStretch();
+    head->addWidget(help);
+    head->addStretch();
+    head->addWidget(back);
+
+    auto *captionRow = new QHBoxLayout;
+    captionRow->addWidget(captionLabel);
+    captionRow->addWidget(listCaptionEdit);
+    auto *storeRow = new QHBoxLayout;
+    storeRow->addWidget(storeLabel);
+    storeRow->addWidget(listStoreButton);
+    auto *stateRow = new QHBoxLayout;
+    stateRow->addWidget(stateLabel);
+    stateRow->addWidget(PageKit::separator(page, QFrame::VLine));
+    stateRow->addWidget(listEditStateLabel, 1);
+    stateRow->addWidget(listResetButton, 1);
+    auto *form = new QVBoxLayout;
+    form->addLayout(captionRow, 1);
+    form->addWidget(PageKit::separator(page));
+    form->addLayout(storeRow, 1);
+    form->addWidget(PageKit::separator(page));
+    form->addLayout(stateRow, 1);
+
+    listEditLayout = new QHBoxLayout;
+    listEditLayout->setObjectName(QStringLiteral("listEditLayout"));
+    listEditLayout->addLayout(head);
+    listEditLayout->addWidget(PageKit::separator(page, QFrame::VLine));
+    listEditLayout->addLayout(form, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(listSaveButton);
+    buttons->addWidget(listDeleteButton);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(listEditLayout, 4);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(buttons, 1);
+}
+
+void ShopWindow::listCreateClicked()
+{
+    listEditReturnPage = currentPage();
+    listEditIconLabel->setPixmap(
+            PageKit::scaledPicture(QStringLiteral(":/img/plus.svg"), PageKit::actionIconSize));
+    currentCategoryId = 0;
+    currentStoreId = 0;
+    listCaptionEdit->clear();
+    listStoreButton->setText(textClickToSelect);
+    listDeleteButton->setEnabled(false);
+    listResetButton->setEnabled(false);
+    listEditStateLabel->setText(listStateName(ListLogic::Empty));
+    disconnect(listSaveButton, &QPushButton::clicked, nullptr, nullptr);
+    connect(listSaveButton, &QPushButton::clicked, this, &ShopWindow::createShopList);
+    showPage(ListEditPage);
+}
+
+void ShopWindow::listPropertiesEditClicked()
+{
+    editedListId = currentShopListId;
+    listEditReturnPage = currentPage();
+    listEditIconLabel->setPixmap(
+            PageKit::scaledPicture(QStringLiteral(":/img/edit.svg"), PageKit::actionIconSize));
+    QSqlQuery list;
+    list.exec(QStringLiteral("select * from shoplist where id = %1").arg(editedListId));
+    if (list.next()) {
+        currentStoreId = list.value(QStringLiteral("magazinid")).toInt();
+        listCaptionEdit->setText(list.value(QStringLiteral("name")).toString());
+        listStoreButton->setText(listStoreLabel->text());
+        const int state = list.value(QStringLiteral("state")).toInt();
+        listEditStateLabel->setText(listStateName(state));
+        listResetButton->setEnabled(state == ListLogic::ActivePartial
+                                    || state == ListLogic::Finished);
+    }
+    listDeleteButton->setEnabled(true);
+    disconnect(listSaveButton, &QPushButton::clicked, nullptr, nullptr);
+    connect(listSaveButton, &QPushButton::clicked, this, &ShopWindow::updateShopList);
+    showPage(ListEditPage);
+}
+
+void ShopWindow::cancelListCreateClicked()
+{
+    showPage(listEditReturnPage);
+}
+
+void ShopWindow::createShopList()
+{
+    const QString caption = listCaptionEdit->text();
+    if (caption.isEmpty()) {
+        showNameEmptyWarning();
+        return;
+    }
+    const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist);
+    if (!KestrovaDb::exec(QStringLiteral("insert into shoplist values (?, ?, ?, ?)"),
+                          {id, caption, currentStoreId, int(ListLogic::Empty)})) {
+        showSaveFailedMessage(ListEditPage);
+        return;
+    }
+    currentShopListId = id;
+
+    auto *row = new QListWidgetItem(caption);
+    row->setData(Qt::UserRole, id);
+    if (currentStoreId != 0)
+        row->setData(Qt::UserRole + 1, listStoreButton->text());
+    shopListsList->addItem(row);
+    shopListsList->setCurrentItem(row);
+
+    showPage(ShoppingListsPage);
+    itemsList->clear();
+    itemsTitleLabel->setText(caption);
+    itemsEditReturnPage = currentPage();
+    showMessage(tr("List Created"),
+                tr("Shopping List created. But it is empty for now. Fill it with shopping Items."),
+                QStringLiteral(":/img/info.png"), ItemsPage);
+}
+
+void ShopWindow::updateShopList()
+{
+    const QString caption = listCaptionEdit->text();
+    if (caption.isEmpty()) {
+        showNameEmptyWarning();
+        return;
+    }
+    if (!KestrovaDb::exec(QStringLiteral("update shoplist set name = ?, magazinid = ? where id = ?"),
+                          {caption, currentStoreId, editedListId})) {
+        showSaveFailedMessage(ListEditPage);
+        return;
+    }
+    currentShopListId = editedListId;
+    buyClicked();
+}
+
+void ShopWindow::deleteShopList()
+{
+    askConfirmation(tr("Deleting Shopping List"),
+                    tr("Are You really want to delete list named '%1' ?"), listCaptionEdit->text(),
+                    &ShopWindow::deleteShopListConfirm, ListEditPage);
+}
+
+void ShopWindow::deleteShopListConfirm()
+{
+    const int id = currentShopListId;
+    // Items and list go together or not at all.
+    const bool deleted = KestrovaDb::inTransaction([id] {
+        return KestrovaDb::exec(QStringLiteral("delete from purchase where shoplistid = %1").arg(id))
+                && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id));
+    });
+    if (!deleted) {
+        showSaveFailedMessage(ListEditPage);
+        return;
+    }
+    currentShopListId = 0;
+    buyClicked();
+}
+
+void ShopWindow::shopListResetState()
+{
+    const int id = editedListId;
+    const bool reset = KestrovaDb::inTransaction([id] {
+        return KestrovaDb::exec(
+                       QStringLiteral("update purchase set checkstate = 0 where shoplistid = %1")
+                               .arg(id))
+                && KestrovaDb::exec(
+                        QStringLiteral("update shoplist set state = 1 where id = %1").arg(id));
+    });
+    if (!reset) {
+        showSaveFailedMessage(ListEditPage);
+        return;
+    }
+    listEditStateLabel->setText(listStateName(ListLogic::ActiveUnchecked));
+    listResetButton->setEnabled(false);
+}

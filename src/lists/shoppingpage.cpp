@@ -1,0 +1,244 @@
+#include "shopwindow.h"
+
+#include "pagekit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// One caption/value line of the shopping page: [caption | value].
+QHBoxLayout *infoRow(QWidget *page, QLabel *caption, QLabel *value)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(PageKit::separator(page, QFrame::VLine));
+    row->addWidget(value, 1);
+    return row;
+}
+
+} // namespace
+
+void ShopWindow::buildShoppingPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("shoppingPage"));
+
+    auto *start = PageKit::button(page, QStringLiteral("shoppingStartButton"), tr("Start"),
+                                  QStringLiteral(":/img/check-list.svg"));
+    listEditButton = PageKit::button(page, QStringLiteral("listEditButton"), tr("Edit"),
+                                     QStringLiteral(":/img/edit.svg"), QSize(52, 52));
+    listGoodsButton = PageKit::button(page, QStringLiteral("listGoodsButton"), tr("Goods"),
+                                      QStringLiteral(":/img/shopping-cart.svg"));
+    auto *lists = PageKit::button(page, QStringLiteral("shoppingListsButton"), tr("Lists"),
+                                  QStringLiteral(":/img/listList.png"));
+    auto *back = PageKit::button(page, QStringLiteral("shoppingBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"));
+    auto *help = PageKit::button(page, QStringLiteral("shoppingHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"));
+    connect(start, &QPushButton::clicked, this, &ShopWindow::startShopping);
+    connect(listEditButton, &QPushButton::clicked, this, &ShopWindow::listPropertiesEditClicked);
+    connect(listGoodsButton, &QPushButton::clicked, this, &ShopWindow::listEditClicked);
+    connect(lists, &QPushButton::clicked, this, &ShopWindow::showShoppingLists);
+    connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);
+
+    auto *listCaption = new QLabel(tr("List"), page);
+    auto *storeCaption = new QLabel(tr("Store"), page);
+    auto *stateCaption = new QLabel(tr("State"), page);
+    listNameLabel = new QLabel(textNotSelected, page);
+    listNameLabel->setObjectName(QStringLiteral("listNameLabel"));
+    listNameLabel->setAutoFillBackground(true);
+    listStoreLabel = new QLabel(textNotSelected, page);
+    listStoreLabel->setObjectName(QStringLiteral("listStoreLabel"));
+    listStateLabel = new QLabel(textNotSelected, page);
+    listStateLabel->setObjectName(QStringLiteral("listStateLabel"));
+    // Names are the user's own text, never markup.
+    for (QLabel *value : {listNameLabel.data(), listStoreLabel.data(), listStateLabel.data()}) {
+        value->setAlignment(Qt::AlignCenter);
+        value->setTextFormat(Qt::PlainText);
+    }
+    QLabel *picture = PageKit::picture(page, QStringLiteral("shoppingPicture"),
+                                       QStringLiteral(":/img/shopping-cart.svg"), QSize(60, 60));
+
+    QSizePolicy tall = start->sizePolicy();
+    tall.setVerticalPolicy(QSizePolicy::Preferred);
+    PageKit::setSizePolicy(tall, {start, listEditButton, listGoodsButton, lists, listNameLabel,
+                                  listStoreLabel, listStateLabel});
+    // The three value columns line up behind captions of one width.
+    PageKit::alignCaptions(pageStack->font(), {listCaption, storeCaption, stateCaption});
+
+    auto *sideColumn = new QVBoxLayout;
+    sideColumn->addWidget(picture);
+    sideColumn->addStretch();
+    sideColumn->addWidget(help);
+    sideColumn->addStretch();
+    sideColumn->addWidget(back);
+
+    auto *editRow = new QHBoxLayout;
+    editRow->setSpacing(0);
+    editRow->addWidget(listEditButton);
+    editRow->addWidget(listGoodsButton);
+
+    auto *infoColumn = new QVBoxLayout;
+    infoColumn->addLayout(infoRow(page, listCaption, listNameLabel));
+    infoColumn->addWidget(PageKit::separator(page));
+    infoColumn->addLayout(infoRow(page, storeCaption, listStoreLabel));
+    infoColumn->addWidget(PageKit::separator(page));
+    infoColumn->addLayout(infoRow(page, stateCaption, listStateLabel));
+    infoColumn->addWidget(PageKit::separator(page));
+    infoColumn->addLayout(editRow);
+
+    shoppingInfoLayout = new QHBoxLayout;
+    shoppingInfoLayout->setObjectName(QStringLiteral("shoppingInfoLayout"));
+    shoppingInfoLayout->addLayout(sideColumn);
+    shoppingInfoLayout->addWidget(PageKit::separator(page, QFrame::VLine));
+    shoppingInfoLayout->addLayout(infoColumn, 1);
+
+    auto *bottomRow = new QHBoxLayout;
+    bottomRow->setSpacing(0);
+    bottomRow->addWidget(start);
+    bottomRow->addWidget(lists);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(shoppingInfoLayout, 5);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(bottomRow, 1);
+
+    // A rebuilt page knows no list until the next refresh.
+    listEditButton->setEnabled(false);
+    listGoodsButton->setEnabled(false);
+}
+
+void ShopWindow::buildShoppingListsPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("shoppingListsPage"));
+
+    auto *select = PageKit::button(page, QStringLiteral("listsSelectButton"), tr("Select"),
+                                   QStringLiteral(":/img/commit.png"));
+    auto *back = PageKit::button(page, QStringLiteral("listsBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
+    auto *help = PageKit::button(page, QStringLiteral("listsHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    auto *create = PageKit::button(page, QStringLiteral("listsCreateButton"), QString(),
+                                   QStringLiteral(":/img/plus.svg"));
+    shopListsList = PageKit::listWidget(page, QStringLiteral("shopListsList"));
+    connect(select, &QPushButton::clicked, this, &ShopWindow::selectShoppingLists);
+    connect(back, &QPushButton::clicked, this, &ShopWindow::cancelShoppingLists);
+    connect(create, &QPushButton::clicked, this, &ShopWindow::listCreateClicked);
+    connect(shopListsList, &QListWidget::itemClicked, this, &ShopWindow::shopListItemClicked);
+    select->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    create->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(PageKit::picture(page, QStringLiteral("listsPicture"),
+                                       QStringLiteral(":/img/listList.png"), QSize(48, 48)));
+    header->addStretch();
+    header->addWidget(help);
+    header->addStretch();
+    header->addWidget(back);
+
+    shopListsLayout = new QHBoxLayout;
+    shopListsLayout->setObjectName(QStringLiteral("shopListsLayout"));
+    shopListsLayout->addWidget(shopListsList);
+    shopListsLayout->addWidget(create);
+
+    auto *selectRow = new QHBoxLayout;
+    selectRow->addWidget(select);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(header);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(shopListsLayout, 5);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(selectRow);
+}
+
+void ShopWindow::buyClicked()
+{
+    if (currentShopListId == 0) {
+        listNameLabel->setText(textNotSelected);
+        listStoreLabel->setText(textNotSelected);
+        listStateLabel->setText(textNotSelected);
+        listEditButton->setEnabled(false);
+        listGoodsButton->setEnabled(false);
+    } else {
+        QSqlQuery list;
+        list.exec(QStringLiteral("select * from shoplist where id = %1").arg(currentShopListId));
+        // A list whose row is gone leaves the page as it was.
+        if (list.next()) {
+            listNameLabel->setText(list.value(QStringLiteral("name")).toString());
+            QSqlQuery store;
+            store.exec(QStringLiteral("select name from magazin where id = %1")
+                               .arg(list.value(QStringLiteral("magazinid")).toInt()));
+            listStoreLabel->setText(store.next() ? store.value(0).toString() : tr("(unknown)"));
+            listStateLabel->setText(listStateName(list.value(QStringLiteral("state")).toInt()));
+            listEditButton->setEnabled(true);
+            listGoodsButton->setEnabled(true);
+        }
+    }
+    showPage(ShoppingPage);
+}
+
+void ShopWindow::showShoppingLists()
+{
+    shopListsList->clear();
+    QSqlQuery lists;
+    lists.exec(QStringLiteral("select * from shoplist order by name"));
+    while (lists.next()) {
+        auto *item = new QListWidgetItem(lists.value(QStringLiteral("name")).toString());
+        item->setData(Qt::UserRole, lists.value(QStringLiteral("id")).toInt());
+        const int storeId = lists.value(QStringLiteral("magazinid")).toInt();
+        if (storeId != 0) {
+            QSqlQuery store;
+            store.exec(QStringLiteral("select name from magazin where id = %1").arg(storeId));
+            if (store.next())
+                item->setData(Qt::UserRole + 1, store.value(0).toString());
+        }
+        shopListsList->addItem(item);
+    }
+    showPage(ShoppingListsPage);
+    editedListId = 0;
+    listEditReturnPage = ShoppingListsPage;
+}
+
+void ShopWindow::cancelShoppingLists()
+{
+    showPage(ShoppingPage);
+}
+
+void ShopWindow::selectShoppingLists()
+{
+    QListWidgetItem *item = shopListsList->currentItem();
+    if (!item) {
+        showNotSelectedWarning();
+        return;
+    }
+    currentShopListId = item->data(Qt::UserRole).toInt();
+    buyClicked();
+    if (shoppingAfterSelect)
+        startShopping();
+}
+
+void ShopWindow::shopListItemActivated(QListWidgetItem *item)
+{
+    Q_UNUSED(item);
+    selectShoppingLists();
+}
+
+void ShopWindow::shopListItemClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    if (id != editedListId) {
+        editedListId = id;
+        return;
+    }
+    selectShoppingLists();
+}

@@ -1,0 +1,667 @@
+// Shopping lists through the window: the shopping and lists pages, creating, editing,
+// deleting and resetting lists, the items editor and the do-shopping page, on a real file.
+#include "shopwindowprobe.h"
+#include "testhome.h"
+#include "uidriver.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlQuery>
+
+class TstLists : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstLists(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stateNames_data();
+    void stateNames();
+    void freshStartShowsNoList();
+    void listsAreOrderedCaseSensitively();
+    void twoTapRuleChoosesTheList();
+    void selectWithoutRowWarnsAndStays();
+    void createLeadsToTheEmptyItemsPage();
+    void emptyCaptionIsRefused();
+    void captionIsLimitedTo25Characters();
+    void namesAreStoredAndShownUnchanged_data();
+    void namesAreStoredAndShownUnchanged();
+    void renameShowsAtOnce();
+    void deleteRemovesTheListAndItsItems();
+    void resetUnchecksEverything();
+    void saveDeletesUpdatesAndInserts();
+    void backDiscardsTheWorkingCopy();
+    void savingAnEmptiedListMakesItActive();
+    void itemNameAndAmountLimits();
+    void refusedSaveKeepsTheWorkingCopy_data();
+    void refusedSaveKeepsTheWorkingCopy();
+    void refusedDeleteKeepsTheList_data();
+    void refusedDeleteKeepsTheList();
+    void tickingMovesRowsAndWritesAtOnce();
+    void finishingGivesStateThree();
+    void startWithoutListLeadsThroughTheListsPage();
+    void byStoreListsEveryListOfTheStore();
+
+private:
+    void exec(const QString &statement);
+    QVariant value(const QString &statement);
+    QStringList column(const QString &statement);
+    void seed();
+    void openItemsOf(int listId);
+    void makeReadOnly();
+    void refuseWrites(const QString &how);
+
+    TestHome &home;
+    ShopWindow *window = nullptr;
+    ShopWindowProbe *probe = nullptr;
+};
+
+void TstLists::exec(const QString &statement)
+{
+    QSqlQuery query;
+    QVERIFY2(query.exec(statement), qPrintable(statement));
+}
+
+QVariant TstLists::value(const QString &statement)
+{
+    QSqlQuery query;
+    if (!query.exec(statement) || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+QStringList TstLists::column(const QString &statement)
+{
+    QStringList values;
+    QSqlQuery query;
+    query.exec(statement);
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+void TstLists::init()
+{
+    home.wipe();
+    window = new ShopWindow;
+    window->resize(800, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    probe = new ShopWindowProbe(*window);
+}
+
+void TstLists::cleanup()
+{
+    delete probe;
+    delete window;
+}
+
+// Two stores; "Weekend" (store 1) with three items, one bought; "Party" (store 2) with one
+// item that holds the highest purchase id.
+void TstLists::seed()
+{
+    exec("insert into magazin values (1, 'Corner shop', 0, NULL)");
+    exec("insert into magazin values (2, 'Market', 0, NULL)");
+    exec("insert into shoplist values (1, 'Weekend', 1, 2)");
+    exec("insert into shoplist values (2, 'Party', 2, 1)");
+    exec("insert into purchase values (4, 'Milk', 1, 2, 0)");
+    exec("insert into purchase values (5, 'Bread', 1, 1, 1)");
+    exec("insert into purchase values (6, 'Eggs', 1, 10, 0)");
+    exec("insert into purchase values (7, 'Cake', 2, 1, 0)");
+}
+
+void TstLists::openItemsOf(int listId)
+{
+    probe->currentShopListId() = listId;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+}
+
+void TstLists::makeReadOnly()
+{
+    // The tests run as root, for whom file modes mean nothing; SQLite's own switch refuses
+    // every write the same way a read-only file does.
+    exec("pragma query_only = 1");
+}
+
+// "read-only" refuses every write; "half-way" lets the first statements through and fails a
+// later one, which only a transaction can undo.
+void TstLists::refuseWrites(const QString &how)
+{
+    if (how == QLatin1String("read-only")) {
+        makeReadOnly();
+        return;
+    }
+    exec("create trigger refuse_insert before insert on purchase begin "
+         "select raise(abort, 'disk full'); end");
+    exec("create trigger refuse_delete before delete on shoplist begin "
+         "select raise(abort, 'disk full'); end");
+}
+
+static void refusalCases()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("fails half-way") << "half-way";
+}
+
+void TstLists::stateNames_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("0") << 0 << "Empty";
+    QTest::newRow("1") << 1 << "Active (unchecked)";
+    QTest::newRow("2") << 2 << "Active (partial checked)";
+    QTest::newRow("3") << 3 << "Finished (checked)";
+    QTest::newRow("7") << 7 << "unknown";
+    QTest::newRow("-1") << -1 << "unknown";
+}
+
+void TstLists::stateNames()
+{
+    QFETCH(int, state);
+    QFETCH(QString, name);
+    QCOMPARE(probe->listStateName(state), name);
+    // A value found in the file is shown as such on the shopping page.
+    exec(QStringLiteral("insert into shoplist values (1, 'L', 0, %1)").arg(state));
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    QCOMPARE(probe->labelText("listStateLabel"), name);
+}
+
+void TstLists::freshStartShowsNoList()
+{
+    CLICK(window, "mainShoppingButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    for (const char *label : {"listNameLabel", "listStoreLabel", "listStateLabel"})
+        QCOMPARE(probe->labelText(label), QStringLiteral("(not selected)"));
+    QVERIFY(!probe->child<QPushButton>("listEditButton")->isEnabled());
+    QVERIFY(!probe->child<QPushButton>("listGoodsButton")->isEnabled());
+    QVERIFY(probe->child<QPushButton>("shoppingStartButton")->isEnabled());
+    QVERIFY(probe->child<QPushButton>("shoppingListsButton")->isEnabled());
+    CLICK(window, "shoppingBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+}
+
+void TstLists::listsAreOrderedCaseSensitively()
+{
+    exec("insert into magazin values (1, 'Corner shop', 0, NULL)");
+    exec("insert into shoplist values (1, 'apple', 0, 0)");
+    exec("insert into shoplist values (2, 'Banana', 1, 0)");
+    exec("insert into shoplist values (3, 'cherry', 9, 0)");
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    QCOMPARE(UiDriver::rowTexts(window, "shopListsList"),
+             QStringList({"Banana", "apple", "cherry"}));
+    auto *list = probe->child<QListWidget>("shopListsList");
+    QCOMPARE(list->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("Corner shop"));
+    // No store, or a store that is gone: no second text at all.
+    QVERIFY(!list->item(1)->data(Qt::UserRole + 1).isValid());
+    QVERIFY(!list->item(2)->data(Qt::UserRole + 1).isValid());
+    QCOMPARE(list->currentRow(), -1);
+}
+
+void TstLists::twoTapRuleChoosesTheList()
+{
+    seed();
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    // Rows: Party, Weekend.
+    TAP_ROW(window, "shopListsList", 1);
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    TAP_ROW(window, "shopListsList", 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    TAP_ROW(window, "shopListsList", 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(probe->currentShopListId(), 2);
+    QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Party"));
+    QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Market"));
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (unchecked)"));
+    QVERIFY(probe->child<QPushButton>("listGoodsButton")->isEnabled());
+    // Reopening the page forgets the last tap: one tap only selects again.
+    CLICK(window, "shoppingListsButton");
+    TAP_ROW(window, "shopListsList", 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+}
+
+void TstLists::selectWithoutRowWarnsAndStays()
+{
+    seed();
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsSelectButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not selected"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    QCOMPARE(probe->currentShopListId(), 0);
+}
+
+void TstLists::createLeadsToTheEmptyItemsPage()
+{
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsCreateButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(probe->labelText("listEditStateLabel"), QStringLiteral("Empty"));
+    QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(),
+             QStringLiteral("(click to select)"));
+    QVERIFY(!probe->child<QPushButton>("listDeleteButton")->isEnabled());
+    QTest::keyClicks(probe->child<QLineEdit>("listCaptionEdit"), "Groceries");
+    CLICK(window, "listSaveButton");
+
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("List Created"));
+    QCOMPARE(value("select count(*) from shoplist").toInt(), 1);
+    QCOMPARE(value("select id || ':' || name || ':' || magazinid || ':' || state from shoplist")
+                     .toString(),
+             QStringLiteral("1:Groceries:0:0"));
+    auto *lists = probe->child<QListWidget>("shopListsList");
+    QCOMPARE(lists->count(), 1);
+    QCOMPARE(lists->currentRow(), 0);
+
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+    QCOMPARE(probe->labelText("itemsTitleLabel"), QStringLiteral("Groceries"));
+    QCOMPARE(probe->child<QListWidget>("itemsList")->count(), 0);
+    // Back from here returns to the lists page and the list stays empty.
+    CLICK(window, "itemsBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 0);
+    // A list without a store shows "(unknown)" on the shopping page.
+    CLICK(window, "listsBackButton");
+    CLICK(window, "shoppingBackButton");
+    CLICK(window, "mainShoppingButton");
+    QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("(unknown)"));
+}
+
+void TstLists::emptyCaptionIsRefused()
+{
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsCreateButton");
+    CLICK(window, "listSaveButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(value("select count(*) from shoplist").toInt(), 0);
+}
+
+void TstLists::captionIsLimitedTo25Characters()
+{
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsCreateButton");
+    auto *caption = probe->child<QLineEdit>("listCaptionEdit");
+    QTest::keyClicks(caption, QString(30, 'x'));
+    QCOMPARE(caption->text().size(), 25);
+}
+
+void TstLists::namesAreStoredAndShownUnchanged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("apostrophe") << "Mum's list";
+    QTest::newRow("quotes and semicolon") << "\"x\"; drop table shoplist;";
+    QTest::newRow("place marker") << "50%1 off";
+    QTest::newRow("markup") << "<b>bold</b>";
+    QTest::newRow("cyrillic and emoji") << QString::fromUtf8("Молоко 🥛");
+}
+
+void TstLists::namesAreStoredAndShownUnchanged()
+{
+    QFETCH(QString, name);
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsCreateButton");
+    probe->child<QLineEdit>("listCaptionEdit")->setText(name);
+    CLICK(window, "listSaveButton");
+    CLICK(window, "messageOkButton");
+    CLICK(window, "itemsAddButton");
+    probe->child<QLineEdit>("itemNameEdit")->setText(name);
+    CLICK(window, "itemSaveButton");
+    CLICK(window, "itemsOkButton");
+
+    QCOMPARE(value("select name from shoplist").toString(), name);
+    QCOMPARE(value("select name from purchase").toString(), name);
+    QCOMPARE(value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
+    CLICK(window, "listsSelectButton");
+    QCOMPARE(probe->labelText("listNameLabel"), name);
+    QCOMPARE(probe->child<QLabel>("listNameLabel")->textFormat(), Qt::PlainText);
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({name}));
+}
+
+void TstLists::renameShowsAtOnce()
+{
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listEditButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    auto *caption = probe->child<QLineEdit>("listCaptionEdit");
+    QCOMPARE(caption->text(), QStringLiteral("Weekend"));
+    QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(), QStringLiteral("Corner shop"));
+    QCOMPARE(probe->labelText("listEditStateLabel"), QStringLiteral("Active (partial checked)"));
+    QVERIFY(probe->child<QPushButton>("listResetButton")->isEnabled());
+    caption->setText("Sunday");
+    CLICK(window, "listSaveButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Sunday"));
+    QCOMPARE(value("select name || ':' || magazinid from shoplist where id = 1").toString(),
+             QStringLiteral("Sunday:1"));
+}
+
+void TstLists::deleteRemovesTheListAndItsItems()
+{
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listEditButton");
+    CLICK(window, "listDeleteButton");
+    QCOMPARE(probe->labelText("confirmTextLabel"),
+             QStringLiteral("Are You really want to delete list named 'Weekend' ?"));
+    CLICK(window, "confirmNoButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(value("select count(*) from shoplist").toInt(), 2);
+    CLICK(window, "listDeleteButton");
+    CLICK(window, "confirmYesButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(column("select name from shoplist"), QStringList({"Party"}));
+    QCOMPARE(column("select name from purchase"), QStringList({"Cake"}));
+    QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("(not selected)"));
+    QVERIFY(!probe->child<QPushButton>("listGoodsButton")->isEnabled());
+}
+
+void TstLists::resetUnchecksEverything()
+{
+    seed();
+    exec("update purchase set checkstate = 1 where shoplistid = 1");
+    exec("update shoplist set state = 3 where id = 1");
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listEditButton");
+    CLICK(window, "listResetButton");
+    QCOMPARE(probe->labelText("listEditStateLabel"), QStringLiteral("Active (unchecked)"));
+    QVERIFY(!probe->child<QPushButton>("listResetButton")->isEnabled());
+    // Written at once, even though the page is left without saving.
+    CLICK(window, "listEditBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 1);
+    QCOMPARE(value("select sum(checkstate) from purchase where shoplistid = 1").toInt(), 0);
+    QCOMPARE(value("select checkstate from purchase where id = 7").toInt(), 0);
+}
+
+void TstLists::saveDeletesUpdatesAndInserts()
+{
+    seed();
+    // The deleted row holds the highest id of the whole table, so the new ids show that the
+    // deletion ran before the insertions.
+    exec("update purchase set shoplistid = 1 where id = 7");
+    openItemsOf(1);
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"),
+             QStringList({"Milk", "Bread", "Eggs", "Cake"}));
+    // Delete Cake (two taps open it, the item page deletes it).
+    TAP_ROW(window, "itemsList", 3);
+    TAP_ROW(window, "itemsList", 3);
+    QCOMPARE(probe->page(), int(ShopWindow::ItemEditPage));
+    QCOMPARE(probe->child<QLineEdit>("itemNameEdit")->text(), QStringLiteral("Cake"));
+    CLICK(window, "itemDeleteButton");
+    QCOMPARE(probe->labelText("confirmTextLabel"),
+             QStringLiteral("Are You really want to delete item 'Cake' ?"));
+    CLICK(window, "confirmYesButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+    // Change Milk's amount.
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    probe->child<QSpinBox>("itemAmountSpin")->setValue(3);
+    CLICK(window, "itemSaveButton");
+    // Two new items.
+    for (const char *name : {"Tea", "Jam"}) {
+        CLICK(window, "itemsAddButton");
+        QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), name);
+        CLICK(window, "itemSaveButton");
+    }
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"),
+             QStringList({"Milk", "Bread", "Eggs", "Tea", "Jam"}));
+    QCOMPARE(value("select count(*) from purchase").toInt(), 4);
+
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(column("select id || ':' || name || ':' || amount || ':' || checkstate from purchase "
+                    "where shoplistid = 1 order by id"),
+             QStringList({"4:Milk:3:0", "5:Bread:1:1", "6:Eggs:10:0", "7:Tea:1:0", "8:Jam:1:0"}));
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (partial checked)"));
+}
+
+void TstLists::backDiscardsTheWorkingCopy()
+{
+    seed();
+    openItemsOf(1);
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    CLICK(window, "itemDeleteButton");
+    CLICK(window, "confirmYesButton");
+    CLICK(window, "itemsAddButton");
+    QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), "Tea");
+    CLICK(window, "itemSaveButton");
+    CLICK(window, "itemsBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+             QStringList({"Milk", "Bread", "Eggs"}));
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Milk", "Bread", "Eggs"}));
+}
+
+void TstLists::savingAnEmptiedListMakesItActive()
+{
+    seed();
+    exec("update shoplist set state = 0 where id = 2");
+    openItemsOf(2);
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    CLICK(window, "itemDeleteButton");
+    CLICK(window, "confirmYesButton");
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(value("select count(*) from purchase where shoplistid = 2").toInt(), 0);
+    QCOMPARE(value("select state from shoplist where id = 2").toInt(), 1);
+}
+
+void TstLists::itemNameAndAmountLimits()
+{
+    seed();
+    openItemsOf(1);
+    CLICK(window, "itemsAddButton");
+    auto *amount = probe->child<QSpinBox>("itemAmountSpin");
+    QCOMPARE(amount->value(), 1);
+    amount->setValue(0);
+    QCOMPARE(amount->value(), 1);
+    amount->setValue(150);
+    QCOMPARE(amount->value(), 99);
+    auto *name = probe->child<QLineEdit>("itemNameEdit");
+    QTest::keyClicks(name, QString(40, 'y'));
+    QCOMPARE(name->text().size(), 25);
+    name->clear();
+    CLICK(window, "itemSaveButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemEditPage));
+    CLICK(window, "itemBackButton");
+    QCOMPARE(probe->child<QListWidget>("itemsList")->count(), 3);
+}
+
+void TstLists::refusedSaveKeepsTheWorkingCopy_data()
+{
+    refusalCases();
+}
+
+void TstLists::refusedSaveKeepsTheWorkingCopy()
+{
+    QFETCH(QString, how);
+    seed();
+    openItemsOf(1);
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    CLICK(window, "itemDeleteButton");
+    CLICK(window, "confirmYesButton");
+    CLICK(window, "itemsAddButton");
+    QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), "Tea");
+    CLICK(window, "itemSaveButton");
+    refuseWrites(how);
+
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Bread", "Eggs", "Tea"}));
+    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+             QStringList({"Milk", "Bread", "Eggs"}));
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+
+    // Once the database takes writes again the same working copy saves.
+    exec("pragma query_only = 0");
+    exec("drop trigger if exists refuse_insert");
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+             QStringList({"Bread", "Eggs", "Tea"}));
+}
+
+void TstLists::refusedDeleteKeepsTheList_data()
+{
+    refusalCases();
+}
+
+void TstLists::refusedDeleteKeepsTheList()
+{
+    QFETCH(QString, how);
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listEditButton");
+    refuseWrites(how);
+    CLICK(window, "listDeleteButton");
+    CLICK(window, "confirmYesButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(probe->currentShopListId(), 1);
+    QCOMPARE(value("select count(*) from purchase where shoplistid = 1").toInt(), 3);
+    QCOMPARE(value("select count(*) from shoplist").toInt(), 2);
+}
+
+void TstLists::tickingMovesRowsAndWritesAtOnce()
+{
+    exec("insert into shoplist values (1, 'ABC', 0, 1)");
+    exec("insert into purchase values (1, 'A', 1, 1, 0)");
+    exec("insert into purchase values (2, 'B', 1, 1, 0)");
+    exec("insert into purchase values (3, 'C', 1, 1, 0)");
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("ABC"));
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    const auto marks = [list] {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << list->item(i)->text()
+                            + (list->item(i)->data(Qt::CheckStateRole).toInt() == 2 ? "*" : "");
+        return rows;
+    };
+
+    TAP_ROW(window, "doShoppingList", 0);
+    QCOMPARE(marks(), QStringList({"A", "B", "C"}));
+    TAP_ROW(window, "doShoppingList", 0);
+    QCOMPARE(marks(), QStringList({"B", "C", "A*"}));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
+    QCOMPARE(value("select checkstate from purchase where id = 1").toInt(), 1);
+    // B became current by the tick, so one tap ticks it.
+    TAP_ROW(window, "doShoppingList", 0);
+    QCOMPARE(marks(), QStringList({"C", "B*", "A*"}));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("C"));
+    QCOMPARE(probe->checkedCount(), 2);
+
+    // The check button on a checked row and the uncheck button on an open row do nothing.
+    list->setCurrentRow(1);
+    CLICK(window, "doShoppingCheckButton");
+    list->setCurrentRow(0);
+    CLICK(window, "doShoppingUncheckButton");
+    QCOMPARE(marks(), QStringList({"C", "B*", "A*"}));
+    // Unticking B puts it right after C.
+    list->setCurrentRow(1);
+    CLICK(window, "doShoppingUncheckButton");
+    QCOMPARE(marks(), QStringList({"C", "B", "A*"}));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
+    QCOMPARE(probe->checkedCount(), 1);
+    QCOMPARE(value("select checkstate from purchase where id = 2").toInt(), 0);
+    // The list's state waits for OK.
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 1);
+    CLICK(window, "doShoppingOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (partial checked)"));
+}
+
+void TstLists::finishingGivesStateThree()
+{
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    // Milk and Eggs open, Bread bought below them.
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({"Milk", "Eggs", "Bread"}));
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    list->setCurrentRow(0);
+    CLICK(window, "doShoppingCheckButton");
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->checkedCount(), 3);
+    // Back has the same effect as OK.
+    CLICK(window, "doShoppingBackButton");
+    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 3);
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
+void TstLists::startWithoutListLeadsThroughTheListsPage()
+{
+    seed();
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("No Shop List selected"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    TAP_ROW(window, "shopListsList", 1);
+    TAP_ROW(window, "shopListsList", 1);
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("Weekend"));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({"Milk", "Eggs", "Bread"}));
+    QCOMPARE(probe->shoppingAfterSelect(), false);
+}
+
+void TstLists::byStoreListsEveryListOfTheStore()
+{
+    seed();
+    exec("insert into shoplist values (3, 'Extra', 1, 3)");
+    exec("insert into purchase values (8, 'Soap', 3, 1, 1)");
+    probe->currentShopListId() = 1;
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShoppingButton");
+    probe->shoppingByStore() = true;
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({"Milk", "Eggs", "Bread", "Soap"}));
+    QCOMPARE(probe->checkedCount(), 2);
+    // The mode holds for one opening only.
+    QCOMPARE(probe->shoppingByStore(), false);
+}
+
+KESTROVA_TEST_MAIN(TstLists)
+#include "tst_lists.moc"
