@@ -49,28 +49,49 @@ bool isReadableDatabase(const QSqlDatabase &db)
     return check.value(0).toString() == QLatin1String("ok");
 }
 
-int nextId(IdTable table, const QSqlDatabase &db)
+namespace {
+
+QString maxIdStatement(IdTable table)
 {
-    QString statement;
     switch (table) {
     case IdTable::Category:
-        statement = QStringLiteral("select max(id)+1 as ad from category");
-        break;
+        return QStringLiteral("select max(id)+1 as ad from category");
     case IdTable::Magazin:
-        statement = QStringLiteral("select max(id)+1 as ad from magazin");
-        break;
+        return QStringLiteral("select max(id)+1 as ad from magazin");
     case IdTable::Shoplist:
-        statement = QStringLiteral("select max(id)+1 as ad from shoplist");
-        break;
+        return QStringLiteral("select max(id)+1 as ad from shoplist");
     case IdTable::Purchase:
-        statement = QStringLiteral("select max(id)+1 as ad from purchase");
         break;
     }
-    QSqlQuery query(db);
-    if (!query.exec(statement) || !query.next())
+    return QStringLiteral("select max(id)+1 as ad from purchase");
+}
+
+int idFrom(QSqlQuery &query)
+{
+    if (!query.exec() || !query.next())
         return 1;
     // max(id) of an empty table is NULL, which reads as 0.
-    return qMax(1, query.value(QStringLiteral("ad")).toInt());
+    const int id = qMax(1, query.value(0).toInt());
+    query.finish();
+    return id;
+}
+
+} // namespace
+
+int nextId(IdTable table, const QSqlDatabase &db)
+{
+    return IdAllocator(table, db).next();
+}
+
+IdAllocator::IdAllocator(IdTable table, const QSqlDatabase &db)
+    : query(db)
+{
+    query.prepare(maxIdStatement(table));
+}
+
+int IdAllocator::next()
+{
+    return idFrom(query);
 }
 
 bool exec(const QString &statement, const QVariantList &values)

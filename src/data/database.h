@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
 
@@ -28,6 +29,18 @@ bool isReadableDatabase(const QSqlDatabase &db);
 // One more than the highest id in the table, at least 1. Several inserts in a row each ask
 // again and so get consecutive ids.
 int nextId(IdTable table, const QSqlDatabase &db = QSqlDatabase::database());
+
+// The same rule for many inserts in a row: the query is prepared once and asked again before
+// every insert.
+class IdAllocator
+{
+public:
+    explicit IdAllocator(IdTable table, const QSqlDatabase &db = QSqlDatabase::database());
+    int next();
+
+private:
+    QSqlQuery query;
+};
 
 // Runs one fixed statement text on the default connection; values typed by the user go in as
 // bound parameters, in order. Returns whether the statement succeeded.

@@ -90,7 +90,8 @@ void ShopWindow::startShopping()
                                            "magazinid = %2)");
     const QString statement = shoppingByStore ? byStore : byList;
     const int owner = shoppingByStore ? currentStoreId : currentShopListId;
-    // Unbought items on top, bought ones below.
+    // Unbought items on top, bought ones below. The view lays itself out once, not per row.
+    doShoppingList->setUpdatesEnabled(false);
     for (int checkState : {0, 1}) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));
@@ -105,6 +106,7 @@ void ShopWindow::startShopping()
                 ++checkedCount;
         }
     }
+    doShoppingList->setUpdatesEnabled(true);
     showPage(DoShoppingPage);
     shoppingAfterSelect = false;
     shoppingByStore = false;

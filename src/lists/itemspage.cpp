@@ -190,18 +190,26 @@ void ShopWindow::saveShoppingItemsClicked()
             if (!KestrovaDb::exec(QStringLiteral("delete from purchase where id = %1").arg(id)))
                 return false;
         }
+        // Prepared once for the whole list: a long list is saved row by row.
+        QSqlQuery update;
+        update.prepare(QStringLiteral("update purchase set name = ?, amount = ? where id = ?"));
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"));
+        KestrovaDb::IdAllocator ids(KestrovaDb::IdTable::Purchase);
         for (const ListLogic::WorkingItem &item : plan.rows) {
-            bool ok = false;
+            QSqlQuery &query = item.id != 0 ? update : insert;
             if (item.id != 0) {
-                ok = KestrovaDb::exec(
-                        QStringLiteral("update purchase set name = ?, amount = ? where id = ?"),
-                        {item.name, item.amount, item.id});
+                query.addBindValue(item.name);
+                query.addBindValue(item.amount);
+                query.addBindValue(item.id);
             } else {
-                const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Purchase);
-                ok = KestrovaDb::exec(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"),
-                                      {id, item.name, listId, item.amount, 0});
+                query.addBindValue(ids.next());
+                query.addBindValue(item.name);
+                query.addBindValue(listId);
+                query.addBindValue(item.amount);
+                query.addBindValue(0);
             }
-            if (!ok)
+            if (!query.exec())
                 return false;
         }
         bool stored = false;
