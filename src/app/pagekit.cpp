@@ -82,6 +82,15 @@ void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> w
         widget->setSizePolicy(policy);
 }
 
+void growVertically(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *widget : widgets) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        widget->setSizePolicy(policy);
+    }
+}
+
 void alignCaptions(const QFont &font, std::initializer_list<QLabel *> captions)
 {
     const QFontMetrics metrics(font);

@@ -39,6 +39,9 @@ QListWidget *listWidget(QWidget *page, const QString &objectName);
 
 void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> widgets);
 
+// Each widget keeps its horizontal policy and shares the page's height.
+void growVertically(std::initializer_list<QWidget *> widgets);
+
 // Captions of one form get the width of the widest, so the fields behind them line up.
 void alignCaptions(const QFont &font, std::initializer_list<QLabel *> captions);
 

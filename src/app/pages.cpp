@@ -115,6 +115,7 @@ void ShopWindow::buildMainPage()
         b->setSizePolicy(tall);
 
     connect(shopping, &QPushButton::clicked, this, &ShopWindow::buyClicked);
+    connect(shops, &QPushButton::clicked, this, &ShopWindow::shopsClicked);
     connect(exit, &QPushButton::clicked, this, &ShopWindow::exitClicked);
 
     auto *bigColumn = new QVBoxLayout;

@@ -8,31 +8,6 @@ void ShopWindow::buildTrackingPage()
     addPage();
 }
 
-void ShopWindow::buildStoresPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildStoreListPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildStoreEditPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildCategoryListPage()
-{
-    addPage();
-}
-
-void ShopWindow::buildCategoryEditPage()
-{
-    addPage();
-}
-
 void ShopWindow::buildOptionsPage()
 {
     addPage();

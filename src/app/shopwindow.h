@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -114,6 +115,37 @@ private slots:
     void doShoppingItemClicked(QListWidgetItem *item);
     void clearMarks();
     void setAllMarks();
+    // --- stores: stores page and store list ---
+    void shopsClicked();
+    void viewShopsClicked();
+    void cancelViewShopsClicked();
+    void selectShopClicked();
+    void shopItemActivated(QListWidgetItem *item);
+    void shopItemClicked(QListWidgetItem *item);
+    void selectStoreForTracking();
+    void shopListSelectMagazin();
+    // --- stores: store add and edit ---
+    void addShopClicked();
+    void addShopCancelClicked();
+    void editShopClicked();
+    void addShopConfirmClicked();
+    void editShopConfirmClicked();
+    void deleteShopClicked();
+    void deleteShopConfirm();
+    // --- stores: categories ---
+    void showCategoriesClicked();
+    void selectCategoryForTracking();
+    void shopListSelectCategory();
+    void addCategoryClicked();
+    void backFromCategoryClicked();
+    void selectCategoryClicked();
+    void categoryItemActivated(QListWidgetItem *item);
+    void categoryItemClicked(QListWidgetItem *item);
+    void deleteCategoryClicked();
+    void deleteCategoryConfirm();
+    void addCategoryConfirmClicked();
+    void editCategoryConfirmClicked();
+    void addCategoryCancelClicked();
     // --- gps: requests ---
     void waitingCanceled();
 
@@ -173,6 +205,16 @@ private:
     // database took it.
     int recalcListState(bool *stored = nullptr);
     void toggleShoppingMark(int row);
+
+    // --- stores ---
+    QString categoryNameById(int id) const;
+    // The category id of the store edit page's category button, or a null value for none.
+    QVariant shopCategoryValue() const;
+    // Writes the store's coordinates row (replacing an old one) when new ones were entered.
+    bool storeEnteredCoordinates(int storeId);
+    QString distanceText(qreal meters) const;
+    void fillShopEditPage();
+    void editCurrentCategory();
 
     // --- data ---
     void initDatabase();
@@ -261,6 +303,32 @@ private:
     int tappedItemId = 0;
 
     // --- stores ---
+    // stores page
+    QPointer<QLabel> shopNameLabel;
+    QPointer<QLabel> shopCategoryLabel;
+    QPointer<QLabel> shopDistanceLabel;
+    QPointer<QPushButton> editShopButton;
+    QPointer<QBoxLayout> shopsPageBox;
+    // store list
+    QPointer<QListWidget> shopList;
+    QPointer<QBoxLayout> shopListBox;
+    // store add and edit page
+    QPointer<QBoxLayout> shopEditBox;
+    QPointer<QLabel> shopEditIconLabel;
+    QPointer<QLineEdit> shopNameEdit;
+    QPointer<QPushButton> shopCategoryButton;
+    QPointer<QPushButton> shopCoordsButton;
+    QPointer<QPushButton> deleteShopButton;
+    QPointer<QPushButton> saveShopButton;
+    // category list and category page
+    QPointer<QListWidget> categoryList;
+    QPointer<QBoxLayout> categoryListBox;
+    QPointer<QBoxLayout> categoryEditBox;
+    QPointer<QLabel> categoryEditIconLabel;
+    QPointer<QLineEdit> categoryNameEdit;
+    QPointer<QPushButton> saveCategoryButton;
+    QPointer<QPushButton> deleteCategoryButton;
+
     int currentStoreId = 0;
     int editedStoreId = 0;
     int currentCategoryId = 0;
@@ -272,6 +340,10 @@ private:
     qreal editAltitude = 0;
 
     // --- gps ---
+    // tracking page selectors, filled by the store and category lists
+    QPointer<QPushButton> trackStoreButton;
+    QPointer<QPushButton> trackCategoryButton;
+
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;
     bool hasGpsPosition = false;

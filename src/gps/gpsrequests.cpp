@@ -2,6 +2,8 @@
 
 #include "qsshopgps.h"
 
+#include <QLabel>
+
 void ShopWindow::applyGpsSettings()
 {
     if (gpsEnabled)
@@ -24,6 +26,11 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     // The waiting continuation runs inside this emit.
     if (gpsRequestPending)
         emit requestedGpsUpdate();
+    if (distanceRequestPending) {
+        shopDistanceLabel->setText(distanceText(
+                gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
+        distanceRequestPending = false;
+    }
 }
 
 void ShopWindow::coordUpdateTimeout()

@@ -49,6 +49,7 @@ void ShopWindow::buildListEditPage()
     connect(back, &QPushButton::clicked, this, &ShopWindow::cancelListCreateClicked);
     connect(listDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShopList);
     connect(listResetButton, &QPushButton::clicked, this, &ShopWindow::shopListResetState);
+    connect(listStoreButton, &QPushButton::clicked, this, &ShopWindow::shopListSelectMagazin);
 
     const QSizePolicy wide(QSizePolicy::Expanding, QSizePolicy::Preferred);
     listCaptionEdit->setSizePolicy(wide);

@@ -46,6 +46,20 @@ public:
     int itemsEditReturnPage() const { return w.itemsEditReturnPage; }
     QString listStateName(int state) const { return w.listStateName(state); }
 
+    int &editedStoreId() { return w.editedStoreId; }
+    int &currentCategoryId() { return w.currentCategoryId; }
+    int storeListReturnPage() const { return w.storeListReturnPage; }
+    int storeEditReturnPage() const { return w.storeEditReturnPage; }
+    bool &gpsAvailableRef() { return w.gpsAvailable; }
+    bool &gpsEnabledRef() { return w.gpsEnabled; }
+    bool &hasGpsPositionRef() { return w.hasGpsPosition; }
+    bool &coordsSet() { return w.coordsSet; }
+    bool distanceRequestPending() const { return w.distanceRequestPending; }
+    qreal &editLatitude() { return w.editLatitude; }
+    qreal &editLongitude() { return w.editLongitude; }
+    qreal &editAltitude() { return w.editAltitude; }
+    QsShopGps *gps() const { return w.gps; }
+
     int maxControlWidth() const { return w.maxControlWidth; }
     int messageReturnPage() const { return w.messageReturnPage; }
     int waitReturnPage() const { return w.waitReturnPage; }
