@@ -1,4 +1,5 @@
 #include "qsshopgps.h"
+#include "nmeafeed.h"
 #include "testhome.h"
 
 #include <QFile>
@@ -22,17 +23,6 @@ const QByteArray osloLongitude = "01042.0000"; // 10.7 E
 const QByteArray munichLatitude = "4807.0000";
 const QByteArray munichLongitude = "01131.0000";
 
-// Frames a sentence body the way a receiver does: '$', body, '*', checksum, CR LF. A non-zero
-// damage spoils the checksum.
-QByteArray sentence(const QByteArray &body, quint8 damage = 0)
-{
-    quint8 sum = 0;
-    for (const char c : body)
-        sum ^= quint8(c);
-    sum ^= damage;
-    return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
-}
-
 QByteArray timeOfDay(int second)
 {
     return QTime(12, 0).addSecs(second).toString(QStringLiteral("hhmmss")).toLatin1() + ".00";
@@ -55,8 +45,8 @@ QByteArray ggaBody(int second, const QByteArray &latitude, const QByteArray &lon
 QByteArray fix(int second, const QByteArray &latitude, const QByteArray &longitude,
                const QByteArray &altitude)
 {
-    return sentence(rmcBody(second, latitude, longitude))
-        + sentence(ggaBody(second, latitude, longitude, altitude));
+    return Nmea::sentence(rmcBody(second, latitude, longitude))
+        + Nmea::sentence(ggaBody(second, latitude, longitude, altitude));
 }
 
 bool isNear(const QList<QVariant> &signal, double longitude, double latitude, double altitude)
@@ -75,47 +65,10 @@ QByteArray describe(const QList<QVariant> &signal)
     return "coordinateUpdated(" + values.join(QStringLiteral(", ")).toLatin1() + ')';
 }
 
-void setPositionSource(const QString &value)
-{
-    QSettings(QStringLiteral("Orvell"), QStringLiteral("Kestrova"))
-        .setValue(QStringLiteral("PositionSource"), value);
-}
-
 QString recording(const char *name)
 {
     return QStringLiteral(KESTROVA_TEST_DATA "/nmea/") + QLatin1String(name);
 }
-
-// A receiver on a local port, as gpsd offers one: the nmea plugin connects to it and parses
-// whatever the test writes.
-class NmeaFeed
-{
-public:
-    NmeaFeed() { server.listen(QHostAddress::LocalHost); }
-
-    QString setting() const
-    {
-        return QStringLiteral("nmea:socket://127.0.0.1:%1").arg(server.serverPort());
-    }
-    bool isListening() const { return server.isListening(); }
-    bool hasReceiver() const { return receiver || server.hasPendingConnections(); }
-    bool waitForReceiver()
-    {
-        if (!receiver && QTest::qWaitFor([this] { return server.hasPendingConnections(); }, 3000))
-            receiver = server.nextPendingConnection();
-        return receiver;
-    }
-    void send(const QByteArray &data)
-    {
-        receiver->write(data);
-        receiver->flush();
-    }
-    void close() { receiver->close(); }
-
-private:
-    QTcpServer server;
-    QTcpSocket *receiver = nullptr; // owned by the server
-};
 
 } // namespace
 
@@ -173,7 +126,7 @@ void TestShopGps::initTestCase()
 void TestShopGps::init()
 {
     // A test that forgets to choose a source must never reach the platform's positioning daemon.
-    setPositionSource(QStringLiteral("no-source-chosen-by-this-test"));
+    Nmea::setPositionSource(QStringLiteral("no-source-chosen-by-this-test"));
 }
 
 void TestShopGps::parsePositionSource_data()
@@ -239,7 +192,7 @@ void TestShopGps::unmakeableSourceFails_data()
 void TestShopGps::unmakeableSourceFails()
 {
     QFETCH(QString, setting);
-    setPositionSource(setting);
+    Nmea::setPositionSource(setting);
 
     QsShopGps gps;
     QVERIFY(gps.isAvailable());
@@ -264,11 +217,11 @@ void TestShopGps::laterInitWorksButStaysUnavailable()
     QSignalSpy failed(&gps, &QsShopGps::startGpsFailed);
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
-    setPositionSource(QStringLiteral("nosuchplugin"));
+    Nmea::setPositionSource(QStringLiteral("nosuchplugin"));
     gps.init();
     QCOMPARE(failed.count(), 1);
 
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     gps.init();
     QVERIFY(feed.waitForReceiver());
     QCOMPARE(failed.count(), 1);
@@ -282,7 +235,7 @@ void TestShopGps::initTwiceKeepsOneSource()
 {
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -307,7 +260,7 @@ void TestShopGps::handedSourceIsKept()
     nmea->setDevice(file);
     QPointer<QNmeaPositionInfoSource> guard(nmea);
 
-    setPositionSource(QStringLiteral("nosuchplugin"));
+    Nmea::setPositionSource(QStringLiteral("nosuchplugin"));
     auto gps = std::make_unique<QsShopGps>();
     QSignalSpy failed(gps.get(), &QsShopGps::startGpsFailed);
     QSignalSpy positions(gps.get(), &QsShopGps::coordinateUpdated);
@@ -333,7 +286,7 @@ void TestShopGps::fixFromReceiverArrives()
 {
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -349,7 +302,7 @@ void TestShopGps::fixFromReceiverArrives()
 void TestShopGps::fixFromRecordingArrives()
 {
     // The recording starts with comment lines and has noise inside its first fix.
-    setPositionSource(QStringLiteral("nmea:") + recording("oslo-walk.nmea"));
+    Nmea::setPositionSource(QStringLiteral("nmea:") + recording("oslo-walk.nmea"));
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -369,9 +322,9 @@ void TestShopGps::garbageLineIsSkipped_data()
     QTest::newRow("cut-off sentence") << QByteArray("$GPGGA,120000.00,4807.0");
     // Both carry another city: accepted, they would move the fix.
     QTest::newRow("bad checksum")
-        << sentence(rmcBody(0, munichLatitude, munichLongitude), 0x11).trimmed();
+        << Nmea::sentence(rmcBody(0, munichLatitude, munichLongitude), 0x11).trimmed();
     QTest::newRow("no checksum") << '$' + rmcBody(0, munichLatitude, munichLongitude);
-    QTest::newRow("unknown sentence") << sentence("GPXYZ,1,2,3").trimmed();
+    QTest::newRow("unknown sentence") << Nmea::sentence("GPXYZ,1,2,3").trimmed();
 }
 
 void TestShopGps::garbageLineIsSkipped()
@@ -379,7 +332,7 @@ void TestShopGps::garbageLineIsSkipped()
     QFETCH(QByteArray, garbage);
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -387,8 +340,8 @@ void TestShopGps::garbageLineIsSkipped()
     QVERIFY(feed.waitForReceiver());
     gps.requestUpdate();
     // The altitude only comes with the GGA after the garbage.
-    feed.send(sentence(rmcBody(0, osloLatitude, osloLongitude)) + garbage + "\r\n"
-              + sentence(ggaBody(0, osloLatitude, osloLongitude, "20.0")));
+    feed.send(Nmea::sentence(rmcBody(0, osloLatitude, osloLongitude)) + garbage + "\r\n"
+              + Nmea::sentence(ggaBody(0, osloLatitude, osloLongitude, "20.0")));
     QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
     QVERIFY2(isNear(positions.at(0), 10.7, 59.9, 20.0), describe(positions.at(0)));
 }
@@ -397,7 +350,7 @@ void TestShopGps::requestBeforeInitIsDropped()
 {
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -422,7 +375,7 @@ void TestShopGps::startThenStopUpdates()
 {
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
 
@@ -454,7 +407,7 @@ void TestShopGps::requestTimeoutIsPassedOn()
 {
     NmeaFeed feed;
     QVERIFY(feed.isListening());
-    setPositionSource(feed.setting());
+    Nmea::setPositionSource(feed.setting());
     QsShopGps gps;
     QSignalSpy timeouts(&gps, &QsShopGps::coordinateRequestTimeout);
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);

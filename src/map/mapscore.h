@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkReply;
+class QPainter;
+
+// The tile engine behind a map view: works out which tiles cover the viewport, fetches the
+// missing ones one at a time through the disk cache, keeps them in memory and paints them with
+// the store pin and the position mark. It knows nothing of widgets or input.
+class MapsCore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MapsCore(QObject *parent = nullptr);
+    ~MapsCore() override;
+
+    // Recomputes the covering tiles for the current centre, zoom and size, starts fetching if
+    // nothing is in flight and asks for the whole viewport to be repainted.
+    void invalidate();
+    void render(QPainter *p, const QRect &rect);
+    // Moves the map by delta pixels: the content follows the finger.
+    void pan(const QPoint &delta);
+    // Puts the store pin on the coordinate under viewport pixel (x, y).
+    void setMarkAt(int x, int y);
+
+    static QPointF tileForCoordinate(qreal lat, qreal lon, int zoom);
+    static qreal longitudeFromTile(qreal tx, int zoom);
+    static qreal latitudeFromTile(qreal ty, int zoom);
+    // Pixel distance of a coordinate from the viewport's centre.
+    QPointF pixelOffset(qreal lat, qreal lon) const;
+    QRect tileRect(const QPoint &tp) const;
+
+    // The tile server in use, already checked (see TileMath::tileServerBase).
+    QUrl tileServer() const { return server; }
+    // True while no fetch is in flight.
+    bool isIdle() const { return url.isEmpty(); }
+    QRect coveredTiles() const { return tilesRect; }
+    QList<QPoint> heldTiles() const { return tilePixmaps.keys(); }
+
+    // The map view reads and writes these directly.
+    int width = 400;
+    int height = 300;
+    int zoom = 16;
+    qreal latitude = 59.913822;
+    qreal longitude = 10.738741;
+    qreal storeMarkLatitude = 0;
+    qreal storeMarkLongitude = 0;
+    qreal gpsMarkLatitude = 0;
+    qreal gpsMarkLongitude = 0;
+    bool storeMarkVisible = false;
+    bool gpsMarkVisible = false;
+    // Milliseconds a tile may take in all; a server that dribbles or never answers must not
+    // hold up the one-at-a-time queue.
+    int fetchTimeout = 15000;
+
+signals:
+    void updated(const QRect &rect);
+
+private slots:
+    void handleNetworkData(QNetworkReply *reply);
+    void download();
+
+private:
+    void watchReply(QNetworkReply *reply);
+
+    QPoint offset;
+    QRect tilesRect;
+    QPixmap emptyTile;
+    QPixmap storePin;
+    QPixmap gpsPin;
+    QHash<QPoint, QPixmap> tilePixmaps;
+    QNetworkAccessManager manager;
+    QUrl url;
+    QUrl server;
+    QTimer fetchDeadline;
+    QPointer<QNetworkReply> fetching;
+};
