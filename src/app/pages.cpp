@@ -61,6 +61,8 @@ void ShopWindow::buildPages()
     Q_ASSERT(pageStack->count() == PageCount);
 
     setCentralWidget(pageStack);
+    // A stack that replaces a visible one would otherwise show only at the next event loop turn.
+    pageStack->show();
     showPage(MainPage);
 }
 
@@ -116,6 +118,7 @@ void ShopWindow::buildMainPage()
 
     connect(shopping, &QPushButton::clicked, this, &ShopWindow::buyClicked);
     connect(shops, &QPushButton::clicked, this, &ShopWindow::shopsClicked);
+    connect(options, &QPushButton::clicked, this, &ShopWindow::optionsClicked);
     connect(exit, &QPushButton::clicked, this, &ShopWindow::exitClicked);
 
     auto *bigColumn = new QVBoxLayout;

@@ -8,11 +8,6 @@ void ShopWindow::buildTrackingPage()
     addPage();
 }
 
-void ShopWindow::buildOptionsPage()
-{
-    addPage();
-}
-
 void ShopWindow::buildTrackedStoresPage()
 {
     addPage();
@@ -23,7 +18,3 @@ void ShopWindow::buildReminderPage()
     addPage();
 }
 
-void ShopWindow::buildCoordinatesPage()
-{
-    addPage();
-}

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
+class AlarmSound;
 class QBoxLayout;
+class QCheckBox;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -16,9 +19,11 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
 class QSpinBox;
 class QStackedWidget;
+class QTabWidget;
 class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
@@ -58,6 +63,11 @@ public:
         PageCount = 20
     };
 
+    // How the options page asks for a sound file; tests put their own answer here.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &caption,
+                                              const QString &directory, const QString &filter)>;
+    static FileChooser &soundFileChooser();
+
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
     bool databaseUsable() const { return databaseOk; }
@@ -77,6 +87,12 @@ private slots:
     // --- app: navigation ---
     void exitClicked();
     void backClicked();
+    // --- app: options ---
+    void optionsClicked();
+    void saveSettings();
+    void enableGpsChanged(bool aState);
+    void enableAutoStartChanged(bool aState);
+    void chooseSoundFile();
     // --- app: prompts ---
     void messageBoxOkClicked();
     // --- lists: shopping page and lists page ---
@@ -146,7 +162,20 @@ private slots:
     void addCategoryConfirmClicked();
     void editCategoryConfirmClicked();
     void addCategoryCancelClicked();
+    // --- stores: coordinates ---
+    void manualEnterGps();
+    void backToShopEdit();
+    void saveEnteredGps();
+    void lonBtnSwitch();
+    void latBtnSwitch();
+    void gpsEditPageChanged(int aIndex);
+    void showGpsGetPage();
+    void showGpsEditPage();
+    void showGpsMapPage();
+    void updateGpsGetPage();
+    void btnGetGpsClicked();
     // --- gps: requests ---
+    void fixCurrentGps();
     void waitingCanceled();
 
 private:
@@ -215,6 +244,9 @@ private:
     QString distanceText(qreal meters) const;
     void fillShopEditPage();
     void editCurrentCategory();
+    void decimalToDms();
+    void dmsToDecimal();
+    void showCoordsUpdated();
 
     // --- data ---
     void initDatabase();
@@ -245,6 +277,17 @@ private:
     int itemsEditReturnPage = 0;
     int messageReturnPage = 0;
     int waitReturnPage = 0;
+
+    // options page
+    QPointer<QCheckBox> gpsEnabledCheck;
+    QPointer<QCheckBox> gpsAutoStartCheck;
+    QPointer<QCheckBox> trackAutoStartCheck;
+    QPointer<QPushButton> soundFileButton;
+    QPointer<QRadioButton> langAutoRadio;
+    QPointer<QRadioButton> langEnglishRadio;
+    QPointer<QRadioButton> langRussianRadio;
+    QPointer<QHBoxLayout> optionsPageLayout;
+    QString editedSoundFileName;
 
     // main page
     QPointer<QHBoxLayout> mainPageLayout;
@@ -329,6 +372,27 @@ private:
     QPointer<QPushButton> saveCategoryButton;
     QPointer<QPushButton> deleteCategoryButton;
 
+    // coordinates page
+    QPointer<QBoxLayout> coordsPageBox;
+    QPointer<QStackedWidget> coordsTabStack;
+    QPointer<QPushButton> gpsTabButton;
+    QPointer<QPushButton> manualTabButton;
+    QPointer<QPushButton> mapTabButton;
+    QPointer<QLabel> gpsStatusLabel;
+    QPointer<QLabel> gpsLatitudeLabel;
+    QPointer<QLabel> gpsLongitudeLabel;
+    QPointer<QTabWidget> manualFormTabs;
+    QPointer<QLineEdit> latitudeEdit;
+    QPointer<QLineEdit> longitudeEdit;
+    QPointer<QLineEdit> latDegreesEdit;
+    QPointer<QLineEdit> latMinutesEdit;
+    QPointer<QLineEdit> latSecondsEdit;
+    QPointer<QPushButton> latHemisphereButton;
+    QPointer<QLineEdit> lonDegreesEdit;
+    QPointer<QLineEdit> lonMinutesEdit;
+    QPointer<QLineEdit> lonSecondsEdit;
+    QPointer<QPushButton> lonHemisphereButton;
+
     int currentStoreId = 0;
     int editedStoreId = 0;
     int currentCategoryId = 0;
@@ -354,6 +418,7 @@ private:
     bool distanceRequestPending = false;
     bool trackingActive = false;
     QString soundFileName;
+    AlarmSound *alarmSound = nullptr;
     qreal currentLongitude = 0;
     qreal currentLatitude = 0;
     qreal currentAltitude = 0;

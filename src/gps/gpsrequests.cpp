@@ -1,6 +1,10 @@
 #include "shopwindow.h"
 
+#include "alarmsound.h"
+#include "qssettings.h"
 #include "qsshopgps.h"
+
+#include <QPushButton>
 
 #include <QLabel>
 
@@ -13,6 +17,27 @@ void ShopWindow::applyGpsSettings()
         gps->startUpdates();
     else if (hasGpsPosition)
         gps->stopUpdates();
+    // A new sound every time, so a newly chosen file plays at the next reminder.
+    delete alarmSound;
+    alarmSound = new AlarmSound(soundFileName, this);
+    alarmSound->setLoops(3);
+}
+
+void ShopWindow::fixCurrentGps()
+{
+    if (!hasGpsPosition) {
+        gpsRequestPending = true;
+        gps->requestUpdate();
+        return;
+    }
+    editAltitude = currentAltitude;
+    editLongitude = currentLongitude;
+    editLatitude = currentLatitude;
+    coordsSet = true;
+    shopCoordsButton->setText(tr("coords is set (update...)"));
+    gpsRequestPending = false;
+    QsSettings::instance().setLastLatitude(editLatitude);
+    QsSettings::instance().setLastLongitude(editLongitude);
 }
 
 void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)

@@ -55,6 +55,7 @@ void ShopWindow::buildStoreEditPage()
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), {nameCaption, categoryCaption, coordsCaption});
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
+    connect(shopCoordsButton, &QPushButton::clicked, this, &ShopWindow::manualEnterGps);
 
     saveShopButton = PageKit::button(page, QStringLiteral("saveShopButton"), tr("Save"),
                                      QStringLiteral(":/img/commit.png"));

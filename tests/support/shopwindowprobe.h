@@ -60,6 +60,9 @@ public:
     qreal &editAltitude() { return w.editAltitude; }
     QsShopGps *gps() const { return w.gps; }
 
+    bool trackingActive() const { return w.trackingActive; }
+    AlarmSound *alarmSound() const { return w.alarmSound; }
+
     int maxControlWidth() const { return w.maxControlWidth; }
     int messageReturnPage() const { return w.messageReturnPage; }
     int waitReturnPage() const { return w.waitReturnPage; }

@@ -1,0 +1,230 @@
+#include "shopwindow.h"
+
+#include "pagekit.h"
+#include "qskineticscroller.h"
+#include "qssettings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int soundButtonTextLength = 25;
+}
+
+ShopWindow::FileChooser &ShopWindow::soundFileChooser()
+{
+    static FileChooser chooser = [](QWidget *parent, const QString &caption,
+                                    const QString &directory, const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    };
+    return chooser;
+}
+
+void ShopWindow::buildOptionsPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("optionsPage"));
+
+    auto *help = PageKit::button(page, QStringLiteral("optionsHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"));
+    auto *back = PageKit::button(page, QStringLiteral("optionsBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"));
+    connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(PageKit::picture(page, QStringLiteral("optionsPicture"),
+                                     QStringLiteral(":/img/tools.svg"), QSize(60, 60)));
+    side->addStretch();
+    side->addWidget(help);
+    side->addStretch();
+    side->addWidget(back);
+
+    auto *scrollArea = new QScrollArea(page);
+    scrollArea->setObjectName(QStringLiteral("optionsScrollArea"));
+    scrollArea->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *scroller = new QsKineticScroller(page);
+    scroller->attach(scrollArea);
+
+    const auto heading = [content](const QString &text) {
+        auto *label = new QLabel(text, content);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    gpsEnabledCheck = new QCheckBox(tr("Enable use of GPS"), content);
+    gpsEnabledCheck->setObjectName(QStringLiteral("gpsEnabledCheck"));
+    gpsAutoStartCheck = new QCheckBox(tr("GPS always active"), content);
+    gpsAutoStartCheck->setObjectName(QStringLiteral("gpsAutoStartCheck"));
+    trackAutoStartCheck = new QCheckBox(tr("AutoStart tracking"), content);
+    trackAutoStartCheck->setObjectName(QStringLiteral("trackAutoStartCheck"));
+    connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
+    connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
+
+    soundFileButton = new QPushButton(content);
+    soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
+    soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    soundFileButton->setMaximumWidth(maxControlWidth);
+    connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
+    auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
+    soundRow->addWidget(soundFileButton, 1);
+
+    auto *languagePanel = new QFrame(content);
+    languagePanel->setFrameShape(QFrame::Panel);
+    languagePanel->setFrameShadow(QFrame::Plain);
+    langAutoRadio = new QRadioButton(tr("AutoDetect"), languagePanel);
+    langAutoRadio->setObjectName(QStringLiteral("langAutoRadio"));
+    langEnglishRadio = new QRadioButton(tr("English"), languagePanel);
+    langEnglishRadio->setObjectName(QStringLiteral("langEnglishRadio"));
+    langRussianRadio = new QRadioButton(tr("Russian"), languagePanel);
+    langRussianRadio->setObjectName(QStringLiteral("langRussianRadio"));
+    auto *languages = new QVBoxLayout(languagePanel);
+    languages->addWidget(langAutoRadio);
+    languages->addWidget(langEnglishRadio);
+    languages->addWidget(langRussianRadio);
+    langAutoRadio->setChecked(true);
+
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(heading(tr("GPS settings")));
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(gpsEnabledCheck);
+    column->addWidget(gpsAutoStartCheck);
+    column->addWidget(trackAutoStartCheck);
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(heading(tr("Alarm settings")));
+    column->addWidget(PageKit::separator(content));
+    column->addLayout(soundRow);
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(heading(tr("Interface Language")));
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(languagePanel);
+    scrollArea->setWidget(content);
+
+    optionsPageLayout = new QHBoxLayout;
+    optionsPageLayout->setObjectName(QStringLiteral("optionsPageLayout"));
+    optionsPageLayout->addLayout(side);
+    optionsPageLayout->addWidget(PageKit::separator(page, QFrame::VLine));
+    optionsPageLayout->addWidget(scrollArea);
+
+    auto *ok = PageKit::button(page, QStringLiteral("optionsOkButton"), tr("OK"),
+                               QStringLiteral(":/img/commit.png"));
+    auto *cancel = PageKit::button(page, QStringLiteral("optionsCancelButton"), textCancel,
+                                   QStringLiteral(":/img/red_round_error.svg"));
+    connect(ok, &QPushButton::clicked, this, &ShopWindow::saveSettings);
+    connect(cancel, &QPushButton::clicked, this, &ShopWindow::backClicked);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(optionsPageLayout);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(buttons, 1);
+}
+
+void ShopWindow::optionsClicked()
+{
+    if (!gpsAvailable) {
+        gpsEnabled = false;
+        gpsEnabledCheck->setEnabled(false);
+        gpsAutoStartCheck->setEnabled(false);
+    } else {
+        gpsEnabledCheck->setChecked(gpsEnabled);
+    }
+    // Each check fires the cascade, so the boxes obey their rules after every step.
+    if (gpsEnabledCheck->isEnabled() && gpsEnabledCheck->isChecked())
+        gpsAutoStartCheck->setChecked(gpsAutoStart);
+    else
+        gpsAutoStartCheck->setEnabled(false);
+    if (gpsAutoStartCheck->isEnabled() && gpsAutoStartCheck->isChecked())
+        trackAutoStartCheck->setChecked(trackAutoStart);
+    else
+        trackAutoStartCheck->setEnabled(false);
+    showPage(OptionsPage);
+    soundFileButton->setText(QFileInfo(soundFileName).fileName());
+    editedSoundFileName = soundFileName;
+    switch (languageId) {
+    case 0:
+        langAutoRadio->setChecked(true);
+        break;
+    case 1:
+        langEnglishRadio->setChecked(true);
+        break;
+    case 2:
+        langRussianRadio->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void ShopWindow::enableGpsChanged(bool aState)
+{
+    if (!aState) {
+        gpsAutoStartCheck->setEnabled(false);
+        gpsAutoStartCheck->setChecked(false);
+    } else {
+        gpsAutoStartCheck->setEnabled(true);
+    }
+}
+
+void ShopWindow::enableAutoStartChanged(bool aState)
+{
+    if (!aState) {
+        trackAutoStartCheck->setEnabled(false);
+        trackAutoStartCheck->setChecked(false);
+    } else {
+        trackAutoStartCheck->setEnabled(true);
+    }
+}
+
+void ShopWindow::chooseSoundFile()
+{
+    const QString chosen = soundFileChooser()(this, tr("Open Sound"), QDir::rootPath(),
+                                              tr("Sound Files (*.wav *.mp3)"));
+    if (chosen.isEmpty())
+        return;
+    editedSoundFileName = chosen;
+    soundFileButton->setText(QFileInfo(chosen).fileName().left(soundButtonTextLength));
+}
+
+void ShopWindow::saveSettings()
+{
+    gpsEnabled = gpsEnabledCheck->isChecked();
+    gpsAutoStart = gpsAutoStartCheck->isChecked();
+    trackAutoStart = trackAutoStartCheck->isChecked();
+    soundFileName = editedSoundFileName;
+    QsSettings &settings = QsSettings::instance();
+    settings.setGpsEnabled(gpsEnabled);
+    settings.setGpsAutoStart(gpsAutoStart);
+    settings.setTrackAutoStart(trackAutoStart);
+    settings.setSoundFileName(soundFileName);
+    showPage(MainPage);
+    applyGpsSettings();
+
+    int language = 0;
+    if (langEnglishRadio->isChecked())
+        language = 1;
+    else if (langRussianRadio->isChecked())
+        language = 2;
+    if (language == languageId)
+        return;
+    installTranslators(languageCode(language));
+    languageId = language;
+    settings.setLanguageId(languageId);
+    // This runs inside the OK button's click: the old pages go once the click has returned.
+    if (QWidget *oldStack = takeCentralWidget())
+        oldStack->deleteLater();
+    buildPages();
+    showMaximized();
+}

@@ -1,0 +1,360 @@
+// Position requests and the coordinates page: GPS fixes from recorded NMEA over a local
+// socket, typed coordinates in both forms, and what reaches the store's row.
+#include "nmeafeed.h"
+#include "qssettings.h"
+#include "qsshopgps.h"
+#include "shopwindowprobe.h"
+#include "testhome.h"
+#include "uidriver.h"
+
+#include <QGeoPositionInfoSource>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+
+// Answers nothing and counts requests; stands in for a receiver that keeps timing out.
+class SilentSource : public QGeoPositionInfoSource
+{
+public:
+    explicit SilentSource(QObject *parent)
+        : QGeoPositionInfoSource(parent)
+    {
+    }
+    int requests = 0;
+    void timeOut() { emit errorOccurred(UpdateTimeoutError); }
+
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return NoError; }
+    void startUpdates() override { }
+    void stopUpdates() override { }
+    void requestUpdate(int) override { ++requests; }
+};
+
+} // namespace
+
+class TstCoordinates : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstCoordinates(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void heldPositionIsTakenAtOnce();
+    void requestWaitsForTheNextNmeaFix();
+    void timeOutAsksAgain();
+    void setWithoutCoordinatesWarns();
+    void typedCoordinatesReachTheStore_data();
+    void typedCoordinatesReachTheStore();
+    void degreesFormRoundTrip();
+    void hemisphereButtonsToggle();
+    void outOfRangeIsRefused();
+    void storedCoordinatesFillBothForms();
+    void cancelKeepsWhatTheVisitTook();
+    void withoutPositionSourceTheButtonIsOff();
+
+private:
+    void makeWindow(bool gpsEnabled);
+    void openCoordinatesForNewStore(const QString &name);
+    void saveStore();
+    QString storedCoordinates();
+    QLineEdit *field(const char *name) { return probe->child<QLineEdit>(name); }
+
+    TestHome &home;
+    NmeaFeed *feed = nullptr;
+    ShopWindow *window = nullptr;
+    ShopWindowProbe *probe = nullptr;
+};
+
+void TstCoordinates::init()
+{
+    home.wipe();
+    delete feed;
+    feed = new NmeaFeed;
+    QVERIFY(feed->isListening());
+    Nmea::setPositionSource(feed->setting());
+}
+
+void TstCoordinates::cleanup()
+{
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+}
+
+void TstCoordinates::makeWindow(bool gpsEnabled)
+{
+    QsSettings::instance().setGpsEnabled(gpsEnabled);
+    window = new ShopWindow;
+    window->resize(800, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    probe = new ShopWindowProbe(*window);
+}
+
+void TstCoordinates::openCoordinatesForNewStore(const QString &name)
+{
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    field("shopNameEdit")->setText(name);
+    CLICK(window, "shopCoordsButton");
+    QCOMPARE(probe->page(), int(ShopWindow::CoordinatesPage));
+}
+
+void TstCoordinates::saveStore()
+{
+    QCOMPARE(probe->page(), int(ShopWindow::StoreEditPage));
+    CLICK(window, "saveShopButton");
+    QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
+}
+
+QString TstCoordinates::storedCoordinates()
+{
+    QSqlQuery query("select latitude, longitude from gpscoord");
+    if (!query.next())
+        return QStringLiteral("(none)");
+    return query.value(0).toString() + ' ' + query.value(1).toString();
+}
+
+void TstCoordinates::heldPositionIsTakenAtOnce()
+{
+    makeWindow(true);
+    window->gpsAcquired(10.7, 59.9, 20);
+    openCoordinatesForNewStore("Fish market");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    QCOMPARE(probe->labelText("gpsStatusLabel"), QStringLiteral("Current store Coordinates UPDATED"));
+    QCOMPARE(probe->labelText("gpsLatitudeLabel"), QStringLiteral("59.9"));
+    QCOMPARE(probe->labelText("gpsLongitudeLabel"), QStringLiteral("10.7"));
+    QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
+             QStringLiteral("coords is set (update...)"));
+    QCOMPARE(probe->coordsSet(), true);
+    QCOMPARE(probe->editAltitude(), 20.0);
+    QCOMPARE(QsSettings::instance().lastLatitude(), double(59.9f));
+    QCOMPARE(QsSettings::instance().lastLongitude(), double(10.7f));
+    // The decimal form follows, and so does the other form.
+    QCOMPARE(field("latitudeEdit")->text(), QStringLiteral("59.9"));
+    QCOMPARE(field("latDegreesEdit")->text(), QStringLiteral("59"));
+    // Set on the GPS tab reads no field.
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("59.9 10.7"));
+}
+
+void TstCoordinates::requestWaitsForTheNextNmeaFix()
+{
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    openCoordinatesForNewStore("Golden Gate deli");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    QCOMPARE(probe->labelText("gpsStatusLabel"),
+             QStringLiteral("Requesting NEW store Coordinates from GPS..."));
+    QVERIFY(probe->gpsRequestPending());
+    feed->send("garbage that no receiver sends\r\n");
+    feed->send(Nmea::fix(0, 37.7749, -122.4194, 15.0));
+    QTRY_COMPARE(probe->labelText("gpsStatusLabel"),
+                 QStringLiteral("Current store Coordinates UPDATED"));
+    QCOMPARE(probe->labelText("gpsLatitudeLabel"), QStringLiteral("37.7749"));
+    QCOMPARE(probe->labelText("gpsLongitudeLabel"), QStringLiteral("-122.4194"));
+    // Served: the next press asks the receiver again.
+    QCOMPARE(probe->gpsRequestPending(), false);
+    QCOMPARE(probe->hasGpsPosition(), false);
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("37.7749 -122.4194"));
+}
+
+void TstCoordinates::timeOutAsksAgain()
+{
+    makeWindow(true);
+    auto *source = new SilentSource(nullptr);
+    probe->gps()->setSource(source);
+    openCoordinatesForNewStore("Slow");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    QCOMPARE(source->requests, 1);
+    source->timeOut();
+    source->timeOut();
+    QCOMPARE(source->requests, 3);
+    // No error for the user; the page keeps waiting.
+    QCOMPARE(probe->page(), int(ShopWindow::CoordinatesPage));
+    QCOMPARE(probe->labelText("gpsStatusLabel"),
+             QStringLiteral("Requesting NEW store Coordinates from GPS..."));
+    // Leaving for the manual tab ends the request: a later time-out asks nothing.
+    CLICK(window, "manualTabButton");
+    source->timeOut();
+    QCOMPARE(source->requests, 3);
+}
+
+void TstCoordinates::setWithoutCoordinatesWarns()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("Empty");
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates is Empty"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::CoordinatesPage));
+    field("latitudeEdit")->setText("0.000001");
+    field("longitudeEdit")->setText("-0.000002");
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates is Empty"));
+    CLICK(window, "messageOkButton");
+    CLICK(window, "coordsCancelButton");
+    QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
+             QStringLiteral("(set Coordinates)"));
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("(none)"));
+}
+
+void TstCoordinates::typedCoordinatesReachTheStore_data()
+{
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::newRow("San Francisco") << "37.7749" << "-122.4194";
+    QTest::newRow("near the date line") << "-16.5" << "-179.9999";
+    QTest::newRow("on the equator") << "0" << "32.5825";
+    QTest::newRow("near the pole") << "89.999" << "135.5";
+}
+
+void TstCoordinates::typedCoordinatesReachTheStore()
+{
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    makeWindow(false);
+    openCoordinatesForNewStore("Typed");
+    QTest::keyClicks(field("latitudeEdit"), latitude);
+    QTest::keyClicks(field("longitudeEdit"), longitude);
+    QCOMPARE(field("latitudeEdit")->text(), latitude);
+    QCOMPARE(field("longitudeEdit")->text(), longitude);
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
+             QStringLiteral("coords is set (edit...)"));
+    saveStore();
+    QCOMPARE(storedCoordinates(), latitude + ' ' + longitude);
+    QCOMPARE(QsSettings::instance().lastLongitude(), double(longitude.toFloat()));
+}
+
+void TstCoordinates::degreesFormRoundTrip()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("Red Square");
+    QTest::keyClicks(field("latitudeEdit"), "55.7558");
+    QTest::keyClicks(field("longitudeEdit"), "-122.4194");
+    auto *forms = probe->child<QTabWidget>("manualFormTabs");
+    forms->setCurrentIndex(1);
+    QCOMPARE(field("latDegreesEdit")->text(), QStringLiteral("55"));
+    QCOMPARE(field("latMinutesEdit")->text(), QStringLiteral("45"));
+    QCOMPARE(field("latSecondsEdit")->text(), QStringLiteral("20.87"));
+    QCOMPARE(probe->child<QPushButton>("latHemisphereButton")->text(), QStringLiteral("N"));
+    // Three-digit degrees are kept whole.
+    QCOMPARE(field("lonDegreesEdit")->text(), QStringLiteral("122"));
+    QCOMPARE(probe->child<QPushButton>("lonHemisphereButton")->text(), QStringLiteral("W"));
+    forms->setCurrentIndex(0);
+    QCOMPARE(field("latitudeEdit")->text(), QStringLiteral("55.755798"));
+
+    // Set from the degrees form converts first; blank minutes make the seconds count for nothing.
+    forms->setCurrentIndex(1);
+    field("latMinutesEdit")->clear();
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    // The store keeps eight significant digits.
+    QCOMPARE(storedCoordinates(), QStringLiteral("55 -122.4194"));
+}
+
+void TstCoordinates::hemisphereButtonsToggle()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("Toggle");
+    auto *lat = probe->child<QPushButton>("latHemisphereButton");
+    auto *lon = probe->child<QPushButton>("lonHemisphereButton");
+    probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
+    QCOMPARE(lat->text(), QStringLiteral("S"));
+    QCOMPARE(lon->text(), QStringLiteral("W"));
+    CLICK(window, "latHemisphereButton");
+    CLICK(window, "lonHemisphereButton");
+    QCOMPARE(lat->text(), QStringLiteral("N"));
+    QCOMPARE(lon->text(), QStringLiteral("E"));
+    QTest::keyClicks(field("latDegreesEdit"), "10");
+    QTest::keyClicks(field("lonDegreesEdit"), "20");
+    CLICK(window, "latHemisphereButton");
+    probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(0);
+    QCOMPARE(field("latitudeEdit")->text(), QStringLiteral("-10.000000"));
+    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("20.000000"));
+}
+
+void TstCoordinates::outOfRangeIsRefused()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("Nowhere");
+    QTest::keyClicks(field("latitudeEdit"), "95");
+    QTest::keyClicks(field("longitudeEdit"), "10");
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates out of Range"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::CoordinatesPage));
+    QCOMPARE(probe->coordsSet(), false);
+}
+
+void TstCoordinates::storedCoordinatesFillBothForms()
+{
+    makeWindow(false);
+    QSqlQuery("insert into magazin values (1, 'Stored', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (1, -33.8688, 151.2093, 3)");
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "editShopButton");
+    CLICK(window, "shopCoordsButton");
+    QCOMPARE(probe->labelText("gpsStatusLabel"), QStringLiteral("Current store Coordinates"));
+    QCOMPARE(probe->labelText("gpsLatitudeLabel"), QStringLiteral("-33.8688"));
+    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("151.2093"));
+    QCOMPARE(field("latSecondsEdit")->text(), QStringLiteral("7.68"));
+    QCOMPARE(probe->child<QPushButton>("latHemisphereButton")->text(), QStringLiteral("S"));
+    QCOMPARE(field("lonDegreesEdit")->text(), QStringLiteral("151"));
+    // The GPS tab button follows the GPS option.
+    QVERIFY(!probe->child<QPushButton>("gpsTabButton")->isEnabled());
+    QVERIFY(probe->child<QPushButton>("manualTabButton")->isChecked());
+}
+
+void TstCoordinates::cancelKeepsWhatTheVisitTook()
+{
+    makeWindow(true);
+    window->gpsAcquired(30.31, 59.93, 7);
+    openCoordinatesForNewStore("Taken");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    CLICK(window, "coordsCancelButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("59.93 30.31"));
+    QSqlQuery altitude("select altitude from gpscoord");
+    QVERIFY(altitude.next());
+    QCOMPARE(altitude.value(0).toDouble(), 7.0);
+}
+
+void TstCoordinates::withoutPositionSourceTheButtonIsOff()
+{
+    Nmea::setPositionSource("nmea:/no/such/recording.nmea");
+    makeWindow(true);
+    QCOMPARE(probe->labelText("messageTextLabel"), QStringLiteral("Failed to start GPS system"));
+    CLICK(window, "messageOkButton");
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    auto *coords = probe->child<QPushButton>("shopCoordsButton");
+    QCOMPARE(coords->text(), QStringLiteral("(GPS is not Available)"));
+    QVERIFY(!coords->isEnabled());
+}
+
+KESTROVA_TEST_MAIN(TstCoordinates)
+#include "tst_coordinates.moc"
