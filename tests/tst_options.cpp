@@ -113,16 +113,12 @@ void TstOptions::pageShowsTheOptions()
     QsSettings::instance().setGpsEnabled(enabled);
     QsSettings::instance().setGpsAutoStart(autoStart);
     QsSettings::instance().setTrackAutoStart(track);
-    // Tracking's own start needs the tracking page; here only the boxes matter.
-    QsSettings::instance().setTrackAutoStart(false);
     makeWindow();
-    QMetaObject::invokeMethod(window, "optionsClicked");
-    if (track) {
-        QMetaObject::invokeMethod(window, "backClicked");
-        QsSettings::instance().setTrackAutoStart(true);
-    }
-    cleanup();
-    makeWindow();
+    // Tracking that starts by itself finds no store here and says so; leave that page.
+    if (track)
+        QCOMPARE(probe->labelText("messageTitleLabel"),
+                 enabled ? QStringLiteral("Tracking Warning") : QStringLiteral("GPS is not Enabled"));
+    QMetaObject::invokeMethod(window, "backClicked");
     CLICK(window, "mainOptionsButton");
     QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
     QCOMPARE(boxStates(), states);

@@ -55,7 +55,7 @@ void ShopWindow::buildPages()
     buildOptionsPage();
     buildWaitPage();
     buildConfirmPage();
-    buildTrackedStoresPage();
+    setupTrackedListPage();
     buildReminderPage();
     buildCoordinatesPage();
     Q_ASSERT(pageStack->count() == PageCount);
@@ -118,6 +118,7 @@ void ShopWindow::buildMainPage()
 
     connect(shopping, &QPushButton::clicked, this, &ShopWindow::buyClicked);
     connect(shops, &QPushButton::clicked, this, &ShopWindow::shopsClicked);
+    connect(reminder, &QPushButton::clicked, this, &ShopWindow::trackingClicked);
     connect(options, &QPushButton::clicked, this, &ShopWindow::optionsClicked);
     connect(exit, &QPushButton::clicked, this, &ShopWindow::exitClicked);
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "tracking.h"
+
 #include <functional>
 #include <memory>
 
@@ -177,6 +179,19 @@ private slots:
     // --- gps: requests ---
     void fixCurrentGps();
     void waitingCanceled();
+    // --- gps: tracking ---
+    void trackingClicked();
+    void startTracking();
+    void stopTracking();
+    void rbByCategoryToggle(bool checked);
+    void rbByStoreToggle(bool checked);
+    void viewFilteredTracking();
+    void setupTrackedListPage();
+    void showTrackingAfterGps();
+    void trackingListShow();
+    // --- gps: reminders ---
+    void skipStore();
+    void startShoppingGps();
 
 private:
     // Tests reach the prompt operations and the shared state through this one door.
@@ -210,7 +225,6 @@ private:
     void buildOptionsPage();
     void buildWaitPage();
     void buildConfirmPage();
-    void buildTrackedStoresPage();
     void buildReminderPage();
     void buildCoordinatesPage();
     void showPage(int index);
@@ -247,6 +261,12 @@ private:
     void decimalToDms();
     void dmsToDecimal();
     void showCoordsUpdated();
+
+    // --- gps ---
+    bool buildTrackedStores();
+    void updateTrackedDistances();
+    void trackingStep();
+    void remindStore();
 
     // --- data ---
     void initDatabase();
@@ -404,9 +424,26 @@ private:
     qreal editAltitude = 0;
 
     // --- gps ---
-    // tracking page selectors, filled by the store and category lists
-    QPointer<QPushButton> trackStoreButton;
+    // tracking page
+    QPointer<QPushButton> trackStartButton;
+    QPointer<QPushButton> trackStopButton;
+    QPointer<QRadioButton> trackAllRadio;
+    QPointer<QRadioButton> trackByCategoryRadio;
+    QPointer<QRadioButton> trackByStoreRadio;
     QPointer<QPushButton> trackCategoryButton;
+    QPointer<QPushButton> trackStoreButton;
+    QPointer<QWidget> trackCriteriaBox;
+    QPointer<QHBoxLayout> trackingPageBox;
+    // tracked stores page
+    QPointer<QLabel> trackedCaptionLabel;
+    QPointer<QPushButton> trackedListButton;
+    QPointer<QPushButton> trackedMapButton;
+    QPointer<QStackedWidget> trackedViewStack;
+    QPointer<QListWidget> trackedList;
+    // reminder page
+    QPointer<QLabel> reminderStoreLabel;
+
+    QList<TrackedStore> trackedStores;
 
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;

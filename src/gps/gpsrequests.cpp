@@ -5,6 +5,7 @@
 #include "qsshopgps.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <QLabel>
 
@@ -17,6 +18,10 @@ void ShopWindow::applyGpsSettings()
         gps->startUpdates();
     else if (hasGpsPosition)
         gps->stopUpdates();
+    if (trackAutoStart) {
+        trackAllRadio->setChecked(true);
+        startTracking();
+    }
     // A new sound every time, so a newly chosen file plays at the next reminder.
     delete alarmSound;
     alarmSound = new AlarmSound(soundFileName, this);
@@ -46,8 +51,10 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentLatitude = latitude;
     currentAltitude = altitude;
     hasGpsPosition = true;
-    if (trackingActive)
+    if (trackingActive) {
+        trackingStep();
         return;
+    }
     // The waiting continuation runs inside this emit.
     if (gpsRequestPending)
         emit requestedGpsUpdate();

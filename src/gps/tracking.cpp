@@ -1,0 +1,94 @@
+#include "tracking.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace Tracking {
+
+// The statement texts are kept exactly as they have always been, blanks included.
+QString byStoreQuery(int storeId)
+{
+    return QStringLiteral("select m.name as name, c.name as cname, g.*, s.id as sid, s.name as "
+                          "sname from magazin m  inner join gpscoord g on m.id = g.id  inner "
+                          "join shoplist s on s.magazinid = m.id  left join category c on "
+                          "m.categoryid = c.id  where m.id = %1 and s.state in (1,2) ")
+            .arg(QString::number(storeId));
+}
+
+QString byCategoryQuery(int categoryId)
+{
+    return QStringLiteral("select m.name as name, m.id as id, c.name as cname,  g.*, s.id as "
+                          "sid, s.name as sname from magazin m  inner join gpscoord g on m.id = "
+                          "g.id  inner join shoplist s on s.magazinid = m.id  left join category "
+                          "c on m.categoryid = c.id  where m.categoryid = %1 and s.state in "
+                          "(1,2) order by m.id")
+            .arg(QString::number(categoryId));
+}
+
+QString allStoresQuery()
+{
+    return QStringLiteral("select m.name as name, m.id as id, c.name as cname, g.*, s.id as sid, "
+                          "s.name as sname from magazin m  inner join gpscoord g on m.id = g.id  "
+                          "inner join shoplist s on s.magazinid = m.id  left join category c on "
+                          "m.categoryid = c.id  where s.state in (1,2) order by m.id");
+}
+
+QString noStoreQuery()
+{
+    return QStringLiteral("select * from magazin where id = 0");
+}
+
+namespace {
+
+TrackedStore recordFrom(const QSqlQuery &query, int storeId)
+{
+    TrackedStore store;
+    store.name = query.value(QStringLiteral("name")).toString();
+    store.listName = query.value(QStringLiteral("sname")).toString();
+    store.storeId = storeId;
+    store.listId = query.value(QStringLiteral("sid")).toInt();
+    store.latitude = query.value(QStringLiteral("latitude")).toDouble();
+    store.longitude = query.value(QStringLiteral("longitude")).toDouble();
+    return store;
+}
+
+} // namespace
+
+QList<TrackedStore> firstRecord(QSqlQuery &query, int storeId)
+{
+    QList<TrackedStore> stores;
+    if (query.next())
+        stores << recordFrom(query, storeId);
+    return stores;
+}
+
+QList<TrackedStore> recordsPerStore(QSqlQuery &query)
+{
+    QList<TrackedStore> stores;
+    int lastId = 0;
+    while (query.next()) {
+        const int id = query.value(QStringLiteral("id")).toInt();
+        if (id == lastId)
+            continue;
+        lastId = id;
+        stores << recordFrom(query, id);
+    }
+    return stores;
+}
+
+void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude,
+                     const DistanceFunction &distance)
+{
+    for (TrackedStore &store : stores)
+        store.distance = distance(latitude, longitude, store.latitude, store.longitude);
+    std::sort(stores.begin(), stores.end());
+}
+
+bool shouldRemind(const QList<TrackedStore> &stores)
+{
+    return !stores.isEmpty() && stores.first().distance < reminderDistance;
+}
+
+} // namespace Tracking

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QSqlQuery;
+
+// One tracked store: the store, the unfinished list that makes it worth a reminder, where it
+// is and how far away.
+struct TrackedStore
+{
+    QString name;
+    QString listName;
+    int storeId = 0;
+    int listId = 0;
+    qreal latitude = 0;
+    qreal longitude = 0;
+    qreal distance = 0;
+
+    bool operator<(const TrackedStore &other) const { return distance < other.distance; }
+};
+
+// The rules of tracking that need no window: which stores are tracked, their order by
+// distance, and when the nearest one is close enough for a reminder.
+namespace Tracking {
+
+// Closer than this (strictly) and the store is reminded.
+constexpr qreal reminderDistance = 250.0;
+
+QString byStoreQuery(int storeId);
+QString byCategoryQuery(int categoryId);
+QString allStoresQuery();
+// Finds nothing; the set stays empty when no criterion is chosen.
+QString noStoreQuery();
+
+// The first row only, as the by-store criterion takes it; storeId comes from the criterion.
+QList<TrackedStore> firstRecord(QSqlQuery &query, int storeId);
+// One record per store: a row whose store id repeats the previous row's is skipped.
+QList<TrackedStore> recordsPerStore(QSqlQuery &query);
+
+using DistanceFunction = std::function<qreal(qreal lat1, qreal lon1, qreal lat2, qreal lon2)>;
+// Every distance from the given position, then nearest first.
+void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude,
+                     const DistanceFunction &distance);
+
+bool shouldRemind(const QList<TrackedStore> &stores);
+
+} // namespace Tracking

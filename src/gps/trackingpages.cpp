@@ -1,0 +1,347 @@
+#include "shopwindow.h"
+
+#include "pagekit.h"
+#include "qsshopgps.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+
+namespace {
+constexpr int trackedListPage = 0;
+constexpr int trackedMapPage = 1;
+}
+
+void ShopWindow::buildTrackingPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("trackingPage"));
+
+    auto *help = PageKit::button(page, QStringLiteral("trackingHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"));
+    auto *back = PageKit::button(page, QStringLiteral("trackingBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"));
+    connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);
+    auto *side = new QVBoxLayout;
+    side->addWidget(PageKit::picture(page, QStringLiteral("trackingPicture"),
+                                     QStringLiteral(":/img/reminder.svg"), QSize(60, 60)));
+    side->addStretch();
+    side->addWidget(help);
+    side->addStretch();
+    side->addWidget(back);
+
+    trackCriteriaBox = new QWidget(page);
+    trackCriteriaBox->setObjectName(QStringLiteral("trackCriteriaBox"));
+    trackAllRadio = new QRadioButton(tr("All Stores / Lists"), trackCriteriaBox);
+    trackAllRadio->setObjectName(QStringLiteral("trackAllRadio"));
+    trackAllRadio->setChecked(true);
+    trackByCategoryRadio = new QRadioButton(tr("By Category"), trackCriteriaBox);
+    trackByCategoryRadio->setObjectName(QStringLiteral("trackByCategoryRadio"));
+    trackByStoreRadio = new QRadioButton(tr("By Store"), trackCriteriaBox);
+    trackByStoreRadio->setObjectName(QStringLiteral("trackByStoreRadio"));
+    const QFontMetrics metrics(pageStack->font());
+    int radioWidth = 0;
+    for (QRadioButton *radio :
+         {trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data()})
+        radioWidth = qMax(radioWidth, metrics.horizontalAdvance(radio->text()));
+    for (QRadioButton *radio :
+         {trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data()}) {
+        radio->setMinimumWidth(radioWidth + 40);
+        radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    trackCategoryButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
+    trackStoreButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackStoreButton->setObjectName(QStringLiteral("trackStoreButton"));
+    for (QPushButton *selector : {trackCategoryButton.data(), trackStoreButton.data()}) {
+        selector->setEnabled(false);
+        selector->setMaximumWidth(maxControlWidth);
+        selector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    }
+    connect(trackByCategoryRadio, &QRadioButton::toggled, this, &ShopWindow::rbByCategoryToggle);
+    connect(trackByStoreRadio, &QRadioButton::toggled, this, &ShopWindow::rbByStoreToggle);
+    connect(trackCategoryButton, &QPushButton::clicked, this,
+            &ShopWindow::selectCategoryForTracking);
+    connect(trackStoreButton, &QPushButton::clicked, this, &ShopWindow::selectStoreForTracking);
+
+    auto *allRow = new QHBoxLayout;
+    allRow->addWidget(trackAllRadio, 0, Qt::AlignLeft);
+    auto *categoryRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    categoryRow->addWidget(trackByCategoryRadio);
+    categoryRow->addWidget(trackCategoryButton, 1);
+    auto *storeRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    storeRow->addWidget(trackByStoreRadio);
+    storeRow->addWidget(trackStoreButton, 1);
+    auto *criteria = new QVBoxLayout(trackCriteriaBox);
+    criteria->addLayout(allRow);
+    criteria->addWidget(PageKit::separator(trackCriteriaBox));
+    criteria->addLayout(categoryRow);
+    criteria->addWidget(PageKit::separator(trackCriteriaBox));
+    criteria->addLayout(storeRow);
+
+    auto *view = PageKit::button(page, QStringLiteral("trackingViewButton"), tr("View tracked"),
+                                 QStringLiteral(":/img/eye.svg"));
+    connect(view, &QPushButton::clicked, this, &ShopWindow::viewFilteredTracking);
+    auto *criteriaColumn = new QVBoxLayout;
+    criteriaColumn->addWidget(trackCriteriaBox);
+    criteriaColumn->addWidget(PageKit::separator(page));
+    criteriaColumn->addWidget(view);
+
+    trackingPageBox = new QHBoxLayout;
+    trackingPageBox->setObjectName(QStringLiteral("trackingPageBox"));
+    trackingPageBox->addLayout(side);
+    trackingPageBox->addWidget(PageKit::separator(page, QFrame::VLine));
+    trackingPageBox->addLayout(criteriaColumn, 1);
+
+    trackStartButton = PageKit::button(page, QStringLiteral("trackStartButton"), tr("Start"),
+                                       QStringLiteral(":/img/start.png"));
+    trackStopButton = PageKit::button(page, QStringLiteral("trackStopButton"), tr("Stop"),
+                                      QStringLiteral(":/img/stop.svg"));
+    trackStopButton->setEnabled(false);
+    PageKit::growVertically({trackStartButton, trackStopButton});
+    connect(trackStartButton, &QPushButton::clicked, this, &ShopWindow::startTracking);
+    connect(trackStopButton, &QPushButton::clicked, this, &ShopWindow::stopTracking);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(trackStartButton);
+    buttons->addWidget(trackStopButton);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(trackingPageBox, 4);
+    layout->addWidget(PageKit::separator(page));
+    layout->addLayout(buttons, 1);
+
+    // A rebuild after a language change keeps a running tracking run's page state.
+    if (trackingActive) {
+        trackStartButton->setEnabled(false);
+        trackStopButton->setEnabled(true);
+        trackCriteriaBox->setEnabled(false);
+    }
+}
+
+void ShopWindow::setupTrackedListPage()
+{
+    QWidget *page = addPage();
+    page->setObjectName(QStringLiteral("trackedStoresPage"));
+
+    trackedListButton = PageKit::button(page, QStringLiteral("trackedListButton"), QString(),
+                                        QStringLiteral(":/img/eye.svg"), PageKit::headerIconSize);
+    trackedMapButton = PageKit::button(page, QStringLiteral("trackedMapButton"), QString(),
+                                       QStringLiteral(":/img/map_icon.svg"),
+                                       PageKit::headerIconSize);
+    trackedListButton->setCheckable(true);
+    trackedMapButton->setCheckable(true);
+    trackedCaptionLabel = new QLabel(page);
+    trackedCaptionLabel->setObjectName(QStringLiteral("trackedCaptionLabel"));
+    trackedCaptionLabel->setWordWrap(true);
+    trackedCaptionLabel->setTextFormat(Qt::PlainText);
+    auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
+                                 QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    auto *back = PageKit::button(page, QStringLiteral("trackedBackButton"), QString(),
+                                 QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
+    connect(trackedListButton, &QPushButton::clicked, this, &ShopWindow::trackingListShow);
+    connect(back, &QPushButton::clicked, this, &ShopWindow::trackingClicked);
+
+    trackedViewStack = new QStackedWidget(page);
+    trackedViewStack->setObjectName(QStringLiteral("trackedViewStack"));
+    trackedList = PageKit::listWidget(trackedViewStack, QStringLiteral("trackedList"));
+    trackedViewStack->addWidget(trackedList);
+    // The map view joins as index 1 with the map.
+    trackedViewStack->addWidget(new QWidget(trackedViewStack));
+    trackedViewStack->setCurrentIndex(trackedListPage);
+
+    auto *ok = PageKit::button(page, QStringLiteral("trackedOkButton"), tr("OK"),
+                               QStringLiteral(":/img/commit.png"));
+    connect(ok, &QPushButton::clicked, this, &ShopWindow::trackingClicked);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(trackedListButton);
+    top->addWidget(trackedMapButton);
+    top->addStretch();
+    top->addWidget(trackedCaptionLabel);
+    top->addStretch();
+    top->addWidget(help);
+    top->addWidget(back);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(PageKit::separator(page));
+    layout->addWidget(trackedViewStack, 1);
+    layout->addWidget(PageKit::separator(page));
+    layout->addWidget(ok);
+}
+
+void ShopWindow::trackingClicked()
+{
+    trackStoreButton->setText(textClickToSelect);
+    if (currentStoreId > 0) {
+        QSqlQuery store;
+        store.exec(QStringLiteral("select name from magazin where id = %1").arg(currentStoreId));
+        if (store.next())
+            trackStoreButton->setText(store.value(0).toString());
+    }
+    trackCategoryButton->setText(textClickToSelect);
+    if (currentCategoryId > 0) {
+        QSqlQuery category;
+        category.exec(
+                QStringLiteral("select name from category where id = %1").arg(currentCategoryId));
+        if (category.next())
+            trackCategoryButton->setText(category.value(0).toString());
+    }
+    showPage(TrackingPage);
+}
+
+void ShopWindow::rbByStoreToggle(bool checked)
+{
+    trackStoreButton->setEnabled(checked);
+}
+
+void ShopWindow::rbByCategoryToggle(bool checked)
+{
+    trackCategoryButton->setEnabled(checked);
+}
+
+bool ShopWindow::buildTrackedStores()
+{
+    trackedStores.clear();
+    QString statement = Tracking::noStoreQuery();
+    if (trackByStoreRadio->isChecked()) {
+        QSqlQuery query;
+        query.exec(Tracking::byStoreQuery(trackStoreId));
+        trackedStores = Tracking::firstRecord(query, trackStoreId);
+        if (trackedStores.isEmpty())
+            return false;
+        trackedCaptionLabel->setText(tr("Store: %1").arg(trackStoreButton->text()));
+        return true;
+    }
+    if (trackByCategoryRadio->isChecked()) {
+        statement = Tracking::byCategoryQuery(currentCategoryId);
+        trackedCaptionLabel->setText(tr("By category: %1").arg(trackCategoryButton->text()));
+    }
+    if (trackAllRadio->isChecked()) {
+        statement = Tracking::allStoresQuery();
+        // The list needs a caption of its own; the last criterion's would be wrong here.
+        trackedCaptionLabel->setText(tr("All Stores / Lists"));
+    }
+    QSqlQuery query;
+    query.exec(statement);
+    trackedStores = Tracking::recordsPerStore(query);
+    return !trackedStores.isEmpty();
+}
+
+void ShopWindow::updateTrackedDistances()
+{
+    Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude,
+                              [this](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
+                                  return gps->distance(lat1, lon1, lat2, lon2);
+                              });
+}
+
+void ShopWindow::startTracking()
+{
+    if (!gpsAvailable) {
+        trackStopButton->setEnabled(false);
+        showMessage(tr("No GPS available"),
+                    tr("GPS tracking can not be started, cause no GPS available on this device."),
+                    QStringLiteral(":/img/warning_r.svg"), TrackingPage);
+        return;
+    }
+    if (!gpsEnabled) {
+        showMessage(tr("GPS is not Enabled"),
+                    tr("GPS tracking can not be started, cause GPS is Diasabled.  You can enable "
+                       "GPS usage in the Option at the Main page."),
+                    QStringLiteral(":/img/warning_r.svg"), TrackingPage);
+        return;
+    }
+    trackStoreId = currentStoreId;
+    if (!buildTrackedStores()) {
+        showMessage(tr("Tracking Warning"),
+                    tr("There are no stores matching selected criteria with active shopping "
+                       "lists."),
+                    QStringLiteral(":/img/warning_r.svg"), TrackingPage);
+        return;
+    }
+    trackingActive = true;
+    trackStopButton->setEnabled(true);
+    trackStartButton->setEnabled(false);
+    trackCriteriaBox->setEnabled(false);
+    gps->startUpdates();
+}
+
+void ShopWindow::viewFilteredTracking()
+{
+    if (!trackingActive) {
+        trackStoreId = currentStoreId;
+        if (!buildTrackedStores())
+            return;
+    }
+    trackedList->clear();
+    if (!gpsEnabled) {
+        trackedMapButton->setEnabled(false);
+        trackedViewStack->setCurrentIndex(trackedListPage);
+        for (const TrackedStore &store : std::as_const(trackedStores)) {
+            auto *row = new QListWidgetItem(store.name);
+            row->setData(Qt::UserRole, 0);
+            row->setData(Qt::UserRole + 1, tr("unknown"));
+            trackedList->addItem(row);
+        }
+        showPage(TrackedStoresPage);
+        return;
+    }
+    if (!hasGpsPosition) {
+        fixCurrentGps();
+        if (gpsRequestPending) {
+            connect(this, &ShopWindow::requestedGpsUpdate, this, &ShopWindow::showTrackingAfterGps);
+            showWaitPage();
+        }
+        return;
+    }
+    updateTrackedDistances();
+    for (const TrackedStore &store : std::as_const(trackedStores)) {
+        auto *row = new QListWidgetItem(store.name);
+        row->setData(Qt::UserRole, 0);
+        row->setData(Qt::UserRole + 1, QString::number(store.distance, 'f', 6));
+        trackedList->addItem(row);
+    }
+    trackedMapButton->setEnabled(true);
+    const bool onMap = trackedViewStack->currentIndex() == trackedMapPage;
+    trackedMapButton->setChecked(onMap);
+    trackedListButton->setChecked(!onMap);
+    showPage(TrackedStoresPage);
+}
+
+void ShopWindow::showTrackingAfterGps()
+{
+    gpsRequestPending = false;
+    disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
+    viewFilteredTracking();
+    hasGpsPosition = false;
+}
+
+void ShopWindow::trackingListShow()
+{
+    trackedViewStack->setCurrentIndex(trackedListPage);
+    trackedListButton->setChecked(true);
+    trackedMapButton->setChecked(false);
+}
+
+void ShopWindow::trackingStep()
+{
+    if (currentPage() != TrackedStoresPage) {
+        updateTrackedDistances();
+    } else if (trackedViewStack->currentIndex() == trackedMapPage) {
+        // The map follows the position; the order keeps the last computed distances.
+    } else {
+        viewFilteredTracking();
+    }
+
+    if (Tracking::shouldRemind(trackedStores))
+        remindStore();
+    else if (currentPage() == StoresPage)
+        shopsClicked();
+}
