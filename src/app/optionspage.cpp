@@ -37,6 +37,7 @@ void ShopWindow::buildOptionsPage()
 
     auto *help = PageKit::button(page, QStringLiteral("optionsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::optionsPageHelp);
     auto *back = PageKit::button(page, QStringLiteral("optionsBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);

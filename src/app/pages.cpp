@@ -107,6 +107,7 @@ void ShopWindow::buildMainPage()
                                     QStringLiteral(":/img/House.png"), sideIcon);
     auto *help = PageKit::button(page, QStringLiteral("mainHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), sideIcon);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::mainPageHelp);
     auto *about = PageKit::button(page, QStringLiteral("mainAboutButton"), QString(),
                                   QStringLiteral(":/img/info.png"), sideIcon);
 
@@ -121,6 +122,7 @@ void ShopWindow::buildMainPage()
     connect(reminder, &QPushButton::clicked, this, &ShopWindow::trackingClicked);
     connect(options, &QPushButton::clicked, this, &ShopWindow::optionsClicked);
     connect(exit, &QPushButton::clicked, this, &ShopWindow::exitClicked);
+    connect(about, &QPushButton::clicked, this, &ShopWindow::mainPageAbout);
 
     auto *bigColumn = new QVBoxLayout;
     bigColumn->setSpacing(0);

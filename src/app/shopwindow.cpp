@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -31,6 +32,9 @@ ShopWindow::ShopWindow(QWidget *parent)
     buildPages();
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();
+    // The screen decides the window's size; the pages re-flow to it rather than hold it at the
+    // size of their widest arrangement.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 ShopWindow::~ShopWindow()

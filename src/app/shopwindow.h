@@ -22,6 +22,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
+class QResizeEvent;
 class QScrollBar;
 class QSpinBox;
 class QStackedWidget;
@@ -74,6 +75,10 @@ public:
     // False once the file was found unusable; the window then only shows the banner and ends.
     bool databaseUsable() const { return databaseOk; }
 
+protected:
+    // Turns the pages between landscape and portrait.
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     // Emitted when a position arrives while a one-shot request waits; carries no data, the
     // receiver reads the current position.
@@ -97,6 +102,24 @@ private slots:
     void chooseSoundFile();
     // --- app: prompts ---
     void messageBoxOkClicked();
+    // --- app: help and about ---
+    void mainPageHelp();
+    void mainPageAbout();
+    void optionsPageHelp();
+    void trackingPageHelp();
+    void trackingListHelp();
+    void doShoppingHelp();
+    void shopListPageHelp();
+    void shopListsHelp();
+    void shopListEditHelp();
+    void editItemsListHelp();
+    void addItemHelp();
+    void shopsHelp();
+    void magazinListHelp();
+    void addShopHelp();
+    void gpsEnterHelp();
+    void categoryListHelp();
+    void addCategoryHelp();
     // --- lists: shopping page and lists page ---
     void buyClicked();
     void showShoppingLists();

@@ -24,6 +24,7 @@ void ShopWindow::buildTrackingPage()
 
     auto *help = PageKit::button(page, QStringLiteral("trackingHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::trackingPageHelp);
     auto *back = PageKit::button(page, QStringLiteral("trackingBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);
@@ -142,6 +143,7 @@ void ShopWindow::setupTrackedListPage()
     trackedCaptionLabel->setTextFormat(Qt::PlainText);
     auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::trackingListHelp);
     auto *back = PageKit::button(page, QStringLiteral("trackedBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     connect(trackedListButton, &QPushButton::clicked, this, &ShopWindow::trackingListShow);

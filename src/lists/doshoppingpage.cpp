@@ -26,6 +26,7 @@ void ShopWindow::buildDoShoppingPage()
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     auto *help = PageKit::button(page, QStringLiteral("doShoppingHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::doShoppingHelp);
     doShoppingList = PageKit::listWidget(page, QStringLiteral("doShoppingList"));
     auto *ok = PageKit::button(page, QStringLiteral("doShoppingOkButton"), tr("OK"),
                                QStringLiteral(":/img/commit.png"));

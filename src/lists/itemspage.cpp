@@ -31,6 +31,7 @@ void ShopWindow::buildItemsPage()
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     auto *help = PageKit::button(page, QStringLiteral("itemsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::editItemsListHelp);
     itemsTitleLabel = new QLabel(page);
     itemsTitleLabel->setObjectName(QStringLiteral("itemsTitleLabel"));
     itemsTitleLabel->setAlignment(Qt::AlignCenter);
@@ -80,6 +81,7 @@ void ShopWindow::buildItemEditPage()
     itemEditIconLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("itemHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::addItemHelp);
     auto *back = PageKit::button(page, QStringLiteral("itemBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     itemDeleteButton = PageKit::button(page, QStringLiteral("itemDeleteButton"), tr("Delete"),

@@ -27,6 +27,7 @@ void ShopWindow::buildListEditPage()
     listEditIconLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("listEditHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::shopListEditHelp);
     auto *back = PageKit::button(page, QStringLiteral("listEditBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     listSaveButton = PageKit::button(page, QStringLiteral("listSaveButton"), tr("Save"),

@@ -41,6 +41,7 @@ void ShopWindow::buildShoppingPage()
                                  QStringLiteral(":/img/back.svg"));
     auto *help = PageKit::button(page, QStringLiteral("shoppingHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::shopListPageHelp);
     connect(start, &QPushButton::clicked, this, &ShopWindow::startShopping);
     connect(listEditButton, &QPushButton::clicked, this, &ShopWindow::listPropertiesEditClicked);
     connect(listGoodsButton, &QPushButton::clicked, this, &ShopWindow::listEditClicked);
@@ -125,6 +126,7 @@ void ShopWindow::buildShoppingListsPage()
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     auto *help = PageKit::button(page, QStringLiteral("listsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::shopListsHelp);
     auto *create = PageKit::button(page, QStringLiteral("listsCreateButton"), QString(),
                                    QStringLiteral(":/img/plus.svg"));
     shopListsList = PageKit::listWidget(page, QStringLiteral("shopListsList"));

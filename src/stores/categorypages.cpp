@@ -21,6 +21,7 @@ void ShopWindow::buildCategoryListPage()
 
     auto *help = PageKit::button(page, QStringLiteral("categoryListHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::categoryListHelp);
     auto *back = PageKit::button(page, QStringLiteral("categoryListBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     categoryList = PageKit::listWidget(page, QStringLiteral("categoryList"));
@@ -68,6 +69,7 @@ void ShopWindow::buildCategoryEditPage()
     categoryEditIconLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("categoryEditHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::addCategoryHelp);
     auto *back = PageKit::button(page, QStringLiteral("categoryEditBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     connect(back, &QPushButton::clicked, this, &ShopWindow::addCategoryCancelClicked);

@@ -54,6 +54,7 @@ void ShopWindow::buildCoordinatesPage()
         tab->setCheckable(true);
     auto *help = PageKit::button(page, QStringLiteral("coordsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), tabIcon);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::gpsEnterHelp);
     auto *back = PageKit::button(page, QStringLiteral("coordsBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"), tabIcon);
     connect(gpsTabButton, &QPushButton::clicked, this, &ShopWindow::showGpsGetPage);

@@ -35,6 +35,7 @@ void ShopWindow::buildStoreEditPage()
     shopEditIconLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("storeEditHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::addShopHelp);
     auto *back = PageKit::button(page, QStringLiteral("storeEditBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     connect(back, &QPushButton::clicked, this, &ShopWindow::addShopCancelClicked);

@@ -32,6 +32,7 @@ void ShopWindow::buildStoresPage()
 
     auto *help = PageKit::button(page, QStringLiteral("storesHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
+    connect(help, &QPushButton::clicked, this, &ShopWindow::shopsHelp);
     auto *back = PageKit::button(page, QStringLiteral("storesBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"));
     connect(back, &QPushButton::clicked, this, &ShopWindow::backClicked);
@@ -105,6 +106,7 @@ void ShopWindow::buildStoreListPage()
 
     auto *help = PageKit::button(page, QStringLiteral("storeListHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
+    connect(help, &QPushButton::clicked, this, &ShopWindow::magazinListHelp);
     auto *back = PageKit::button(page, QStringLiteral("storeListBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     shopList = PageKit::listWidget(page, QStringLiteral("shopList"));

@@ -1,0 +1,121 @@
+#include "shopwindow.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+
+QBoxLayout *boxAt(QLayout *layout, int index)
+{
+    QLayoutItem *item = layout ? layout->itemAt(index) : nullptr;
+    return item ? qobject_cast<QBoxLayout *>(item->layout()) : nullptr;
+}
+
+QWidget *widgetAt(QLayout *layout, int index)
+{
+    QLayoutItem *item = layout ? layout->itemAt(index) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+// A page's main box: header (item 0), separator line (item 1), content (item 2); the boxes
+// named with it turn with it or against it.
+struct Turn
+{
+    QBoxLayout *main = nullptr;
+    bool separator = false;
+    QList<QBoxLayout *> with;
+    QList<QBoxLayout *> against;
+};
+
+void apply(const Turn &turn, bool portrait)
+{
+    if (!turn.main)
+        return;
+    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    const auto across = portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (turn.separator) {
+        if (auto *line = qobject_cast<QFrame *>(widgetAt(turn.main, 1)))
+            line->setFrameShape(portrait ? QFrame::HLine : QFrame::VLine);
+    }
+    turn.main->setDirection(along);
+    for (QBoxLayout *box : turn.with) {
+        if (box)
+            box->setDirection(along);
+    }
+    for (QBoxLayout *box : turn.against) {
+        if (box)
+            box->setDirection(across);
+    }
+}
+
+// Items of the content box (item 2 of the main box).
+QList<QBoxLayout *> contentItems(QBoxLayout *main, std::initializer_list<int> indices)
+{
+    QList<QBoxLayout *> boxes;
+    QBoxLayout *content = boxAt(main, 2);
+    for (int index : indices)
+        boxes << boxAt(content, index);
+    return boxes;
+}
+
+} // namespace
+
+void ShopWindow::resizeEvent(QResizeEvent *event)
+{
+    if (!pageStack) {
+        QMainWindow::resizeEvent(event);
+        return;
+    }
+    const bool portrait = event->size().height() >= event->size().width();
+
+    QList<QBoxLayout *> trackingRows;
+    if (QWidget *criteria = widgetAt(boxAt(trackingPageBox, 2), 0)) {
+        auto *rows = qobject_cast<QBoxLayout *>(criteria->layout());
+        trackingRows << boxAt(rows, 2) << boxAt(rows, 4);
+    }
+    QList<QBoxLayout *> soundRow;
+    if (auto *area = qobject_cast<QScrollArea *>(widgetAt(optionsPageLayout, 2)))
+        soundRow << boxAt(area->widget() ? area->widget()->layout() : nullptr, 8);
+    QList<QBoxLayout *> manualRows;
+    if (auto *tabs = qobject_cast<QTabWidget *>(coordsTabStack ? coordsTabStack->widget(1)
+                                                               : nullptr)) {
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            QLayout *form = tabs->widget(tab)->layout();
+            manualRows << boxAt(form, 0) << boxAt(form, 1);
+        }
+    }
+
+    const QList<Turn> turns = {
+        {shopsPageBox, true, contentItems(shopsPageBox, {0, 2, 4}), {boxAt(shopsPageBox, 0)}},
+        {mainPageLayout, true, {}, {boxAt(mainPageLayout, 0)}},
+        {shopEditBox, true, contentItems(shopEditBox, {0, 2, 4}), {boxAt(shopEditBox, 0)}},
+        {shoppingInfoLayout, true, contentItems(shoppingInfoLayout, {0, 2, 4}),
+         {boxAt(shoppingInfoLayout, 0)}},
+        {listEditLayout, true, contentItems(listEditLayout, {0, 2, 4}),
+         {boxAt(listEditLayout, 0)}},
+        {itemEditLayout, true, contentItems(itemEditLayout, {0, 2}), {boxAt(itemEditLayout, 0)}},
+        {categoryEditBox, true, contentItems(categoryEditBox, {0}), {boxAt(categoryEditBox, 0)}},
+        {trackingPageBox, true, trackingRows, {boxAt(trackingPageBox, 0)}},
+        {optionsPageLayout, true, soundRow, {boxAt(optionsPageLayout, 0)}},
+        {coordsPageBox, true, manualRows, {boxAt(coordsPageBox, 0)}},
+        {itemsListLayout, false, {}, {}},
+        {shopListsLayout, false, {}, {}},
+        {shopListBox, false, {}, {}},
+        {categoryListBox, false, {}, {}},
+        {doShoppingLayout, false, {}, {boxAt(doShoppingLayout, 1)}},
+    };
+    for (const Turn &turn : turns)
+        apply(turn, portrait);
+
+    // Every page lays itself out once in the new arrangement, then the user's page returns.
+    const int current = pageStack->currentIndex();
+    for (int page = 0; page < pageStack->count(); ++page)
+        pageStack->setCurrentIndex(page);
+    pageStack->setCurrentIndex(current);
+
+    QMainWindow::resizeEvent(event);
+}

@@ -1,0 +1,147 @@
+// The orientation layout: landscape and portrait arrangements of every turned page.
+#include "shopwindowprobe.h"
+#include "testhome.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+
+class TstOrientation : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstOrientation(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesFollowTheShape_data();
+    void pagesFollowTheShape();
+    void innerBoxesTurnToo();
+    void turningKeepsTheShownPage();
+    void promptPagesDoNotChange();
+
+private:
+    void turn(QSize size);
+    QBoxLayout *box(const char *name) { return window->findChild<QBoxLayout *>(name); }
+
+    TestHome &home;
+    ShopWindow *window = nullptr;
+    ShopWindowProbe *probe = nullptr;
+};
+
+static const char *const withSeparator[] = {
+    "shopsPageBox",    "mainPageLayout", "shopEditBox",       "shoppingInfoLayout",
+    "listEditLayout",  "itemEditLayout", "categoryEditBox",   "trackingPageBox",
+    "optionsPageLayout", "coordsPageBox"};
+static const char *const listBoxes[] = {"itemsListLayout", "shopListsLayout", "shopListBox",
+                                        "categoryListBox", "doShoppingLayout"};
+
+void TstOrientation::initTestCase()
+{
+    home.wipe();
+    window = new ShopWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    probe = new ShopWindowProbe(*window);
+}
+
+void TstOrientation::cleanupTestCase()
+{
+    delete probe;
+    delete window;
+}
+
+void TstOrientation::turn(QSize size)
+{
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+}
+
+void TstOrientation::pagesFollowTheShape_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("portrait");
+    QTest::newRow("landscape") << QSize(800, 480) << false;
+    QTest::newRow("portrait") << QSize(480, 800) << true;
+    QTest::newRow("square counts as portrait") << QSize(600, 600) << true;
+    QTest::newRow("back to landscape") << QSize(801, 480) << false;
+}
+
+void TstOrientation::pagesFollowTheShape()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, portrait);
+    turn(size);
+    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    for (const char *name : withSeparator) {
+        QBoxLayout *main = box(name);
+        QVERIFY2(main, name);
+        QCOMPARE(main->direction(), along);
+        auto *line = qobject_cast<QFrame *>(main->itemAt(1)->widget());
+        QVERIFY2(line, name);
+        QCOMPARE(line->frameShape(), portrait ? QFrame::HLine : QFrame::VLine);
+        // The header group runs the other way.
+        QBoxLayout *header = qobject_cast<QBoxLayout *>(main->itemAt(0)->layout());
+        QVERIFY2(header, name);
+        QCOMPARE(header->direction(), portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    for (const char *name : listBoxes) {
+        QVERIFY2(box(name), name);
+        QCOMPARE(box(name)->direction(), along);
+    }
+}
+
+void TstOrientation::innerBoxesTurnToo()
+{
+    turn(QSize(480, 800));
+    // Captions above their values in portrait...
+    QBoxLayout *info = qobject_cast<QBoxLayout *>(box("shopsPageBox")->itemAt(2)->layout());
+    for (int i : {0, 2, 4})
+        QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(),
+                 QBoxLayout::TopToBottom);
+    // ...and the do-shopping mark buttons side by side below the list.
+    QCOMPARE(qobject_cast<QBoxLayout *>(box("doShoppingLayout")->itemAt(1)->layout())->direction(),
+             QBoxLayout::LeftToRight);
+    // The big buttons of the main page stay stacked.
+    QCOMPARE(qobject_cast<QBoxLayout *>(box("mainPageLayout")->itemAt(2)->layout())->direction(),
+             QBoxLayout::TopToBottom);
+    turn(QSize(800, 480));
+    for (int i : {0, 2, 4})
+        QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(),
+                 QBoxLayout::LeftToRight);
+    QCOMPARE(qobject_cast<QBoxLayout *>(box("doShoppingLayout")->itemAt(1)->layout())->direction(),
+             QBoxLayout::TopToBottom);
+}
+
+void TstOrientation::turningKeepsTheShownPage()
+{
+    probe->showPage(ShopWindow::OptionsPage);
+    turn(QSize(480, 800));
+    QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
+    turn(QSize(800, 480));
+    QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
+}
+
+void TstOrientation::promptPagesDoNotChange()
+{
+    turn(QSize(480, 800));
+    for (const char *name : {"messagePage", "confirmPage", "waitPage", "trackedStoresPage",
+                             "reminderPage"}) {
+        auto *page = window->findChild<QWidget *>(name);
+        QVERIFY2(page, name);
+        QCOMPARE(qobject_cast<QBoxLayout *>(page->layout())->direction(), QBoxLayout::TopToBottom);
+    }
+    turn(QSize(800, 480));
+    for (const char *name : {"messagePage", "confirmPage", "waitPage", "trackedStoresPage",
+                             "reminderPage"})
+        QCOMPARE(qobject_cast<QBoxLayout *>(window->findChild<QWidget *>(name)->layout())
+                         ->direction(),
+                 QBoxLayout::TopToBottom);
+}
+
+KESTROVA_TEST_MAIN(TstOrientation)
+#include "tst_orientation.moc"
