@@ -8,6 +8,7 @@
 #include "uidriver.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QRadioButton>
 #include <QSettings>
 
@@ -34,6 +35,7 @@ private slots:
     void cancelledChooserChangesNothing();
     void languageChangeRebuildsEveryPage();
     void tenLanguageChangesFromTheOkButton();
+    void russianShowsAtOnce();
     void gpsOnWithoutSourceReportsFailure();
 
 private:
@@ -170,7 +172,7 @@ void TstOptions::cancelChangesNothing()
     CLICK(window, "optionsCancelButton");
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
     QCOMPARE(probe->stack(), stack);
-    QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(), QStringList({"PositionSource"}));
+    QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(), QStringList({"PositionSource", "TileServer"}));
     QCOMPARE(probe->gpsEnabled(), false);
     QCOMPARE(probe->soundFileName(), QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
     // The next visit shows the stored values again.
@@ -270,6 +272,30 @@ void TstOptions::tenLanguageChangesFromTheOkButton()
     }
     // Nothing piles up: the window holds one set of pages, as at the start.
     QCOMPARE(window->findChildren<QWidget *>().size(), widgetsBefore);
+}
+
+void TstOptions::russianShowsAtOnce()
+{
+    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        QSKIP("this build reads its translation from a data directory that has none");
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    probe->child<QRadioButton>("langRussianRadio")->setChecked(true);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->child<QPushButton>("mainShoppingButton")->text(), QStringLiteral("Покупки"));
+    CLICK(window, "mainShopsButton");
+    QCOMPARE(probe->labelText("shopNameLabel"), QStringLiteral("(не выбрано)"));
+    // And back to English without a restart.
+    CLICK(window, "storesBackButton");
+    CLICK(window, "mainOptionsButton");
+    probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->child<QPushButton>("mainShoppingButton")->text(), QStringLiteral("Shopping"));
+    // The next start keeps the choice.
+    cleanup();
+    QsSettings::instance().setLanguageId(2);
+    makeWindow();
+    QCOMPARE(probe->child<QPushButton>("mainShoppingButton")->text(), QStringLiteral("Покупки"));
 }
 
 void TstOptions::gpsOnWithoutSourceReportsFailure()

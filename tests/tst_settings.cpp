@@ -31,6 +31,8 @@ private:
 
 void TstSettings::firstRunDefaults()
 {
+    // The test home points maps at a local port; the program's own default is checked here.
+    QSettings("Orvell", "Kestrova").remove("TileServer");
     const QsSettings &s = QsSettings::instance();
     QCOMPARE(s.gpsEnabled(), false);
     QCOMPARE(s.gpsAutoStart(), false);

@@ -9,6 +9,7 @@ KESTROVA_PACKAGES=(
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
+    desktop-file-utils appstream
 )
 
 kestrova_root() {

@@ -23,8 +23,7 @@ public:
 
     static QString picture(const char *file)
     {
-        return QStringLiteral("<img src=\":/img/%1\" width=24 height=24>")
-                .arg(QLatin1String(file));
+        return QStringLiteral("<img src=\":/img/%1\" width=24 height=24>").arg(QLatin1String(file));
     }
     QString inBold(const QString &text) const { return boldOpen + text + boldClose; }
 
@@ -51,7 +50,7 @@ QString reportAddress()
     const QSettings store(QString::fromLatin1(QsSettings::organizationName()),
                           QString::fromLatin1(QsSettings::applicationName()));
     return store.value(QStringLiteral("ReportAddress"), QStringLiteral("kestrova@orvell.org"))
-            .toString();
+        .toString();
 }
 
 } // namespace
@@ -86,7 +85,8 @@ void ShopWindow::mainPageAbout()
     h.text(tr("Program version: ") + h.inBold(QStringLiteral(KESTROVA_VERSION))
            + QStringLiteral(" for Linux"));
     // The Qt this binary was built against, not whatever happens to be loaded at run time.
-    h.text(tr("Developed with: ") + h.inBold(QStringLiteral("Qt ") + QLatin1String(QT_VERSION_STR)));
+    h.text(tr("Developed with: ")
+           + h.inBold(QStringLiteral("Qt ") + QLatin1String(QT_VERSION_STR)));
     h.text(tr("Send reports to: ")
            + h.inBold(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(address)));
     showMessage(tr("About Kestrova"), h.join(htmlBreak), QStringLiteral(":/img/info.png"),
@@ -190,8 +190,7 @@ void ShopWindow::editItemsListHelp()
     h.bold(tr("List usage:"));
     h.text(tr("Double clicking of selected item will bring an Edit page for the Item."));
     h.item("plus.svg", tr("will bring an Edit page for the New Item."));
-    h.item("commit.png",
-           tr("will save all changes to the List and go back to the previuos page."));
+    h.item("commit.png", tr("will save all changes to the List and go back to the previuos page."));
     h.empty();
     h.bold(tr("Toolbar buttons:"));
     h.item("question.png", tr("This Help page;"));

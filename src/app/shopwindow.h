@@ -12,6 +12,8 @@
 #include <memory>
 
 class AlarmSound;
+class MapsWidget;
+class NetworkSession;
 class QBoxLayout;
 class QCheckBox;
 class QFrame;
@@ -89,6 +91,13 @@ public slots:
     void gpsAcquired(qreal longitude, qreal latitude, qreal altitude);
     void coordUpdateTimeout();
     void startGpsFailed();
+    // --- map ---
+    void mapMarkUpdated(qreal latitude, qreal longitude);
+    void mapCenterByGps();
+    void mapCenterByEdited();
+    void mapTrackCenterByGps();
+    void mapTrackCenterByStore();
+    void sessionOpened();
 
 private slots:
     // --- app: navigation ---
@@ -215,6 +224,9 @@ private slots:
     // --- gps: reminders ---
     void skipStore();
     void startShoppingGps();
+    // --- map ---
+    void trackingMapShow();
+    void updateMapCenter();
 
 private:
     // Tests reach the prompt operations and the shared state through this one door.
@@ -290,6 +302,9 @@ private:
     void updateTrackedDistances();
     void trackingStep();
     void remindStore();
+
+    // --- map ---
+    void openNetworkSession();
 
     // --- data ---
     void initDatabase();
@@ -467,6 +482,11 @@ private:
     QPointer<QLabel> reminderStoreLabel;
 
     QList<TrackedStore> trackedStores;
+
+    // --- map ---
+    QPointer<MapsWidget> trackedMap;
+    QPointer<MapsWidget> coordsMap;
+    NetworkSession *networkSession = nullptr;
 
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
+#include "mapswidget.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
 
@@ -69,6 +70,8 @@ void ShopWindow::skipStore()
     }
     gps->startUpdates();
     showPage(TrackingPage);
+    if (trackedViewStack->currentIndex() == 1)
+        trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
 }
 
 void ShopWindow::startShoppingGps()

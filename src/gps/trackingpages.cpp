@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "mapswidget.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
 
@@ -147,14 +148,20 @@ void ShopWindow::setupTrackedListPage()
     auto *back = PageKit::button(page, QStringLiteral("trackedBackButton"), QString(),
                                  QStringLiteral(":/img/back.svg"), PageKit::headerIconSize);
     connect(trackedListButton, &QPushButton::clicked, this, &ShopWindow::trackingListShow);
+    connect(trackedMapButton, &QPushButton::clicked, this, &ShopWindow::trackingMapShow);
     connect(back, &QPushButton::clicked, this, &ShopWindow::trackingClicked);
 
     trackedViewStack = new QStackedWidget(page);
     trackedViewStack->setObjectName(QStringLiteral("trackedViewStack"));
     trackedList = PageKit::listWidget(trackedViewStack, QStringLiteral("trackedList"));
     trackedViewStack->addWidget(trackedList);
-    // The map view joins as index 1 with the map.
-    trackedViewStack->addWidget(new QWidget(trackedViewStack));
+    trackedMap = new MapsWidget(this);
+    trackedMap->setObjectName(QStringLiteral("trackedMap"));
+    trackedMap->setFocus(Qt::OtherFocusReason);
+    trackedMap->setTrackMode(true);
+    connect(trackedMap, &MapsWidget::centerByGps, this, &ShopWindow::mapTrackCenterByGps);
+    connect(trackedMap, &MapsWidget::centerByStore, this, &ShopWindow::mapTrackCenterByStore);
+    trackedViewStack->addWidget(trackedMap);
     trackedViewStack->setCurrentIndex(trackedListPage);
 
     auto *ok = PageKit::button(page, QStringLiteral("trackedOkButton"), tr("OK"),
@@ -338,6 +345,8 @@ void ShopWindow::trackingStep()
         updateTrackedDistances();
     } else if (trackedViewStack->currentIndex() == trackedMapPage) {
         // The map follows the position; the order keeps the last computed distances.
+        trackedMap->setCenter(currentLatitude, currentLongitude);
+        trackedMap->showGpsMark(currentLatitude, currentLongitude);
     } else {
         viewFilteredTracking();
     }

@@ -30,8 +30,8 @@ QPointF tileForCoordinate(qreal lat, qreal lon, int zoom)
     const float n = tilesPerSide(zoom);
     const float xPart = static_cast<float>((lon + 180.0) / 360.0);
     const double phi = lat * M_PI / 180.0;
-    const float yPart =
-            static_cast<float>((1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0);
+    const float yPart
+        = static_cast<float>((1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0);
     return QPointF(xPart * n, yPart * n);
 }
 
@@ -43,7 +43,8 @@ qreal longitudeFromTile(qreal tx, int zoom)
 
 qreal latitudeFromTile(qreal ty, int zoom)
 {
-    const float m = static_cast<float>(M_PI - 2.0 * M_PI * ty / tilesPerSide(zoom));
+    // Only m is single precision; the rest runs in double.
+    const double m = static_cast<float>(M_PI - 2.0 * M_PI * ty / tilesPerSide(zoom));
     return std::atan(0.5 * (std::exp(m) - std::exp(-m))) * 57.29577951308232;
 }
 
@@ -113,8 +114,9 @@ QUrl tileServerBase(const QString &setting)
     QUrl url(setting.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme();
     // A query or fragment would end up in front of the tile path.
-    const bool usable = url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
+    const bool usable = url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
     if (!usable)
         return QUrl(defaultTileServer());
     QString path = url.path();
@@ -134,7 +136,8 @@ QUrl tileUrl(const QUrl &server, int zoom, const QPoint &tp)
 QString tileAttribution(const QUrl &server)
 {
     const QString host = server.host().toLower();
-    if (host == QLatin1String("openstreetmap.org") || host.endsWith(QLatin1String(".openstreetmap.org")))
+    if (host == QLatin1String("openstreetmap.org")
+        || host.endsWith(QLatin1String(".openstreetmap.org")))
         return QStringLiteral("\u00a9 OpenStreetMap contributors");
     // We cannot know another provider's terms; naming the server at least says whose tiles
     // these are.

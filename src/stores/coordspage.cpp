@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "coordforms.h"
+#include "mapswidget.h"
 #include "pagekit.h"
 #include "qssettings.h"
 
@@ -174,8 +175,14 @@ void ShopWindow::buildCoordinatesPage()
     connect(manualFormTabs, &QTabWidget::currentChanged, this, &ShopWindow::gpsEditPageChanged);
     coordsTabStack->addWidget(manualFormTabs);
 
-    // Map tab: the map view joins it with the map.
-    coordsTabStack->addWidget(new QWidget(coordsTabStack));
+    coordsMap = new MapsWidget(this);
+    coordsMap->setObjectName(QStringLiteral("coordsMap"));
+    coordsMap->setFocus(Qt::OtherFocusReason);
+    coordsMap->setTrackMode(false);
+    connect(coordsMap, &MapsWidget::markUpdated, this, &ShopWindow::mapMarkUpdated);
+    connect(coordsMap, &MapsWidget::centerByGps, this, &ShopWindow::mapCenterByGps);
+    connect(coordsMap, &MapsWidget::centerByEdited, this, &ShopWindow::mapCenterByEdited);
+    coordsTabStack->addWidget(coordsMap);
     coordsTabStack->setCurrentIndex(ManualTab);
 
     coordsPageBox = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -276,6 +283,18 @@ void ShopWindow::showGpsMapPage()
     gpsTabButton->setChecked(false);
     manualTabButton->setChecked(false);
     mapTabButton->setChecked(true);
+    if (!coordsShown && !coordsSet) {
+        coordsMap->setCenter(QsSettings::instance().lastLatitude(),
+                             QsSettings::instance().lastLongitude());
+        coordsMap->hideStoreMark();
+    } else {
+        const qreal latitude = latitudeEdit->text().toDouble();
+        const qreal longitude = longitudeEdit->text().toDouble();
+        coordsMap->setCenter(latitude, longitude);
+        coordsMap->showStoreMark(latitude, longitude);
+    }
+    if (!networkSession)
+        openNetworkSession();
 }
 
 void ShopWindow::gpsEditPageChanged(int aIndex)

@@ -1,6 +1,7 @@
 #include "testhome.h"
 
 #include <QDir>
+#include <QSettings>
 
 TestHome::TestHome()
 {
@@ -14,6 +15,14 @@ TestHome::TestHome()
     QDir().mkpath(dir.path() + QStringLiteral("/.runtime"));
     QFile::setPermissions(dir.path() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    keepMapsLocal();
+}
+
+void TestHome::keepMapsLocal()
+{
+    // A map shown by a test must never reach a real tile server: unless a test starts its own,
+    // tiles are asked of a local port where nothing listens.
+    QSettings("Orvell", "Kestrova").setValue("TileServer", "http://127.0.0.1:9");
 }
 
 void TestHome::wipe() const
@@ -28,4 +37,5 @@ void TestHome::wipe() const
         else
             QFile::remove(entry.filePath());
     }
+    keepMapsLocal();
 }

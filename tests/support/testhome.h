@@ -18,6 +18,7 @@ public:
     QString databasePath() const { return path() + QStringLiteral("/.kestrova/krova.db"); }
 
 private:
+    static void keepMapsLocal();
     QTemporaryDir dir;
 };
 

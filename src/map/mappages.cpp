@@ -1,0 +1,99 @@
+#include "shopwindow.h"
+
+#include "mapswidget.h"
+#include "networksession.h"
+#include "qssettings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+void ShopWindow::trackingMapShow()
+{
+    trackedViewStack->setCurrentIndex(1);
+    trackedListButton->setChecked(false);
+    trackedMapButton->setChecked(true);
+    gpsRequestPending = false;
+    if (coordsSet) {
+        trackedMap->setCenter(currentLatitude, currentLongitude);
+        trackedMap->showGpsMark(currentLatitude, currentLongitude);
+        if (!trackedStores.isEmpty())
+            trackedMap->showStoreMark(trackedStores.first().latitude,
+                                      trackedStores.first().longitude);
+    }
+    if (!networkSession)
+        openNetworkSession();
+}
+
+void ShopWindow::mapTrackCenterByGps()
+{
+    trackedMap->setCenter(currentLatitude, currentLongitude);
+    trackedMap->showGpsMark(currentLatitude, currentLongitude);
+}
+
+void ShopWindow::mapTrackCenterByStore()
+{
+    if (trackedStores.isEmpty())
+        return;
+    trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
+}
+
+void ShopWindow::mapMarkUpdated(qreal latitude, qreal longitude)
+{
+    editLatitude = latitude;
+    editLongitude = longitude;
+    coordsSet = true;
+    showCoordsUpdated();
+}
+
+void ShopWindow::mapCenterByGps()
+{
+    fixCurrentGps();
+    if (!gpsRequestPending) {
+        disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
+        fixCurrentGps();
+        hasGpsPosition = false;
+        gpsRequestPending = false;
+        coordsMap->setCenter(editLatitude, editLongitude);
+    } else {
+        connect(this, &ShopWindow::requestedGpsUpdate, this, &ShopWindow::updateMapCenter);
+    }
+}
+
+void ShopWindow::updateMapCenter()
+{
+    disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
+    fixCurrentGps();
+    hasGpsPosition = false;
+    gpsRequestPending = false;
+    coordsMap->setCenter(editLatitude, editLongitude);
+}
+
+void ShopWindow::mapCenterByEdited()
+{
+    coordsMap->setCenter(latitudeEdit->text().toDouble(), longitudeEdit->text().toDouble());
+}
+
+void ShopWindow::openNetworkSession()
+{
+    const NetworkConfigurationManager manager;
+    // Desktop Linux is always connected; only platforms that open a bearer first need this.
+    if (!(manager.capabilities() & NetworkConfigurationManager::NetworkSessionRequired))
+        return;
+    NetworkConfiguration configuration = manager.configurationFromIdentifier(
+            QsSettings::instance().defaultNetworkConfiguration());
+    if (!configuration.isDiscovered())
+        configuration = manager.defaultConfiguration();
+    networkSession = new NetworkSession(configuration, this);
+    connect(networkSession, &NetworkSession::opened, this, &ShopWindow::sessionOpened);
+    networkSession->open();
+}
+
+void ShopWindow::sessionOpened()
+{
+    const NetworkConfiguration configuration = networkSession->configuration();
+    const QString identifier = configuration.type == NetworkConfiguration::UserChoice
+            ? networkSession->sessionProperty(QStringLiteral("UserChoiceConfiguration")).toString()
+            : configuration.identifier;
+    QsSettings::instance().setDefaultNetworkConfiguration(identifier);
+}

@@ -1,0 +1,267 @@
+// The two map pages of the window: the tracked stores map and the coordinates page's map tab,
+// with tiles from a local server, and the network session step.
+#include "mapscore.h"
+#include "mapswidget.h"
+#include "networksession.h"
+#include "qssettings.h"
+#include "shopwindowprobe.h"
+#include "testhome.h"
+#include "tileserver.h"
+#include "uidriver.h"
+
+#include <QLineEdit>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStackedWidget>
+
+class TstMapPages : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstMapPages(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void trackedMapFollowsOnlyAfterCoordinatesWereSet();
+    void trackingStepMovesTheMapButKeepsTheOrder();
+    void gotoStoreWithAnEmptySetDoesNothing();
+    void coordinatesMapStartsAtTheLastPosition();
+    void coordinatesMapShowsTheStoredStore();
+    void markOnTheMapBecomesTheStoresCoordinates();
+    void centreByGpsTakesThePosition();
+    void tilesComeFromTheConfiguredServer();
+    void desktopNeedsNoSession();
+    void sessionRemembersItsConfiguration_data();
+    void sessionRemembersItsConfiguration();
+
+private:
+    void makeWindow();
+    MapsCore *core(const char *name) { return probe->child<MapsWidget>(name)->core(); }
+
+    TestHome &home;
+    TileServerFixture *tiles = nullptr;
+    ShopWindow *window = nullptr;
+    ShopWindowProbe *probe = nullptr;
+};
+
+void TstMapPages::init()
+{
+    home.wipe();
+    delete tiles;
+    tiles = new TileServerFixture;
+    QSettings("Orvell", "Kestrova").setValue("TileServer", tiles->address());
+    NetworkConfigurationManager::platform() = {};
+}
+
+void TstMapPages::cleanup()
+{
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+}
+
+void TstMapPages::makeWindow()
+{
+    window = new ShopWindow;
+    window->resize(800, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    probe = new ShopWindowProbe(*window);
+}
+
+void TstMapPages::trackedMapFollowsOnlyAfterCoordinatesWereSet()
+{
+    makeWindow();
+    probe->showPage(ShopWindow::TrackedStoresPage);
+    MapsCore *map = core("trackedMap");
+    QCOMPARE(map->zoom, 14);
+    const qreal lat = map->latitude;
+    window->gpsAcquired(30.3, 59.9, 0);
+    QTest::mouseClick(probe->child<QPushButton>("trackedMapButton"), Qt::LeftButton);
+    QCOMPARE(probe->child<QStackedWidget>("trackedViewStack")->currentIndex(), 1);
+    QVERIFY(probe->child<QPushButton>("trackedMapButton")->isChecked());
+    QVERIFY(!probe->child<QPushButton>("trackedListButton")->isChecked());
+    QCOMPARE(map->latitude, lat);
+    probe->coordsSet() = true;
+    QMetaObject::invokeMethod(window, "trackingMapShow");
+    QCOMPARE(map->latitude, 59.9);
+    QCOMPARE(map->longitude, 30.3);
+    QVERIFY(map->gpsMarkVisible);
+}
+
+void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
+{
+    QSqlDatabase::database();
+    makeWindow();
+    QSqlQuery("insert into magazin values (1, 'Far', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (1, 59.95, 10.7, 0)");
+    QSqlQuery("insert into shoplist values (1, 'A', 1, 1)");
+    QSqlQuery("insert into magazin values (2, 'Near', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (2, 59.91, 10.7, 0)");
+    QSqlQuery("insert into shoplist values (2, 'B', 2, 1)");
+    probe->gpsEnabledRef() = true;
+    window->gpsAcquired(10.7, 59.90, 0);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({"Near", "Far"}));
+    CLICK(window, "trackedMapButton");
+    // North of "Far" now; the map follows, the order waits.
+    window->gpsAcquired(10.7, 59.96, 0);
+    QCOMPARE(core("trackedMap")->latitude, 59.96);
+    QCOMPARE(core("trackedMap")->gpsMarkLatitude, 59.96);
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    // "Goto Store" centres on the nearest by the last computed order.
+    QMetaObject::invokeMethod(window, "mapTrackCenterByStore");
+    QCOMPARE(core("trackedMap")->latitude, 59.91);
+}
+
+void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()
+{
+    makeWindow();
+    MapsCore *map = core("trackedMap");
+    const qreal lat = map->latitude;
+    QMetaObject::invokeMethod(window, "mapTrackCenterByStore");
+    QCOMPARE(map->latitude, lat);
+    // "Goto Current GPS" before any position centres on the initial (0, 0).
+    QMetaObject::invokeMethod(window, "mapTrackCenterByGps");
+    QCOMPARE(map->latitude, 0.0);
+    QCOMPARE(map->longitude, 0.0);
+}
+
+void TstMapPages::coordinatesMapStartsAtTheLastPosition()
+{
+    QsSettings::instance().setLastLatitude(55.75);
+    QsSettings::instance().setLastLongitude(37.62);
+    makeWindow();
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    CLICK(window, "shopCoordsButton");
+    CLICK(window, "mapTabButton");
+    QCOMPARE(probe->child<QStackedWidget>("coordsTabStack")->currentIndex(), 2);
+    MapsCore *map = core("coordsMap");
+    QCOMPARE(map->zoom, 16);
+    QCOMPARE(map->latitude, double(55.75f));
+    QCOMPARE(map->longitude, double(37.62f));
+    QVERIFY(!map->storeMarkVisible);
+}
+
+void TstMapPages::coordinatesMapShowsTheStoredStore()
+{
+    makeWindow();
+    QSqlQuery("insert into magazin values (1, 'Stored', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (1, 37.7749, -122.4194, 0)");
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "editShopButton");
+    CLICK(window, "shopCoordsButton");
+    CLICK(window, "mapTabButton");
+    MapsCore *map = core("coordsMap");
+    QCOMPARE(map->latitude, 37.7749);
+    QCOMPARE(map->longitude, -122.4194);
+    QVERIFY(map->storeMarkVisible);
+    QCOMPARE(map->storeMarkLatitude, 37.7749);
+}
+
+void TstMapPages::markOnTheMapBecomesTheStoresCoordinates()
+{
+    makeWindow();
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    probe->child<QLineEdit>("shopNameEdit")->setText("Placed");
+    CLICK(window, "shopCoordsButton");
+    CLICK(window, "mapTabButton");
+    emit probe->child<MapsWidget>("coordsMap")->markUpdated(-33.8688, 151.2093);
+    QCOMPARE(probe->coordsSet(), true);
+    QCOMPARE(probe->child<QLineEdit>("latitudeEdit")->text(), QStringLiteral("-33.8688"));
+    // Cancel keeps what the visit took.
+    CLICK(window, "coordsCancelButton");
+    CLICK(window, "saveShopButton");
+    QSqlQuery stored("select latitude, longitude from gpscoord where id = 1");
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString() + ' ' + stored.value(1).toString(),
+             QStringLiteral("-33.8688 151.2093"));
+}
+
+void TstMapPages::centreByGpsTakesThePosition()
+{
+    makeWindow();
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    CLICK(window, "shopCoordsButton");
+    CLICK(window, "mapTabButton");
+    window->gpsAcquired(24.94, 60.17, 3);
+    emit probe->child<MapsWidget>("coordsMap")->centerByGps();
+    MapsCore *map = core("coordsMap");
+    QCOMPARE(map->latitude, 60.17);
+    QCOMPARE(map->longitude, 24.94);
+    QCOMPARE(probe->coordsSet(), true);
+    QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
+             QStringLiteral("coords is set (update...)"));
+    QCOMPARE(probe->hasGpsPosition(), false);
+    // Without a held position the map waits for the next one.
+    emit probe->child<MapsWidget>("coordsMap")->centerByGps();
+    QVERIFY(probe->gpsRequestPending());
+    window->gpsAcquired(25.0, 60.2, 0);
+    QCOMPARE(map->latitude, 60.2);
+    QVERIFY(!probe->gpsRequestPending());
+}
+
+void TstMapPages::tilesComeFromTheConfiguredServer()
+{
+    makeWindow();
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "storesNewButton");
+    CLICK(window, "shopCoordsButton");
+    CLICK(window, "mapTabButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!tiles->requests().isEmpty(), 10000);
+    QVERIFY(tiles->requests().first().path.startsWith("/16/"));
+    QVERIFY(tiles->requests().first().userAgent.startsWith("Kestrova/"));
+}
+
+void TstMapPages::desktopNeedsNoSession()
+{
+    makeWindow();
+    probe->showPage(ShopWindow::TrackedStoresPage);
+    QMetaObject::invokeMethod(window, "trackingMapShow");
+    QTest::qWait(50);
+    QVERIFY(QsSettings::instance().defaultNetworkConfiguration().isEmpty());
+}
+
+void TstMapPages::sessionRemembersItsConfiguration_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("remembered");
+    QTest::newRow("stored one is discovered") << "wlan-home" << "wlan-home";
+    QTest::newRow("stored one is gone: the default") << "wlan-old" << "gprs";
+    QTest::newRow("user choice: what the user picked") << "ask" << "wlan-cafe";
+}
+
+void TstMapPages::sessionRemembersItsConfiguration()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, remembered);
+    NetworkConfigurationManager::Platform &platform = NetworkConfigurationManager::platform();
+    platform.sessionRequired = true;
+    platform.configurations = {
+        {"wlan-home", NetworkConfiguration::Discovered, NetworkConfiguration::InternetAccessPoint},
+        {"wlan-old", NetworkConfiguration::Defined, NetworkConfiguration::InternetAccessPoint},
+        {"ask", NetworkConfiguration::Discovered, NetworkConfiguration::UserChoice}};
+    platform.defaultConfiguration = {"gprs", NetworkConfiguration::Discovered,
+                                     NetworkConfiguration::InternetAccessPoint};
+    platform.userChoice = "wlan-cafe";
+    QsSettings::instance().setDefaultNetworkConfiguration(stored);
+    makeWindow();
+    probe->showPage(ShopWindow::TrackedStoresPage);
+    QMetaObject::invokeMethod(window, "trackingMapShow");
+    QTRY_COMPARE(QsSettings::instance().defaultNetworkConfiguration(), remembered);
+}
+
+KESTROVA_TEST_MAIN(TstMapPages)
+#include "tst_mappages.moc"

@@ -1,0 +1,506 @@
+#include "mapscore.h"
+#include "mapswidget.h"
+#include "qssettings.h"
+#include "testhome.h"
+#include "tilemath.h"
+#include "tileserver.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int loadTimeout = 15000;
+// Longer than the hold, so a menu that was going to open has opened.
+constexpr int beyondHoldMs = 900;
+
+void setTileServer(const QString &address)
+{
+    QSettings(QString::fromLatin1(QsSettings::organizationName()),
+              QString::fromLatin1(QsSettings::applicationName()))
+        .setValue(QStringLiteral("TileServer"), address);
+}
+
+void mouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
+           Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void press(QWidget *w, const QPoint &pos, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    const Qt::MouseButton button
+        = buttons & Qt::LeftButton ? Qt::LeftButton : Qt::MouseButton(int(buttons));
+    mouse(w, QEvent::MouseButtonPress, pos, button, buttons);
+}
+
+void move(QWidget *w, const QPoint &pos)
+{
+    mouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
+}
+
+void release(QWidget *w, const QPoint &pos)
+{
+    mouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+// The centre of the view in pixels of the whole world at the core's zoom.
+QPointF centrePixel(const MapsCore *core)
+{
+    return MapsCore::tileForCoordinate(core->latitude, core->longitude, core->zoom) * 256.0;
+}
+
+// Watches for the view's popup menu from a timer, as a user's eye would, notes what it shows
+// and then picks an entry with the keyboard or closes it.
+class MenuWatcher : public QObject
+{
+public:
+    // choose: the entry to pick, counting from 0; -1 closes the menu.
+    explicit MenuWatcher(int choose = -1)
+        : choose(choose)
+    {
+        clock.start();
+        connect(&poll, &QTimer::timeout, this, &MenuWatcher::look);
+        poll.start(5);
+    }
+
+    bool seen = false;
+    qint64 openedAfterMs = -1;
+    QStringList texts;
+    QPoint at;
+
+private:
+    void look()
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        seen = true;
+        openedAfterMs = clock.elapsed();
+        at = menu->pos();
+        for (const QAction *action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (choose < 0) {
+            menu->close();
+            return;
+        }
+        for (int i = 0; i <= choose; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+
+    int choose;
+    QElapsedTimer clock;
+    QTimer poll;
+};
+
+} // namespace
+
+class TstMapsWidget : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstMapsWidget(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stillPressOpensMenuAfterHold_data();
+    void stillPressOpensMenuAfterHold();
+    void menuEntries_data();
+    void menuEntries();
+    void otherButtonsAreIgnored_data();
+    void otherButtonsAreIgnored();
+    void secondButtonDoesNotRestartTheHold();
+    void dragSnapsAtTenPixels_data();
+    void dragSnapsAtTenPixels();
+    void dragOpensNoMenu();
+    void arrowKeysPan_data();
+    void arrowKeysPan();
+    void paintsTilesAndAttribution();
+    void resizeCoversTheNewSize();
+    void trackModeShowsZoom14();
+    void marksAppearAndHide();
+
+private:
+    std::unique_ptr<MapsWidget> makeView(bool trackMode = false) const;
+
+    TestHome &home;
+    std::unique_ptr<TileServerFixture> server;
+};
+
+void TstMapsWidget::initTestCase()
+{
+    Q_INIT_RESOURCE(kestrova);
+}
+
+void TstMapsWidget::init()
+{
+    home.wipe();
+    server = std::make_unique<TileServerFixture>();
+    QVERIFY(!server->address().isEmpty());
+    setTileServer(server->address());
+}
+
+void TstMapsWidget::cleanup()
+{
+    server.reset();
+}
+
+std::unique_ptr<MapsWidget> TstMapsWidget::makeView(bool trackMode) const
+{
+    auto view = std::make_unique<MapsWidget>();
+    view->core()->fetchTimeout = 1000;
+    view->setTrackMode(trackMode);
+    view->resize(400, 300);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+void TstMapsWidget::stillPressOpensMenuAfterHold_data()
+{
+    QTest::addColumn<bool>("trackMode");
+    QTest::addColumn<bool>("lifted");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList placing { "Set Coords", "-", "Center by GPS" };
+    const QStringList tracking { "Goto Store", "-", "Goto Current GPS" };
+    QTest::newRow("placing, quick tap") << false << true << placing;
+    QTest::newRow("placing, finger held") << false << false << placing;
+    QTest::newRow("tracking, quick tap") << true << true << tracking;
+}
+
+void TstMapsWidget::stillPressOpensMenuAfterHold()
+{
+    QFETCH(bool, trackMode);
+    QFETCH(bool, lifted);
+    QFETCH(QStringList, texts);
+
+    const auto view = makeView(trackMode);
+    QVERIFY(view);
+    const QPoint at(60, 50);
+    MenuWatcher watcher;
+    press(view.get(), at);
+    move(view.get(), at + QPoint(9, -9));
+    if (lifted)
+        release(view.get(), at + QPoint(9, -9));
+
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 5000);
+    QVERIFY2(watcher.openedAfterMs >= 701, qPrintable(QString::number(watcher.openedAfterMs)));
+    QCOMPARE(watcher.texts, texts);
+    QCOMPARE(watcher.at, view->mapToGlobal(at));
+}
+
+void TstMapsWidget::menuEntries_data()
+{
+    QTest::addColumn<bool>("trackMode");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("signal");
+
+    QTest::newRow("Goto Store") << true << 0 << QByteArray("centerByStore");
+    QTest::newRow("Goto Current GPS") << true << 1 << QByteArray("centerByGps");
+    QTest::newRow("Set Coords") << false << 0 << QByteArray("markUpdated");
+    QTest::newRow("Center by GPS") << false << 1 << QByteArray("centerByGps");
+}
+
+void TstMapsWidget::menuEntries()
+{
+    QFETCH(bool, trackMode);
+    QFETCH(int, entry);
+    QFETCH(QByteArray, signal);
+
+    const auto view = makeView(trackMode);
+    QVERIFY(view);
+    MapsCore *core = view->core();
+    const qreal latitude = core->latitude;
+    const qreal longitude = core->longitude;
+    QSignalSpy markUpdated(view.get(), &MapsWidget::markUpdated);
+    QSignalSpy centerByGps(view.get(), &MapsWidget::centerByGps);
+    QSignalSpy centerByStore(view.get(), &MapsWidget::centerByStore);
+    QSignalSpy centerByEdited(view.get(), &MapsWidget::centerByEdited);
+
+    const QPoint at(300, 80);
+    MenuWatcher watcher(entry);
+    press(view.get(), at);
+    release(view.get(), at);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 5000);
+
+    QCOMPARE(markUpdated.size(), signal == "markUpdated" ? 1 : 0);
+    QCOMPARE(centerByGps.size(), signal == "centerByGps" ? 1 : 0);
+    QCOMPARE(centerByStore.size(), signal == "centerByStore" ? 1 : 0);
+    QCOMPARE(centerByEdited.size(), 0);
+    // The view asks; moving the map is the window's answer. With no store to go to, the
+    // window does nothing and the map stays.
+    QCOMPARE(core->latitude, latitude);
+    QCOMPARE(core->longitude, longitude);
+
+    QCOMPARE(core->storeMarkVisible, signal == "markUpdated");
+    if (signal == "markUpdated") {
+        const qreal lat = markUpdated.first().at(0).toReal();
+        const qreal lon = markUpdated.first().at(1).toReal();
+        const QPointF pin = core->pixelOffset(lat, lon) + QPointF(200, 150);
+        QVERIFY2((pin - QPointF(at)).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(pin.x()).arg(pin.y())));
+    }
+}
+
+void TstMapsWidget::otherButtonsAreIgnored_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+    QTest::newRow("left and right") << int(Qt::LeftButton | Qt::RightButton);
+}
+
+void TstMapsWidget::otherButtonsAreIgnored()
+{
+    QFETCH(int, buttons);
+
+    const auto view = makeView();
+    QVERIFY(view);
+    MenuWatcher watcher;
+    press(view.get(), QPoint(100, 100), Qt::MouseButtons(buttons));
+    QTest::qWait(beyondHoldMs);
+    QVERIFY(!watcher.seen);
+}
+
+void TstMapsWidget::secondButtonDoesNotRestartTheHold()
+{
+    const auto view = makeView();
+    QVERIFY(view);
+    MenuWatcher watcher;
+    press(view.get(), QPoint(50, 50));
+    press(view.get(), QPoint(300, 200), Qt::LeftButton | Qt::RightButton);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 5000);
+    QCOMPARE(watcher.at, view->mapToGlobal(QPoint(50, 50)));
+}
+
+void TstMapsWidget::dragSnapsAtTenPixels_data()
+{
+    QTest::addColumn<QList<QPoint>>("moves");
+    QTest::addColumn<QPoint>("panned");
+
+    // Every press starts at (100, 100).
+    QTest::newRow("9 pixels: no pan") << QList<QPoint> { { 109, 100 } } << QPoint(0, 0);
+    QTest::newRow("9 pixels either way: no pan")
+        << QList<QPoint> { { 109, 91 }, { 91, 109 } } << QPoint(0, 0);
+    QTest::newRow("10 pixels: the move that snaps does not pan")
+        << QList<QPoint> { { 110, 100 } } << QPoint(0, 0);
+    QTest::newRow("10 pixels, then the whole distance")
+        << QList<QPoint> { { 110, 100 }, { 115, 100 } } << QPoint(15, 0);
+    QTest::newRow("10 pixels up, then the whole distance")
+        << QList<QPoint> { { 100, 90 }, { 103, 80 } } << QPoint(3, -20);
+    QTest::newRow("10 pixels left, then the whole distance")
+        << QList<QPoint> { { 90, 100 }, { 88, 104 } } << QPoint(-12, 4);
+    QTest::newRow("10 pixels down, then the whole distance")
+        << QList<QPoint> { { 100, 110 }, { 100, 111 } } << QPoint(0, 11);
+    QTest::newRow("a drag follows the finger")
+        << QList<QPoint> { { 110, 100 }, { 115, 100 }, { 140, 120 }, { 60, 120 } }
+        << QPoint(-40, 20);
+}
+
+void TstMapsWidget::dragSnapsAtTenPixels()
+{
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(QPoint, panned);
+
+    const auto view = makeView();
+    QVERIFY(view);
+    MapsCore *core = view->core();
+    const qreal latitude = core->latitude;
+    const qreal longitude = core->longitude;
+    const QPointF before = centrePixel(core);
+
+    press(view.get(), QPoint(100, 100));
+    for (const QPoint &pos : moves)
+        move(view.get(), pos);
+
+    if (panned.isNull()) {
+        QCOMPARE(core->latitude, latitude);
+        QCOMPARE(core->longitude, longitude);
+        return;
+    }
+    // The content follows the finger: the centre moves the other way, to within a pixel.
+    const QPointF moved = centrePixel(core) - before;
+    QVERIFY2(qAbs(moved.x() + panned.x()) <= 1.0 && qAbs(moved.y() + panned.y()) <= 1.0,
+             qPrintable(QStringLiteral("%1, %2").arg(moved.x()).arg(moved.y())));
+}
+
+void TstMapsWidget::dragOpensNoMenu()
+{
+    const auto view = makeView();
+    QVERIFY(view);
+    MenuWatcher watcher;
+    press(view.get(), QPoint(100, 100));
+    move(view.get(), QPoint(100, 112));
+    move(view.get(), QPoint(100, 130));
+    QTest::qWait(beyondHoldMs);
+    QVERIFY(!watcher.seen);
+
+    // The next press starts over.
+    press(view.get(), QPoint(100, 130));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 5000);
+}
+
+void TstMapsWidget::arrowKeysPan_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QPoint>("centreMoves");
+
+    QTest::newRow("left: look west") << int(Qt::Key_Left) << QPoint(-20, 0);
+    QTest::newRow("right: look east") << int(Qt::Key_Right) << QPoint(20, 0);
+    QTest::newRow("up: look north") << int(Qt::Key_Up) << QPoint(0, -20);
+    QTest::newRow("down: look south") << int(Qt::Key_Down) << QPoint(0, 20);
+    QTest::newRow("other key") << int(Qt::Key_A) << QPoint(0, 0);
+}
+
+void TstMapsWidget::arrowKeysPan()
+{
+    QFETCH(int, key);
+    QFETCH(QPoint, centreMoves);
+
+    const auto view = makeView();
+    QVERIFY(view);
+    MapsCore *core = view->core();
+    const qreal latitude = core->latitude;
+    const qreal longitude = core->longitude;
+    const QPointF before = centrePixel(core);
+
+    QTest::keyClick(view.get(), Qt::Key(key));
+    if (centreMoves.isNull()) {
+        QCOMPARE(core->latitude, latitude);
+        QCOMPARE(core->longitude, longitude);
+        return;
+    }
+    const QPointF moved = centrePixel(core) - before;
+    QVERIFY2(qAbs(moved.x() - centreMoves.x()) <= 1.0 && qAbs(moved.y() - centreMoves.y()) <= 1.0,
+             qPrintable(QStringLiteral("%1, %2").arg(moved.x()).arg(moved.y())));
+}
+
+void TstMapsWidget::paintsTilesAndAttribution()
+{
+    const auto view = makeView();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->core()->isIdle(), loadTimeout);
+
+    const QImage shot = view->grab().toImage();
+    QCOMPARE(shot.pixelColor(200, 150), TileServerFixture::tileColour({ 34722, 19062 }));
+    // The credit line is the only dark ink: at the bottom and nowhere else.
+    const int lineHeight = view->fontMetrics().height();
+    int inkBelow = 0;
+    int inkAbove = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
+                ++(y >= shot.height() - lineHeight ? inkBelow : inkAbove);
+        }
+    }
+    QVERIFY(inkBelow > 20);
+    QCOMPARE(inkAbove, 0);
+}
+
+void TstMapsWidget::resizeCoversTheNewSize()
+{
+    const auto view = makeView();
+    QVERIFY(view);
+    MapsCore *core = view->core();
+    view->resize(640, 200);
+    QCOMPARE(core->width, 640);
+    QCOMPARE(core->height, 200);
+    const auto cover
+        = TileMath::coverViewport(core->latitude, core->longitude, core->zoom, 640, 200);
+    QVERIFY(cover);
+    QCOMPARE(core->coveredTiles(), cover->tilesRect);
+
+    QTRY_VERIFY_WITH_TIMEOUT(core->isIdle(), loadTimeout);
+    const QImage shot = view->grab().toImage();
+    QCOMPARE(shot.size(), QSize(640, 200));
+    // The far corner shows a real tile, not the empty one.
+    QCOMPARE(shot.pixelColor(639, 0).blue(), 255);
+}
+
+void TstMapsWidget::trackModeShowsZoom14()
+{
+    const auto view = makeView(true);
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->core()->isIdle(), loadTimeout);
+    server->clearLog();
+
+    view->setCenter(48.8584, 2.2945);
+    QCOMPARE(view->core()->latitude, 48.8584);
+    QCOMPARE(view->core()->longitude, 2.2945);
+    QTRY_VERIFY_WITH_TIMEOUT(view->core()->isIdle(), loadTimeout);
+    const QPointF t = MapsCore::tileForCoordinate(48.8584, 2.2945, 14);
+    const QString centre
+        = TileServerFixture::tilePath(14, QPoint(static_cast<int>(t.x()), static_cast<int>(t.y())));
+    QVERIFY2(server->paths().contains(centre), qPrintable(server->paths().join(' ')));
+    for (const QString &p : server->paths())
+        QVERIFY(p.startsWith(QLatin1String("/14/")));
+}
+
+void TstMapsWidget::marksAppearAndHide()
+{
+    const auto view = makeView();
+    QVERIFY(view);
+    MapsCore *core = view->core();
+    QTRY_VERIFY_WITH_TIMEOUT(core->isIdle(), loadTimeout);
+    // Tiles are pure blue in their blue channel; the marks are not.
+    const auto markPixels = [&] {
+        const QImage shot = view->grab(QRect(0, 0, 400, 250)).toImage();
+        QRect box;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y).blue() != 255)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QVERIFY(markPixels().isNull());
+
+    // A point 100 pixels east and 40 north of the centre.
+    const QPointF t = MapsCore::tileForCoordinate(core->latitude, core->longitude, core->zoom)
+        + QPointF(100, -40) / 256.0;
+    const qreal lat = MapsCore::latitudeFromTile(t.y(), core->zoom);
+    const qreal lon = MapsCore::longitudeFromTile(t.x(), core->zoom);
+
+    view->showStoreMark(lat, lon);
+    QVERIFY(core->storeMarkVisible);
+    const QRect pin = markPixels();
+    QVERIFY2(qAbs(pin.bottom() - 110) <= 2 && qAbs(pin.center().x() - 300) <= 2,
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(pin.x())
+                            .arg(pin.y())
+                            .arg(pin.width())
+                            .arg(pin.height())));
+
+    view->hideStoreMark();
+    view->showGpsMark(lat, lon);
+    const QRect face = markPixels();
+    QVERIFY2((face.center() - QPoint(300, 110)).manhattanLength() <= 3,
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(face.x())
+                            .arg(face.y())
+                            .arg(face.width())
+                            .arg(face.height())));
+}
+
+KESTROVA_TEST_MAIN(TstMapsWidget)
+#include "tst_mapswidget.moc"
