@@ -283,6 +283,9 @@ void TstOptions::russianShowsAtOnce()
     probe->child<QRadioButton>("langRussianRadio")->setChecked(true);
     CLICK(window, "optionsOkButton");
     QCOMPARE(probe->child<QPushButton>("mainShoppingButton")->text(), QStringLiteral("Покупки"));
+    CLICK(window, "mainHelpButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Главная страница"));
+    CLICK(window, "messageOkButton");
     CLICK(window, "mainShopsButton");
     QCOMPARE(probe->labelText("shopNameLabel"), QStringLiteral("(не выбрано)"));
     // And back to English without a restart.
@@ -291,6 +294,9 @@ void TstOptions::russianShowsAtOnce()
     probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
     CLICK(window, "optionsOkButton");
     QCOMPARE(probe->child<QPushButton>("mainShoppingButton")->text(), QStringLiteral("Shopping"));
+    CLICK(window, "mainHelpButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Main Page"));
+    CLICK(window, "messageOkButton");
     // The next start keeps the choice.
     cleanup();
     QsSettings::instance().setLanguageId(2);
