@@ -2,6 +2,7 @@
 // items, each beside a baseline that does the same database work with bare queries in one
 // transaction. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_lists
+#include "benchclock.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr int repetitions = 61;
-
-double medianMs(const std::function<void()> &setup, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        setup();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 void exec(const QString &statement)
 {
@@ -59,7 +46,7 @@ int main(int argc, char *argv[])
 
     // Saving 200 new items.
     const auto clearItems = [] { exec("delete from purchase"); };
-    const double baselineSave = medianMs(clearItems, [] {
+    const double baselineSave = medianMs(repetitions, clearItems, [] {
         QSqlDatabase::database().transaction();
         QSqlQuery insert;
         insert.prepare("insert into purchase values (?, ?, ?, ?, ?)");
@@ -75,6 +62,7 @@ int main(int argc, char *argv[])
     });
     auto *items = probe.child<QListWidget>("itemsList");
     const double save = medianMs(
+            repetitions,
             [&] {
                 clearItems();
                 QMetaObject::invokeMethod(&window, "listEditClicked");
@@ -95,7 +83,7 @@ int main(int argc, char *argv[])
                      .arg(i)
                      .arg(i % 3 == 0 ? 1 : 0));
     exec("commit");
-    const double baselineOpen = medianMs([] {}, [] {
+    const double baselineOpen = medianMs(repetitions, [] {
         for (int checkState : {0, 1}) {
             QSqlQuery query;
             query.exec(QStringLiteral("select * from purchase where checkstate = %1 and "
@@ -105,7 +93,7 @@ int main(int argc, char *argv[])
                 query.value(1).toString();
         }
     });
-    const double open = medianMs([] {},
+    const double open = medianMs(repetitions,
                                  [&] { QMetaObject::invokeMethod(&window, "startShopping"); });
 
     if (probe.child<QListWidget>("doShoppingList")->count() != 500) {

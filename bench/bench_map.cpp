@@ -3,6 +3,7 @@
 // from the disk cache, beside a bare QNetworkAccessManager fetching the same tiles.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_map
+#include "benchclock.h"
 #include "mapscore.h"
 #include "mapswidget.h"
 #include "qssettings.h"
@@ -31,20 +32,6 @@ namespace {
 constexpr int paintRuns = 301;
 constexpr int fillRuns = 21;
 const QSize viewSize(800, 480);
-
-double medianMs(int runs, const std::function<void()> &setup, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 void report(const char *what, double ms, double baselineMs)
 {

@@ -2,6 +2,7 @@
 // and 10,000 stores, beside a bare loop of QGeoCoordinate::distanceTo and std::sort on plain
 // structs; and building the set from the all-stores query on 10,000 stores and 20,000 lists.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then build/bench/bench_tracking
+#include "benchclock.h"
 #include "database.h"
 #include "qsshopgps.h"
 #include "tracking.h"
@@ -19,19 +20,6 @@
 #include <functional>
 
 namespace {
-
-double medianMs(int repetitions, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 struct Plain
 {

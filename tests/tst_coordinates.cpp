@@ -97,10 +97,8 @@ void TstCoordinates::cleanup()
 void TstCoordinates::makeWindow(bool gpsEnabled)
 {
     QsSettings::instance().setGpsEnabled(gpsEnabled);
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 

@@ -51,8 +51,6 @@ private slots:
 
 private:
     void exec(const QString &statement);
-    QVariant value(const QString &statement);
-    QStringList column(const QString &statement);
     void seed();
     void openItemsOf(int listId);
     void makeReadOnly();
@@ -69,31 +67,11 @@ void TstLists::exec(const QString &statement)
     QVERIFY2(query.exec(statement), qPrintable(statement));
 }
 
-QVariant TstLists::value(const QString &statement)
-{
-    QSqlQuery query;
-    if (!query.exec(statement) || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
-QStringList TstLists::column(const QString &statement)
-{
-    QStringList values;
-    QSqlQuery query;
-    query.exec(statement);
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
 void TstLists::init()
 {
     home.wipe();
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 
@@ -258,8 +236,8 @@ void TstLists::createLeadsToTheEmptyItemsPage()
     CLICK(window, "listSaveButton");
 
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("List Created"));
-    QCOMPARE(value("select count(*) from shoplist").toInt(), 1);
-    QCOMPARE(value("select id || ':' || name || ':' || magazinid || ':' || state from shoplist")
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 1);
+    QCOMPARE(Sql::value("select id || ':' || name || ':' || magazinid || ':' || state from shoplist")
                      .toString(),
              QStringLiteral("1:Groceries:0:0"));
     auto *lists = probe->child<QListWidget>("shopListsList");
@@ -273,7 +251,7 @@ void TstLists::createLeadsToTheEmptyItemsPage()
     // Back from here returns to the lists page and the list stays empty.
     CLICK(window, "itemsBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 0);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 0);
     // A list without a store shows "(unknown)" on the shopping page.
     CLICK(window, "listsBackButton");
     CLICK(window, "shoppingBackButton");
@@ -290,7 +268,7 @@ void TstLists::emptyCaptionIsRefused()
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
-    QCOMPARE(value("select count(*) from shoplist").toInt(), 0);
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
 void TstLists::captionIsLimitedTo25Characters()
@@ -327,9 +305,9 @@ void TstLists::namesAreStoredAndShownUnchanged()
     CLICK(window, "itemSaveButton");
     CLICK(window, "itemsOkButton");
 
-    QCOMPARE(value("select name from shoplist").toString(), name);
-    QCOMPARE(value("select name from purchase").toString(), name);
-    QCOMPARE(value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
+    QCOMPARE(Sql::value("select name from shoplist").toString(), name);
+    QCOMPARE(Sql::value("select name from purchase").toString(), name);
+    QCOMPARE(Sql::value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
     CLICK(window, "listsSelectButton");
     QCOMPARE(probe->labelText("listNameLabel"), name);
     QCOMPARE(probe->child<QLabel>("listNameLabel")->textFormat(), Qt::PlainText);
@@ -353,7 +331,7 @@ void TstLists::renameShowsAtOnce()
     CLICK(window, "listSaveButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
     QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Sunday"));
-    QCOMPARE(value("select name || ':' || magazinid from shoplist where id = 1").toString(),
+    QCOMPARE(Sql::value("select name || ':' || magazinid from shoplist where id = 1").toString(),
              QStringLiteral("Sunday:1"));
 }
 
@@ -368,12 +346,12 @@ void TstLists::deleteRemovesTheListAndItsItems()
              QStringLiteral("Are You really want to delete list named 'Weekend' ?"));
     CLICK(window, "confirmNoButton");
     QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
-    QCOMPARE(value("select count(*) from shoplist").toInt(), 2);
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 2);
     CLICK(window, "listDeleteButton");
     CLICK(window, "confirmYesButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(column("select name from shoplist"), QStringList({"Party"}));
-    QCOMPARE(column("select name from purchase"), QStringList({"Cake"}));
+    QCOMPARE(Sql::column("select name from shoplist"), QStringList({"Party"}));
+    QCOMPARE(Sql::column("select name from purchase"), QStringList({"Cake"}));
     QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("(not selected)"));
     QVERIFY(!probe->child<QPushButton>("listGoodsButton")->isEnabled());
 }
@@ -392,9 +370,9 @@ void TstLists::resetUnchecksEverything()
     // Written at once, even though the page is left without saving.
     CLICK(window, "listEditBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 1);
-    QCOMPARE(value("select sum(checkstate) from purchase where shoplistid = 1").toInt(), 0);
-    QCOMPARE(value("select checkstate from purchase where id = 7").toInt(), 0);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select sum(checkstate) from purchase where shoplistid = 1").toInt(), 0);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 7").toInt(), 0);
 }
 
 void TstLists::saveDeletesUpdatesAndInserts()
@@ -429,14 +407,14 @@ void TstLists::saveDeletesUpdatesAndInserts()
     }
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"),
              QStringList({"Milk", "Bread", "Eggs", "Tea", "Jam"}));
-    QCOMPARE(value("select count(*) from purchase").toInt(), 4);
+    QCOMPARE(Sql::value("select count(*) from purchase").toInt(), 4);
 
     CLICK(window, "itemsOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(column("select id || ':' || name || ':' || amount || ':' || checkstate from purchase "
+    QCOMPARE(Sql::column("select id || ':' || name || ':' || amount || ':' || checkstate from purchase "
                     "where shoplistid = 1 order by id"),
              QStringList({"4:Milk:3:0", "5:Bread:1:1", "6:Eggs:10:0", "7:Tea:1:0", "8:Jam:1:0"}));
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (partial checked)"));
 }
 
@@ -453,7 +431,7 @@ void TstLists::backDiscardsTheWorkingCopy()
     CLICK(window, "itemSaveButton");
     CLICK(window, "itemsBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+    QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
              QStringList({"Milk", "Bread", "Eggs"}));
     CLICK(window, "listGoodsButton");
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Milk", "Bread", "Eggs"}));
@@ -469,8 +447,8 @@ void TstLists::savingAnEmptiedListMakesItActive()
     CLICK(window, "itemDeleteButton");
     CLICK(window, "confirmYesButton");
     CLICK(window, "itemsOkButton");
-    QCOMPARE(value("select count(*) from purchase where shoplistid = 2").toInt(), 0);
-    QCOMPARE(value("select state from shoplist where id = 2").toInt(), 1);
+    QCOMPARE(Sql::value("select count(*) from purchase where shoplistid = 2").toInt(), 0);
+    QCOMPARE(Sql::value("select state from shoplist where id = 2").toInt(), 1);
 }
 
 void TstLists::itemNameAndAmountLimits()
@@ -521,15 +499,15 @@ void TstLists::refusedSaveKeepsTheWorkingCopy()
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Bread", "Eggs", "Tea"}));
-    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+    QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
              QStringList({"Milk", "Bread", "Eggs"}));
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
 
     // Once the database takes writes again the same working copy saves.
     exec("pragma query_only = 0");
     exec("drop trigger if exists refuse_insert");
     CLICK(window, "itemsOkButton");
-    QCOMPARE(column("select name from purchase where shoplistid = 1 order by id"),
+    QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
              QStringList({"Bread", "Eggs", "Tea"}));
 }
 
@@ -552,8 +530,8 @@ void TstLists::refusedDeleteKeepsTheList()
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
     QCOMPARE(probe->currentShopListId(), 1);
-    QCOMPARE(value("select count(*) from purchase where shoplistid = 1").toInt(), 3);
-    QCOMPARE(value("select count(*) from shoplist").toInt(), 2);
+    QCOMPARE(Sql::value("select count(*) from purchase where shoplistid = 1").toInt(), 3);
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 2);
 }
 
 void TstLists::tickingMovesRowsAndWritesAtOnce()
@@ -581,7 +559,7 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
     TAP_ROW(window, "doShoppingList", 0);
     QCOMPARE(marks(), QStringList({"B", "C", "A*"}));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
-    QCOMPARE(value("select checkstate from purchase where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 1").toInt(), 1);
     // B became current by the tick, so one tap ticks it.
     TAP_ROW(window, "doShoppingList", 0);
     QCOMPARE(marks(), QStringList({"C", "B*", "A*"}));
@@ -600,12 +578,12 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
     QCOMPARE(marks(), QStringList({"C", "B", "A*"}));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
     QCOMPARE(probe->checkedCount(), 1);
-    QCOMPARE(value("select checkstate from purchase where id = 2").toInt(), 0);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 2").toInt(), 0);
     // The list's state waits for OK.
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 1);
     CLICK(window, "doShoppingOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 2);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (partial checked)"));
 }
 
@@ -625,7 +603,7 @@ void TstLists::finishingGivesStateThree()
     QCOMPARE(probe->checkedCount(), 3);
     // Back has the same effect as OK.
     CLICK(window, "doShoppingBackButton");
-    QCOMPARE(value("select state from shoplist where id = 1").toInt(), 3);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 3);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
 }
 

@@ -68,10 +68,8 @@ void TstMapPages::cleanup()
 
 void TstMapPages::makeWindow()
 {
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 

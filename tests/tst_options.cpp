@@ -67,10 +67,8 @@ void TstOptions::init()
 
 void TstOptions::makeWindow()
 {
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 

@@ -1,6 +1,7 @@
 // The message, confirmation and wait pages and how each is left again.
 #include "shopwindowprobe.h"
 #include "testhome.h"
+#include "uidriver.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,9 +44,8 @@ private:
 
 void TstPrompts::init()
 {
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 

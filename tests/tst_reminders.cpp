@@ -109,10 +109,8 @@ void TstReminders::cleanup()
 void TstReminders::makeWindow(bool gpsEnabled)
 {
     QsSettings::instance().setGpsEnabled(gpsEnabled);
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 

@@ -51,7 +51,6 @@ private slots:
 
 private:
     void exec(const QString &statement);
-    QVariant value(const QString &statement);
     void addStore(const QString &name);
 
     TestHome &home;
@@ -65,21 +64,11 @@ void TstStores::exec(const QString &statement)
     QVERIFY2(query.exec(statement), qPrintable(statement));
 }
 
-QVariant TstStores::value(const QString &statement)
-{
-    QSqlQuery query;
-    if (!query.exec(statement) || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
 void TstStores::init()
 {
     home.wipe();
-    window = new ShopWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
     probe = new ShopWindowProbe(*window);
 }
 
@@ -103,16 +92,16 @@ void TstStores::addStore(const QString &name)
 void TstStores::idsFollowTheHighestStore()
 {
     addStore("One");
-    QCOMPARE(value("select id from magazin where name = 'One'").toInt(), 1);
+    QCOMPARE(Sql::value("select id from magazin where name = 'One'").toInt(), 1);
     addStore("Two");
     addStore("Three");
     exec("delete from magazin where id = 2");
     addStore("Four");
-    QCOMPARE(value("select id from magazin where name = 'Four'").toInt(), 4);
+    QCOMPARE(Sql::value("select id from magazin where name = 'Four'").toInt(), 4);
     exec("delete from magazin where id = 4");
     addStore("Again four");
-    QCOMPARE(value("select id from magazin where name = 'Again four'").toInt(), 4);
-    QCOMPARE(value("select count(*) from magazin where gpsid is not null").toInt(), 0);
+    QCOMPARE(Sql::value("select id from magazin where name = 'Again four'").toInt(), 4);
+    QCOMPARE(Sql::value("select count(*) from magazin where gpsid is not null").toInt(), 0);
 }
 
 void TstStores::noCurrentStoreShowsNotSelected()
@@ -204,7 +193,7 @@ void TstStores::addingFromTheListAppendsAtTheBottom()
     auto *list = probe->child<QListWidget>("shopList");
     QCOMPARE(list->item(1)->data(Qt::UserRole + 1).toString(), QStringLiteral("Food"));
     QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), 2);
-    QCOMPARE(value("select categoryid from magazin where id = 2").toInt(), 3);
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 2").toInt(), 3);
     // Cancel from the list leads back to the stores page it was opened from.
     CLICK(window, "storeListBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
@@ -285,7 +274,7 @@ void TstStores::storeWithoutCategoryStoresNull()
 {
     exec("insert into category values (1, '(click to select)x')");
     addStore("Plain");
-    QVERIFY(value("select categoryid from magazin where id = 1").isNull());
+    QVERIFY(Sql::value("select categoryid from magazin where id = 1").isNull());
     probe->currentStoreId() = 1;
     CLICK(window, "mainShopsButton");
     CLICK(window, "editShopButton");
@@ -312,7 +301,7 @@ void TstStores::categoryChosenForTheStoreIsSaved()
     CLICK(window, "categoryListSelectButton");
     QCOMPARE(probe->child<QPushButton>("shopCategoryButton")->text(), QStringLiteral("Tools"));
     CLICK(window, "saveShopButton");
-    QCOMPARE(value("select categoryid from magazin where id = 1").toInt(), 2);
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 2);
     QCOMPARE(probe->labelText("shopCategoryLabel"), QStringLiteral("Tools"));
 }
 
@@ -330,7 +319,7 @@ void TstStores::namesAreStoredUnchanged()
 {
     QFETCH(QString, name);
     addStore(name);
-    QCOMPARE(value("select name from magazin").toString(), name);
+    QCOMPARE(Sql::value("select name from magazin").toString(), name);
     probe->currentStoreId() = 1;
     CLICK(window, "mainShopsButton");
     QCOMPARE(probe->labelText("shopNameLabel"), name);
@@ -340,12 +329,12 @@ void TstStores::namesAreStoredUnchanged()
     CLICK(window, "categoryListAddButton");
     probe->child<QLineEdit>("categoryNameEdit")->setText(name);
     CLICK(window, "saveCategoryButton");
-    QCOMPARE(value("select name from category").toString(), name);
+    QCOMPARE(Sql::value("select name from category").toString(), name);
     QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({name}));
     CLICK(window, "categoryListSelectButton");
     CLICK(window, "saveShopButton");
-    QCOMPARE(value("select categoryid from magazin where id = 1").toInt(), 1);
-    QCOMPARE(value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
 }
 
 void TstStores::emptyNamesAreRefused()
@@ -360,7 +349,7 @@ void TstStores::emptyNamesAreRefused()
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::StoreEditPage));
-    QCOMPARE(value("select count(*) from magazin").toInt(), 0);
+    QCOMPARE(Sql::value("select count(*) from magazin").toInt(), 0);
 
     CLICK(window, "shopCategoryButton");
     CLICK(window, "categoryListAddButton");
@@ -368,7 +357,7 @@ void TstStores::emptyNamesAreRefused()
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryEditPage));
-    QCOMPARE(value("select count(*) from category").toInt(), 0);
+    QCOMPARE(Sql::value("select count(*) from category").toInt(), 0);
 }
 
 void TstStores::editKeepsCoordinatesUnlessNewOnesWereSet()
@@ -381,7 +370,7 @@ void TstStores::editKeepsCoordinatesUnlessNewOnesWereSet()
     QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
              QStringLiteral("coords is set (edit...)"));
     CLICK(window, "saveShopButton");
-    QCOMPARE(value("select latitude from gpscoord where id = 1").toDouble(), 59.93);
+    QCOMPARE(Sql::value("select latitude from gpscoord where id = 1").toDouble(), 59.93);
 
     // New coordinates (as the coordinates page leaves them) replace the old row on Save.
     CLICK(window, "editShopButton");
@@ -390,8 +379,8 @@ void TstStores::editKeepsCoordinatesUnlessNewOnesWereSet()
     probe->editLongitude() = -122.4194;
     probe->editAltitude() = 12.345;
     CLICK(window, "saveShopButton");
-    QCOMPARE(value("select count(*) from gpscoord").toInt(), 1);
-    QCOMPARE(value("select latitude || ' ' || longitude || ' ' || altitude from gpscoord")
+    QCOMPARE(Sql::value("select count(*) from gpscoord").toInt(), 1);
+    QCOMPARE(Sql::value("select latitude || ' ' || longitude || ' ' || altitude from gpscoord")
                      .toString(),
              QStringLiteral("37.7749 -122.4194 12.35"));
 }
@@ -413,9 +402,9 @@ void TstStores::deletedStoreLeavesItsListsWithoutStore()
     QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
     QCOMPARE(probe->labelText("shopNameLabel"), QStringLiteral("(not selected)"));
     QVERIFY(!probe->child<QPushButton>("editShopButton")->isEnabled());
-    QCOMPARE(value("select count(*) from gpscoord").toInt(), 0);
-    QCOMPARE(value("select magazinid from shoplist where id = 1").toInt(), 0);
-    QCOMPARE(value("select magazinid from shoplist where id = 2").toInt(), 1);
+    QCOMPARE(Sql::value("select count(*) from gpscoord").toInt(), 0);
+    QCOMPARE(Sql::value("select magazinid from shoplist where id = 1").toInt(), 0);
+    QCOMPARE(Sql::value("select magazinid from shoplist where id = 2").toInt(), 1);
 
     probe->currentShopListId() = 1;
     CLICK(window, "storesBackButton");
@@ -424,8 +413,8 @@ void TstStores::deletedStoreLeavesItsListsWithoutStore()
     // The next store gets the freed id but none of the old store's lists.
     CLICK(window, "shoppingBackButton");
     addStore("New top");
-    QCOMPARE(value("select id from magazin where name = 'New top'").toInt(), 2);
-    QCOMPARE(value("select count(*) from shoplist where magazinid = 2").toInt(), 0);
+    QCOMPARE(Sql::value("select id from magazin where name = 'New top'").toInt(), 2);
+    QCOMPARE(Sql::value("select count(*) from shoplist where magazinid = 2").toInt(), 0);
 }
 
 void TstStores::categoryListAlwaysHasACurrentRow_data()
@@ -480,7 +469,7 @@ void TstStores::renameCategory()
     CLICK(window, "saveCategoryButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryListPage));
     QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Groceries"}));
-    QCOMPARE(value("select name from category where id = 1").toString(),
+    QCOMPARE(Sql::value("select name from category where id = 1").toString(),
              QStringLiteral("Groceries"));
 }
 
@@ -501,8 +490,8 @@ void TstStores::deletingACategoryClearsItFromItsStores()
     CLICK(window, "confirmYesButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryListPage));
     QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Tools"}));
-    QCOMPARE(value("select count(*) from magazin where categoryid is null").toInt(), 2);
-    QCOMPARE(value("select categoryid from magazin where id = 3").toInt(), 2);
+    QCOMPARE(Sql::value("select count(*) from magazin where categoryid is null").toInt(), 2);
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 3").toInt(), 2);
     probe->currentStoreId() = 2;
     QVERIFY(QMetaObject::invokeMethod(window, "shopsClicked"));
     QCOMPARE(probe->labelText("shopCategoryLabel"), QStringLiteral("(not selected)"));
@@ -524,7 +513,7 @@ void TstStores::refusedCategoryDeleteKeepsEverything()
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryEditPage));
-    QCOMPARE(value("select categoryid from magazin where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 1);
     QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Food"}));
 }
 
@@ -539,7 +528,7 @@ void TstStores::twoCategoriesMayShareAName()
         QCOMPARE(probe->child<QListWidget>("categoryList")->currentRow(), i);
     }
     QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Food", "Food"}));
-    QCOMPARE(value("select group_concat(id) from category").toString(), QStringLiteral("1,2"));
+    QCOMPARE(Sql::value("select group_concat(id) from category").toString(), QStringLiteral("1,2"));
 }
 
 void TstStores::listIsBoundToAStoreFromTheListEditPage()
@@ -557,7 +546,7 @@ void TstStores::listIsBoundToAStoreFromTheListEditPage()
     QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
     QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(), QStringLiteral("Corner shop"));
     CLICK(window, "listSaveButton");
-    QCOMPARE(value("select magazinid from shoplist where id = 1").toInt(), 1);
+    QCOMPARE(Sql::value("select magazinid from shoplist where id = 1").toInt(), 1);
     QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Corner shop"));
 }
 

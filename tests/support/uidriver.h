@@ -1,7 +1,10 @@
 #pragma once
 
+#include "shopwindow.h"
+
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 // Taps on the window the way a user would: a button must be on the shown page and enabled.
@@ -37,7 +40,44 @@ inline QStringList rowTexts(QWidget *root, const QString &listName)
     return texts;
 }
 
+// A window at the landscape size the pages are drawn for, shown and exposed; null if the
+// platform never showed it.
+inline ShopWindow *showWindow()
+{
+    auto *window = new ShopWindow;
+    window->resize(800, 480);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
 } // namespace UiDriver
+
+// Reads of the window's database, as a test checks what a user's action wrote.
+namespace Sql {
+
+inline QVariant value(const QString &statement)
+{
+    QSqlQuery query;
+    if (!query.exec(statement) || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+inline QStringList column(const QString &statement)
+{
+    QStringList values;
+    QSqlQuery query;
+    query.exec(statement);
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+} // namespace Sql
 
 #define CLICK(root, name) QVERIFY2(UiDriver::click(root, name), qPrintable(QString(name)))
 #define TAP_ROW(root, list, row)                                                                   \
