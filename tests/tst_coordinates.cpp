@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <memory>
 
 namespace {
 
@@ -72,7 +73,7 @@ private:
     QLineEdit *field(const char *name) { return probe->child<QLineEdit>(name); }
 
     TestHome &home;
-    NmeaFeed *feed = nullptr;
+    std::unique_ptr<NmeaFeed> feed;
     ShopWindow *window = nullptr;
     ShopWindowProbe *probe = nullptr;
 };
@@ -80,8 +81,7 @@ private:
 void TstCoordinates::init()
 {
     home.wipe();
-    delete feed;
-    feed = new NmeaFeed;
+    feed = std::make_unique<NmeaFeed>();
     QVERIFY(feed->isListening());
     Nmea::setPositionSource(feed->setting());
 }

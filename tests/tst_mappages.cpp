@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <memory>
 
 class TstMapPages : public QObject
 {
@@ -44,7 +45,7 @@ private:
     MapsCore *core(const char *name) { return probe->child<MapsWidget>(name)->core(); }
 
     TestHome &home;
-    TileServerFixture *tiles = nullptr;
+    std::unique_ptr<TileServerFixture> tiles;
     ShopWindow *window = nullptr;
     ShopWindowProbe *probe = nullptr;
 };
@@ -52,8 +53,7 @@ private:
 void TstMapPages::init()
 {
     home.wipe();
-    delete tiles;
-    tiles = new TileServerFixture;
+    tiles = std::make_unique<TileServerFixture>();
     QSettings("Orvell", "Kestrova").setValue("TileServer", tiles->address());
     NetworkConfigurationManager::platform() = {};
 }

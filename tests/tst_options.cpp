@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QSettings>
+#include <memory>
 
 class TstOptions : public QObject
 {
@@ -50,7 +51,7 @@ private:
 
     TestHome &home;
     // A receiver that never sends: GPS can be switched on without a platform daemon.
-    NmeaFeed *feed = nullptr;
+    std::unique_ptr<NmeaFeed> feed;
     ShopWindow *window = nullptr;
     ShopWindowProbe *probe = nullptr;
 };
@@ -58,8 +59,7 @@ private:
 void TstOptions::init()
 {
     home.wipe();
-    delete feed;
-    feed = new NmeaFeed;
+    feed = std::make_unique<NmeaFeed>();
     Nmea::setPositionSource(feed->setting());
     ShopWindow::soundFileChooser() = [](QWidget *, const QString &, const QString &,
                                         const QString &) { return QString(); };

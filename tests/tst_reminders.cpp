@@ -15,6 +15,7 @@
 #include <QGeoPositionInfo>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <memory>
 
 namespace {
 
@@ -62,7 +63,7 @@ private:
     void exec(const QString &statement);
 
     TestHome &home;
-    NmeaFeed *feed = nullptr;
+    std::unique_ptr<NmeaFeed> feed;
     ShopWindow *window = nullptr;
     ShopWindowProbe *probe = nullptr;
 };
@@ -93,8 +94,7 @@ void TstReminders::exec(const QString &statement)
 void TstReminders::init()
 {
     home.wipe();
-    delete feed;
-    feed = new NmeaFeed;
+    feed = std::make_unique<NmeaFeed>();
     Nmea::setPositionSource(feed->setting());
 }
 
