@@ -15,6 +15,7 @@
 #include <QGeoPositionInfo>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <memory>
 
 namespace {
@@ -51,6 +52,7 @@ private slots:
     void storeAndCategoryAreChosenForTracking();
     void viewWithGpsOffListsUnknownDistances();
     void viewWaitsForAPositionThenSorts();
+    void unreachableReceiverCanBeCancelled();
     void walkPastTwoStores();
     void nextStoreOnTheLastStoreEndsTracking();
     void stopWithAutoStartOffForgetsThePosition();
@@ -250,6 +252,28 @@ void TstReminders::viewWaitsForAPositionThenSorts()
     QVERIFY(probe->child<QPushButton>("trackedMapButton")->isEnabled());
     // The position was used up: the next view asks again.
     QCOMPARE(probe->hasGpsPosition(), false);
+}
+
+void TstReminders::unreachableReceiverCanBeCancelled()
+{
+    seed();
+    // A port where nothing listens: the source never answers.
+    quint16 port = 0;
+    {
+        QTcpServer probePort;
+        QVERIFY(probePort.listen(QHostAddress::LocalHost));
+        port = probePort.serverPort();
+    }
+    Nmea::setPositionSource(QStringLiteral("nmea:socket://127.0.0.1:%1").arg(port));
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    QTest::qWait(200);
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    CLICK(window, "waitCancelButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
+    QCOMPARE(probe->gpsRequestPending(), false);
 }
 
 void TstReminders::walkPastTwoStores()
