@@ -62,39 +62,39 @@ int main(int argc, char *argv[])
     });
     auto *items = probe.child<QListWidget>("itemsList");
     const double save = medianMs(
-            repetitions,
-            [&] {
-                clearItems();
-                QMetaObject::invokeMethod(&window, "listEditClicked");
-                for (int i = 1; i <= 200; ++i) {
-                    auto *row = new QListWidgetItem(QStringLiteral("Item %1").arg(i));
-                    row->setData(Qt::UserRole, 0);
-                    row->setData(Qt::UserRole + 1, 1);
-                    items->addItem(row);
-                }
-            },
-            [&] { QMetaObject::invokeMethod(&window, "saveShoppingItemsClicked"); });
+        repetitions,
+        [&] {
+            clearItems();
+            QMetaObject::invokeMethod(&window, "listEditClicked");
+            for (int i = 1; i <= 200; ++i) {
+                auto *row = new QListWidgetItem(QStringLiteral("Item %1").arg(i));
+                row->setData(Qt::UserRole, 0);
+                row->setData(Qt::UserRole + 1, 1);
+                items->addItem(row);
+            }
+        },
+        [&] { QMetaObject::invokeMethod(&window, "saveShoppingItemsClicked"); });
 
     // Opening the do-shopping page for 500 items.
     clearItems();
     exec("begin");
     for (int i = 1; i <= 500; ++i)
         exec(QStringLiteral("insert into purchase values (%1, 'Item %1', 1, 2, %2)")
-                     .arg(i)
-                     .arg(i % 3 == 0 ? 1 : 0));
+                 .arg(i)
+                 .arg(i % 3 == 0 ? 1 : 0));
     exec("commit");
     const double baselineOpen = medianMs(repetitions, [] {
-        for (int checkState : {0, 1}) {
+        for (int checkState : { 0, 1 }) {
             QSqlQuery query;
             query.exec(QStringLiteral("select * from purchase where checkstate = %1 and "
                                       "shoplistid = 1")
-                               .arg(checkState));
+                           .arg(checkState));
             while (query.next())
                 query.value(1).toString();
         }
     });
-    const double open = medianMs(repetitions,
-                                 [&] { QMetaObject::invokeMethod(&window, "startShopping"); });
+    const double open
+        = medianMs(repetitions, [&] { QMetaObject::invokeMethod(&window, "startShopping"); });
 
     if (probe.child<QListWidget>("doShoppingList")->count() != 500) {
         std::fprintf(stderr, "do-shopping page did not list the 500 items\n");

@@ -35,10 +35,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QsShopGps gps;
     QRandomGenerator random(42);
-    const double here[2] = {59.91, 10.75};
+    const double here[2] = { 59.91, 10.75 };
 
     std::printf("%-34s %12s %12s %8s\n", "tracking step", "step ms", "bare ms", "ratio");
-    for (int count : {100, 1000, 10000}) {
+    for (int count : { 100, 1000, 10000 }) {
         QList<TrackedStore> stores;
         std::vector<Plain> plain;
         for (int i = 0; i < count; ++i) {
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
             store.latitude = 59.8 + random.bounded(0.2);
             store.longitude = 10.6 + random.bounded(0.3);
             stores << store;
-            plain.push_back({store.latitude, store.longitude, 0});
+            plain.push_back({ store.latitude, store.longitude, 0 });
         }
         const int repetitions = count >= 10000 ? 21 : 101;
         // Each run starts from the same shuffled order, so neither side sorts sorted data.
@@ -78,24 +78,23 @@ int main(int argc, char *argv[])
     KestrovaDb::createTables(db);
     std::printf("\n%-34s %12s %12s\n", "all-stores query", "build ms", "stores");
     int stores = 0;
-    for (int target : {1000, 10000}) {
+    for (int target : { 1000, 10000 }) {
         QSqlQuery query;
         query.exec("begin");
         for (int id = stores + 1; id <= target; ++id) {
             query.exec(QString("insert into magazin values (%1, 'Store %1', %2, NULL)")
-                               .arg(id)
-                               .arg(id % 20));
+                           .arg(id)
+                           .arg(id % 20));
             query.exec(QString("insert into gpscoord values (%1, %2, %3, 0)")
-                               .arg(id)
-                               .arg(59.8 + random.bounded(0.2), 0, 'g', 8)
-                               .arg(10.6 + random.bounded(0.3), 0, 'g', 8));
+                           .arg(id)
+                           .arg(59.8 + random.bounded(0.2), 0, 'g', 8)
+                           .arg(10.6 + random.bounded(0.3), 0, 'g', 8));
             query.exec(QString("insert into shoplist values (%1, 'List %1', %2, %3)")
-                               .arg(2 * id - 1)
-                               .arg(id)
-                               .arg(1 + id % 3));
-            query.exec(QString("insert into shoplist values (%1, 'List %1', %2, 1)")
-                               .arg(2 * id)
-                               .arg(id));
+                           .arg(2 * id - 1)
+                           .arg(id)
+                           .arg(1 + id % 3));
+            query.exec(
+                QString("insert into shoplist values (%1, 'List %1', %2, 1)").arg(2 * id).arg(id));
         }
         query.exec("commit");
         stores = target;

@@ -25,5 +25,6 @@ inline double medianMs(int runs, const std::function<void()> &setup,
 
 inline double medianMs(int runs, const std::function<void()> &work)
 {
-    return medianMs(runs, [] {}, work);
+    return medianMs(
+        runs, [] {}, work);
 }

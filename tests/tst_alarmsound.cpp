@@ -445,11 +445,16 @@ void TestAlarmSound::destructionIsClean_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("when");
-    QTest::newRow("right after play") << "chime.wav" << "at once";
-    QTest::newRow("while sounding") << "chime.wav" << "sounding";
-    QTest::newRow("mp3 while sounding") << "chime.mp3" << "sounding";
-    QTest::newRow("with its parent, while sounding") << "chime.wav" << "parent";
-    QTest::newRow("right after a failure") << "noise.wav" << "failed";
+    QTest::newRow("right after play") << "chime.wav"
+                                      << "at once";
+    QTest::newRow("while sounding") << "chime.wav"
+                                    << "sounding";
+    QTest::newRow("mp3 while sounding") << "chime.mp3"
+                                        << "sounding";
+    QTest::newRow("with its parent, while sounding") << "chime.wav"
+                                                     << "parent";
+    QTest::newRow("right after a failure") << "noise.wav"
+                                           << "failed";
 }
 
 void TestAlarmSound::destructionIsClean()
@@ -521,11 +526,10 @@ void TestAlarmSound::manyInstancesLeaveNothingBehind()
 
     owner.reset();
     // Every pipeline takes its streaming threads with it.
-    QTRY_VERIFY2_WITH_TIMEOUT(threadCount() <= baseline,
-                              qPrintable(QStringLiteral("%1 threads, %2 before")
-                                             .arg(threadCount())
-                                             .arg(baseline)),
-                              settleMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        threadCount() <= baseline,
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(baseline)),
+        settleMs);
 }
 
 KESTROVA_TEST_MAIN(TestAlarmSound)

@@ -46,7 +46,7 @@ void TstCoordForms::decimalToDmsForms()
     QFETCH(QString, expected);
     Dms dms;
     QVERIFY(decimalToDms(decimal, latitude ? Axis::Latitude : Axis::Longitude, dms));
-    QCOMPARE(QStringList({dms.degrees, dms.minutes, dms.seconds, dms.hemisphere}).join(' '),
+    QCOMPARE(QStringList({ dms.degrees, dms.minutes, dms.seconds, dms.hemisphere }).join(' '),
              expected);
 }
 
@@ -55,17 +55,17 @@ void TstCoordForms::dmsToDecimalForms_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<bool>("latitude");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Moscow") << QStringList({"55", "45", "20.87", "N"}) << true << "55.755798";
-    QTest::newRow("south") << QStringList({"33", "52", "7.68", "S"}) << true << "-33.868797";
+    QTest::newRow("Moscow") << QStringList({ "55", "45", "20.87", "N" }) << true << "55.755798";
+    QTest::newRow("south") << QStringList({ "33", "52", "7.68", "S" }) << true << "-33.868797";
     QTest::newRow("blank minutes ignore seconds")
-            << QStringList({"10", "", "30.00", "N"}) << true << "10.000000";
+        << QStringList({ "10", "", "30.00", "N" }) << true << "10.000000";
     QTest::newRow("unknown hemisphere is south")
-            << QStringList({"10", "30", "", "x"}) << true << "-10.500000";
+        << QStringList({ "10", "30", "", "x" }) << true << "-10.500000";
     QTest::newRow("translated letter is not north")
-            << QStringList({"10", "0", "0", QString::fromUtf8("С")}) << true << "-10.000000";
+        << QStringList({ "10", "0", "0", QString::fromUtf8("С") }) << true << "-10.000000";
     QTest::newRow("San Francisco longitude")
-            << QStringList({"122", "25", "9.84", "W"}) << false << "-122.419395";
-    QTest::newRow("east") << QStringList({"179", "59", "59.64", "E"}) << false << "179.999908";
+        << QStringList({ "122", "25", "9.84", "W" }) << false << "-122.419395";
+    QTest::newRow("east") << QStringList({ "179", "59", "59.64", "E" }) << false << "179.999908";
 }
 
 void TstCoordForms::dmsToDecimalForms()
@@ -73,7 +73,7 @@ void TstCoordForms::dmsToDecimalForms()
     QFETCH(QStringList, fields);
     QFETCH(bool, latitude);
     QFETCH(QString, expected);
-    const Dms dms{fields[0], fields[1], fields[2], fields[3]};
+    const Dms dms { fields[0], fields[1], fields[2], fields[3] };
     QString decimal;
     QVERIFY(dmsToDecimal(dms, latitude ? Axis::Latitude : Axis::Longitude, decimal));
     QCOMPARE(decimal, expected);
@@ -81,12 +81,12 @@ void TstCoordForms::dmsToDecimalForms()
 
 void TstCoordForms::emptyFieldsLeaveTheOtherFormAlone()
 {
-    Dms dms{"1", "2", "3.00", "S"};
+    Dms dms { "1", "2", "3.00", "S" };
     QVERIFY(!decimalToDms(QString(), Axis::Latitude, dms));
     QCOMPARE(dms.degrees, QStringLiteral("1"));
     QCOMPARE(dms.hemisphere, QStringLiteral("S"));
     QString decimal = QStringLiteral("12.5");
-    QVERIFY(!dmsToDecimal(Dms{"", "30", "1", "N"}, Axis::Latitude, decimal));
+    QVERIFY(!dmsToDecimal(Dms { "", "30", "1", "N" }, Axis::Latitude, decimal));
     QCOMPARE(decimal, QStringLiteral("12.5"));
 }
 

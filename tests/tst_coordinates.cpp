@@ -29,7 +29,10 @@ public:
     void timeOut() { emit errorOccurred(UpdateTimeoutError); }
 
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    PositioningMethods supportedPositioningMethods() const override
+    {
+        return AllPositioningMethods;
+    }
     int minimumUpdateInterval() const override { return 1000; }
     Error error() const override { return NoError; }
     void startUpdates() override { }
@@ -133,7 +136,8 @@ void TstCoordinates::heldPositionIsTakenAtOnce()
     openCoordinatesForNewStore("Fish market");
     CLICK(window, "gpsTabButton");
     CLICK(window, "getFromGpsButton");
-    QCOMPARE(probe->labelText("gpsStatusLabel"), QStringLiteral("Current store Coordinates UPDATED"));
+    QCOMPARE(probe->labelText("gpsStatusLabel"),
+             QStringLiteral("Current store Coordinates UPDATED"));
     QCOMPARE(probe->labelText("gpsLatitudeLabel"), QStringLiteral("59.9"));
     QCOMPARE(probe->labelText("gpsLongitudeLabel"), QStringLiteral("10.7"));
     QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
@@ -221,10 +225,14 @@ void TstCoordinates::typedCoordinatesReachTheStore_data()
 {
     QTest::addColumn<QString>("latitude");
     QTest::addColumn<QString>("longitude");
-    QTest::newRow("San Francisco") << "37.7749" << "-122.4194";
-    QTest::newRow("near the date line") << "-16.5" << "-179.9999";
-    QTest::newRow("on the equator") << "0" << "32.5825";
-    QTest::newRow("near the pole") << "89.999" << "135.5";
+    QTest::newRow("San Francisco") << "37.7749"
+                                   << "-122.4194";
+    QTest::newRow("near the date line") << "-16.5"
+                                        << "-179.9999";
+    QTest::newRow("on the equator") << "0"
+                                    << "32.5825";
+    QTest::newRow("near the pole") << "89.999"
+                                   << "135.5";
 }
 
 void TstCoordinates::typedCoordinatesReachTheStore()

@@ -74,8 +74,8 @@ void TstDatabase::schemaMakesExactlySevenTables()
     QStringList tables = db.tables(QSql::Tables);
     tables.sort();
     QCOMPARE(tables,
-             QStringList({"category", "gpscoord", "magazin", "purchase", "purref", "reminders",
-                          "shoplist"}));
+             QStringList({ "category", "gpscoord", "magazin", "purchase", "purref", "reminders",
+                           "shoplist" }));
     // Running it again on a complete file changes nothing.
     KestrovaDb::createTables(db);
     QCOMPARE(db.tables(QSql::Tables).size(), 7);
@@ -139,7 +139,7 @@ void TstDatabase::consecutiveInsertsGetConsecutiveIds()
         insert.addBindValue(QStringLiteral("item"));
         QVERIFY(insert.exec());
     }
-    QCOMPARE(ids, QList<int>({1, 2, 3}));
+    QCOMPARE(ids, QList<int>({ 1, 2, 3 }));
 }
 
 void TstDatabase::readableCheck_data()

@@ -26,11 +26,11 @@ void TstListLogic::stateFollowsTheItems_data()
     QTest::addColumn<QList<int>>("checks");
     QTest::addColumn<int>("state");
     QTest::newRow("no items") << QList<int>() << int(ActiveUnchecked);
-    QTest::newRow("none bought") << QList<int>({0, 0, 0}) << int(ActiveUnchecked);
-    QTest::newRow("one of three bought") << QList<int>({0, 1, 0}) << int(ActivePartial);
-    QTest::newRow("all bought") << QList<int>({1, 1}) << int(Finished);
-    QTest::newRow("odd non-zero flag counts as bought") << QList<int>({5, 1}) << int(Finished);
-    QTest::newRow("negative flag counts as bought") << QList<int>({-1, 0}) << int(ActivePartial);
+    QTest::newRow("none bought") << QList<int>({ 0, 0, 0 }) << int(ActiveUnchecked);
+    QTest::newRow("one of three bought") << QList<int>({ 0, 1, 0 }) << int(ActivePartial);
+    QTest::newRow("all bought") << QList<int>({ 1, 1 }) << int(Finished);
+    QTest::newRow("odd non-zero flag counts as bought") << QList<int>({ 5, 1 }) << int(Finished);
+    QTest::newRow("negative flag counts as bought") << QList<int>({ -1, 0 }) << int(ActivePartial);
 }
 
 void TstListLogic::stateFollowsTheItems()
@@ -81,19 +81,19 @@ void TstListLogic::tickMovesRowsToTheBoundary_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("stored");
 
-    QTest::newRow("tick the first") << QStringList({"A", "B", "C"}) << 0
-                                    << QStringList({"B", "C", "A*"}) << 0 << 1;
-    QTest::newRow("tick the next") << QStringList({"B", "C", "A*"}) << 0
-                                   << QStringList({"C", "B*", "A*"}) << 0 << 1;
+    QTest::newRow("tick the first")
+        << QStringList({ "A", "B", "C" }) << 0 << QStringList({ "B", "C", "A*" }) << 0 << 1;
+    QTest::newRow("tick the next")
+        << QStringList({ "B", "C", "A*" }) << 0 << QStringList({ "C", "B*", "A*" }) << 0 << 1;
     QTest::newRow("untick goes to the end of the open block")
-            << QStringList({"C", "B*", "A*"}) << 1 << QStringList({"C", "B", "A*"}) << 1 << 0;
+        << QStringList({ "C", "B*", "A*" }) << 1 << QStringList({ "C", "B", "A*" }) << 1 << 0;
     QTest::newRow("untick the last bought")
-            << QStringList({"C", "B", "A*"}) << 2 << QStringList({"C", "B", "A"}) << 2 << 0;
+        << QStringList({ "C", "B", "A*" }) << 2 << QStringList({ "C", "B", "A" }) << 2 << 0;
     QTest::newRow("tick the last open row stays")
-            << QStringList({"C", "B*", "A*"}) << 0 << QStringList({"C*", "B*", "A*"}) << 0 << 1;
-    QTest::newRow("tick in the middle") << QStringList({"A", "B", "C", "D*"}) << 1
-                                        << QStringList({"A", "C", "B*", "D*"}) << 1 << 1;
-    QTest::newRow("single row") << QStringList({"A"}) << 0 << QStringList({"A*"}) << 0 << 1;
+        << QStringList({ "C", "B*", "A*" }) << 0 << QStringList({ "C*", "B*", "A*" }) << 0 << 1;
+    QTest::newRow("tick in the middle") << QStringList({ "A", "B", "C", "D*" }) << 1
+                                        << QStringList({ "A", "C", "B*", "D*" }) << 1 << 1;
+    QTest::newRow("single row") << QStringList({ "A" }) << 0 << QStringList({ "A*" }) << 0 << 1;
 }
 
 void TstListLogic::tickMovesRowsToTheBoundary()
@@ -114,18 +114,18 @@ void TstListLogic::tickMovesRowsToTheBoundary()
 
 void TstListLogic::savePlanDeletesWhatLostItsRow()
 {
-    const QList<WorkingItem> copy = {{3, "Milk", 2}, {0, "Bread", 1}, {1, "Eggs", 10},
-                                     {0, "Tea", 1}};
-    const SavePlan plan = planItemsSave({1, 2, 3, 4}, copy);
-    QCOMPARE(plan.deletions, QList<int>({2, 4}));
+    const QList<WorkingItem> copy
+        = { { 3, "Milk", 2 }, { 0, "Bread", 1 }, { 1, "Eggs", 10 }, { 0, "Tea", 1 } };
+    const SavePlan plan = planItemsSave({ 1, 2, 3, 4 }, copy);
+    QCOMPARE(plan.deletions, QList<int>({ 2, 4 }));
     QCOMPARE(plan.rows.size(), 4);
     QStringList order;
     for (const WorkingItem &item : plan.rows)
         order << QStringLiteral("%1:%2").arg(item.id).arg(item.name);
-    QCOMPARE(order, QStringList({"3:Milk", "0:Bread", "1:Eggs", "0:Tea"}));
+    QCOMPARE(order, QStringList({ "3:Milk", "0:Bread", "1:Eggs", "0:Tea" }));
 
     // A working copy emptied by the user deletes every stored item.
-    QCOMPARE(planItemsSave({7, 8}, {}).deletions, QList<int>({7, 8}));
+    QCOMPARE(planItemsSave({ 7, 8 }, {}).deletions, QList<int>({ 7, 8 }));
     // Nothing stored yet: only insertions.
     QVERIFY(planItemsSave({}, copy).deletions.isEmpty());
 }

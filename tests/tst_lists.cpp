@@ -159,7 +159,7 @@ void TstLists::freshStartShowsNoList()
 {
     CLICK(window, "mainShoppingButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    for (const char *label : {"listNameLabel", "listStoreLabel", "listStateLabel"})
+    for (const char *label : { "listNameLabel", "listStoreLabel", "listStateLabel" })
         QCOMPARE(probe->labelText(label), QStringLiteral("(not selected)"));
     QVERIFY(!probe->child<QPushButton>("listEditButton")->isEnabled());
     QVERIFY(!probe->child<QPushButton>("listGoodsButton")->isEnabled());
@@ -178,7 +178,7 @@ void TstLists::listsAreOrderedCaseSensitively()
     CLICK(window, "mainShoppingButton");
     CLICK(window, "shoppingListsButton");
     QCOMPARE(UiDriver::rowTexts(window, "shopListsList"),
-             QStringList({"Banana", "apple", "cherry"}));
+             QStringList({ "Banana", "apple", "cherry" }));
     auto *list = probe->child<QListWidget>("shopListsList");
     QCOMPARE(list->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("Corner shop"));
     // No store, or a store that is gone: no second text at all.
@@ -237,9 +237,10 @@ void TstLists::createLeadsToTheEmptyItemsPage()
 
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("List Created"));
     QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 1);
-    QCOMPARE(Sql::value("select id || ':' || name || ':' || magazinid || ':' || state from shoplist")
-                     .toString(),
-             QStringLiteral("1:Groceries:0:0"));
+    QCOMPARE(
+        Sql::value("select id || ':' || name || ':' || magazinid || ':' || state from shoplist")
+            .toString(),
+        QStringLiteral("1:Groceries:0:0"));
     auto *lists = probe->child<QListWidget>("shopListsList");
     QCOMPARE(lists->count(), 1);
     QCOMPARE(lists->currentRow(), 0);
@@ -312,7 +313,7 @@ void TstLists::namesAreStoredAndShownUnchanged()
     QCOMPARE(probe->labelText("listNameLabel"), name);
     QCOMPARE(probe->child<QLabel>("listNameLabel")->textFormat(), Qt::PlainText);
     CLICK(window, "shoppingStartButton");
-    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({name}));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({ name }));
 }
 
 void TstLists::renameShowsAtOnce()
@@ -350,8 +351,8 @@ void TstLists::deleteRemovesTheListAndItsItems()
     CLICK(window, "listDeleteButton");
     CLICK(window, "confirmYesButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(Sql::column("select name from shoplist"), QStringList({"Party"}));
-    QCOMPARE(Sql::column("select name from purchase"), QStringList({"Cake"}));
+    QCOMPARE(Sql::column("select name from shoplist"), QStringList({ "Party" }));
+    QCOMPARE(Sql::column("select name from purchase"), QStringList({ "Cake" }));
     QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("(not selected)"));
     QVERIFY(!probe->child<QPushButton>("listGoodsButton")->isEnabled());
 }
@@ -383,7 +384,7 @@ void TstLists::saveDeletesUpdatesAndInserts()
     exec("update purchase set shoplistid = 1 where id = 7");
     openItemsOf(1);
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"),
-             QStringList({"Milk", "Bread", "Eggs", "Cake"}));
+             QStringList({ "Milk", "Bread", "Eggs", "Cake" }));
     // Delete Cake (two taps open it, the item page deletes it).
     TAP_ROW(window, "itemsList", 3);
     TAP_ROW(window, "itemsList", 3);
@@ -400,20 +401,21 @@ void TstLists::saveDeletesUpdatesAndInserts()
     probe->child<QSpinBox>("itemAmountSpin")->setValue(3);
     CLICK(window, "itemSaveButton");
     // Two new items.
-    for (const char *name : {"Tea", "Jam"}) {
+    for (const char *name : { "Tea", "Jam" }) {
         CLICK(window, "itemsAddButton");
         QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), name);
         CLICK(window, "itemSaveButton");
     }
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"),
-             QStringList({"Milk", "Bread", "Eggs", "Tea", "Jam"}));
+             QStringList({ "Milk", "Bread", "Eggs", "Tea", "Jam" }));
     QCOMPARE(Sql::value("select count(*) from purchase").toInt(), 4);
 
     CLICK(window, "itemsOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
-    QCOMPARE(Sql::column("select id || ':' || name || ':' || amount || ':' || checkstate from purchase "
+    QCOMPARE(
+        Sql::column("select id || ':' || name || ':' || amount || ':' || checkstate from purchase "
                     "where shoplistid = 1 order by id"),
-             QStringList({"4:Milk:3:0", "5:Bread:1:1", "6:Eggs:10:0", "7:Tea:1:0", "8:Jam:1:0"}));
+        QStringList({ "4:Milk:3:0", "5:Bread:1:1", "6:Eggs:10:0", "7:Tea:1:0", "8:Jam:1:0" }));
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (partial checked)"));
 }
@@ -432,9 +434,9 @@ void TstLists::backDiscardsTheWorkingCopy()
     CLICK(window, "itemsBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
     QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
-             QStringList({"Milk", "Bread", "Eggs"}));
+             QStringList({ "Milk", "Bread", "Eggs" }));
     CLICK(window, "listGoodsButton");
-    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Milk", "Bread", "Eggs"}));
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({ "Milk", "Bread", "Eggs" }));
 }
 
 void TstLists::savingAnEmptiedListMakesItActive()
@@ -498,9 +500,9 @@ void TstLists::refusedSaveKeepsTheWorkingCopy()
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
-    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({"Bread", "Eggs", "Tea"}));
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({ "Bread", "Eggs", "Tea" }));
     QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
-             QStringList({"Milk", "Bread", "Eggs"}));
+             QStringList({ "Milk", "Bread", "Eggs" }));
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
 
     // Once the database takes writes again the same working copy saves.
@@ -508,7 +510,7 @@ void TstLists::refusedSaveKeepsTheWorkingCopy()
     exec("drop trigger if exists refuse_insert");
     CLICK(window, "itemsOkButton");
     QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
-             QStringList({"Bread", "Eggs", "Tea"}));
+             QStringList({ "Bread", "Eggs", "Tea" }));
 }
 
 void TstLists::refusedDeleteKeepsTheList_data()
@@ -550,19 +552,19 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
         QStringList rows;
         for (int i = 0; i < list->count(); ++i)
             rows << list->item(i)->text()
-                            + (list->item(i)->data(Qt::CheckStateRole).toInt() == 2 ? "*" : "");
+                    + (list->item(i)->data(Qt::CheckStateRole).toInt() == 2 ? "*" : "");
         return rows;
     };
 
     TAP_ROW(window, "doShoppingList", 0);
-    QCOMPARE(marks(), QStringList({"A", "B", "C"}));
+    QCOMPARE(marks(), QStringList({ "A", "B", "C" }));
     TAP_ROW(window, "doShoppingList", 0);
-    QCOMPARE(marks(), QStringList({"B", "C", "A*"}));
+    QCOMPARE(marks(), QStringList({ "B", "C", "A*" }));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
     QCOMPARE(Sql::value("select checkstate from purchase where id = 1").toInt(), 1);
     // B became current by the tick, so one tap ticks it.
     TAP_ROW(window, "doShoppingList", 0);
-    QCOMPARE(marks(), QStringList({"C", "B*", "A*"}));
+    QCOMPARE(marks(), QStringList({ "C", "B*", "A*" }));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("C"));
     QCOMPARE(probe->checkedCount(), 2);
 
@@ -571,11 +573,11 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
     CLICK(window, "doShoppingCheckButton");
     list->setCurrentRow(0);
     CLICK(window, "doShoppingUncheckButton");
-    QCOMPARE(marks(), QStringList({"C", "B*", "A*"}));
+    QCOMPARE(marks(), QStringList({ "C", "B*", "A*" }));
     // Unticking B puts it right after C.
     list->setCurrentRow(1);
     CLICK(window, "doShoppingUncheckButton");
-    QCOMPARE(marks(), QStringList({"C", "B", "A*"}));
+    QCOMPARE(marks(), QStringList({ "C", "B", "A*" }));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
     QCOMPARE(probe->checkedCount(), 1);
     QCOMPARE(Sql::value("select checkstate from purchase where id = 2").toInt(), 0);
@@ -595,7 +597,7 @@ void TstLists::finishingGivesStateThree()
     CLICK(window, "shoppingStartButton");
     // Milk and Eggs open, Bread bought below them.
     QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
-             QStringList({"Milk", "Eggs", "Bread"}));
+             QStringList({ "Milk", "Eggs", "Bread" }));
     auto *list = probe->child<QListWidget>("doShoppingList");
     list->setCurrentRow(0);
     CLICK(window, "doShoppingCheckButton");
@@ -620,7 +622,7 @@ void TstLists::startWithoutListLeadsThroughTheListsPage()
     QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
     QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("Weekend"));
     QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
-             QStringList({"Milk", "Eggs", "Bread"}));
+             QStringList({ "Milk", "Eggs", "Bread" }));
     QCOMPARE(probe->shoppingAfterSelect(), false);
 }
 
@@ -635,7 +637,7 @@ void TstLists::byStoreListsEveryListOfTheStore()
     probe->shoppingByStore() = true;
     CLICK(window, "shoppingStartButton");
     QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
-             QStringList({"Milk", "Eggs", "Bread", "Soap"}));
+             QStringList({ "Milk", "Eggs", "Bread", "Soap" }));
     QCOMPARE(probe->checkedCount(), 2);
     // The mode holds for one opening only.
     QCOMPARE(probe->shoppingByStore(), false);

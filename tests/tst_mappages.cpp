@@ -108,7 +108,7 @@ void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackStartButton");
     CLICK(window, "trackingViewButton");
-    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({"Near", "Far"}));
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
     CLICK(window, "trackedMapButton");
     // North of "Far" now; the map follows, the order waits.
     window->gpsAcquired(10.7, 59.96, 0);
@@ -236,9 +236,12 @@ void TstMapPages::sessionRemembersItsConfiguration_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("remembered");
-    QTest::newRow("stored one is discovered") << "wlan-home" << "wlan-home";
-    QTest::newRow("stored one is gone: the default") << "wlan-old" << "gprs";
-    QTest::newRow("user choice: what the user picked") << "ask" << "wlan-cafe";
+    QTest::newRow("stored one is discovered") << "wlan-home"
+                                              << "wlan-home";
+    QTest::newRow("stored one is gone: the default") << "wlan-old"
+                                                     << "gprs";
+    QTest::newRow("user choice: what the user picked") << "ask"
+                                                       << "wlan-cafe";
 }
 
 void TstMapPages::sessionRemembersItsConfiguration()
@@ -247,12 +250,14 @@ void TstMapPages::sessionRemembersItsConfiguration()
     QFETCH(QString, remembered);
     NetworkConfigurationManager::Platform &platform = NetworkConfigurationManager::platform();
     platform.sessionRequired = true;
-    platform.configurations = {
-        {"wlan-home", NetworkConfiguration::Discovered, NetworkConfiguration::InternetAccessPoint},
-        {"wlan-old", NetworkConfiguration::Defined, NetworkConfiguration::InternetAccessPoint},
-        {"ask", NetworkConfiguration::Discovered, NetworkConfiguration::UserChoice}};
-    platform.defaultConfiguration = {"gprs", NetworkConfiguration::Discovered,
-                                     NetworkConfiguration::InternetAccessPoint};
+    platform.configurations
+        = { { "wlan-home", NetworkConfiguration::Discovered,
+              NetworkConfiguration::InternetAccessPoint },
+            { "wlan-old", NetworkConfiguration::Defined,
+              NetworkConfiguration::InternetAccessPoint },
+            { "ask", NetworkConfiguration::Discovered, NetworkConfiguration::UserChoice } };
+    platform.defaultConfiguration
+        = { "gprs", NetworkConfiguration::Discovered, NetworkConfiguration::InternetAccessPoint };
     platform.userChoice = "wlan-cafe";
     QsSettings::instance().setDefaultNetworkConfiguration(stored);
     makeWindow();

@@ -61,8 +61,8 @@ void TstOptions::init()
     home.wipe();
     feed = std::make_unique<NmeaFeed>();
     Nmea::setPositionSource(feed->setting());
-    ShopWindow::soundFileChooser() = [](QWidget *, const QString &, const QString &,
-                                        const QString &) { return QString(); };
+    ShopWindow::soundFileChooser()
+        = [](QWidget *, const QString &, const QString &, const QString &) { return QString(); };
 }
 
 void TstOptions::makeWindow()
@@ -84,9 +84,10 @@ void TstOptions::cleanup()
 QString TstOptions::boxStates()
 {
     QStringList states;
-    for (const char *name : {"gpsEnabledCheck", "gpsAutoStartCheck", "trackAutoStartCheck"})
-        states << QStringLiteral("%1%2").arg(box(name)->isChecked() ? 1 : 0)
-                          .arg(box(name)->isEnabled() ? 'e' : 'd');
+    for (const char *name : { "gpsEnabledCheck", "gpsAutoStartCheck", "trackAutoStartCheck" })
+        states << QStringLiteral("%1%2")
+                      .arg(box(name)->isChecked() ? 1 : 0)
+                      .arg(box(name)->isEnabled() ? 'e' : 'd');
     return states.join(' ');
 }
 
@@ -100,8 +101,7 @@ void TstOptions::pageShowsTheOptions_data()
     QTest::newRow("GPS only") << true << false << false << "1e 0e 0d";
     QTest::newRow("GPS always on") << true << true << false << "1e 1e 0e";
     QTest::newRow("all on") << true << true << true << "1e 1e 1e";
-    QTest::newRow("stored nonsense: tracking without GPS") << false << false << true
-                                                           << "0e 0d 0d";
+    QTest::newRow("stored nonsense: tracking without GPS") << false << false << true << "0e 0d 0d";
 }
 
 void TstOptions::pageShowsTheOptions()
@@ -117,7 +117,8 @@ void TstOptions::pageShowsTheOptions()
     // Tracking that starts by itself finds no store here and says so; leave that page.
     if (track)
         QCOMPARE(probe->labelText("messageTitleLabel"),
-                 enabled ? QStringLiteral("Tracking Warning") : QStringLiteral("GPS is not Enabled"));
+                 enabled ? QStringLiteral("Tracking Warning")
+                         : QStringLiteral("GPS is not Enabled"));
     QMetaObject::invokeMethod(window, "backClicked");
     CLICK(window, "mainOptionsButton");
     QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
@@ -170,7 +171,8 @@ void TstOptions::cancelChangesNothing()
     CLICK(window, "optionsCancelButton");
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
     QCOMPARE(probe->stack(), stack);
-    QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(), QStringList({"PositionSource", "TileServer"}));
+    QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(),
+             QStringList({ "PositionSource", "TileServer" }));
     QCOMPARE(probe->gpsEnabled(), false);
     QCOMPARE(probe->soundFileName(), QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
     // The next visit shows the stored values again.
@@ -207,8 +209,8 @@ void TstOptions::longSoundFileNameIsCut()
     ShopWindow::soundFileChooser() = [name](QWidget *, const QString &caption,
                                             const QString &directory, const QString &filter) {
         return caption == "Open Sound" && directory == "/" && filter == "Sound Files (*.wav *.mp3)"
-                ? "/home/me/" + name
-                : QString();
+            ? "/home/me/" + name
+            : QString();
     };
     makeWindow();
     CLICK(window, "mainOptionsButton");
@@ -263,7 +265,7 @@ void TstOptions::tenLanguageChangesFromTheOkButton()
     for (int i = 0; i < 10; ++i) {
         CLICK(window, "mainOptionsButton");
         probe->child<QRadioButton>(i % 2 == 0 ? "langEnglishRadio" : "langAutoRadio")
-                ->setChecked(true);
+            ->setChecked(true);
         CLICK(window, "optionsOkButton");
         QCOMPARE(probe->page(), int(ShopWindow::MainPage));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -33,12 +33,12 @@ private:
     ShopWindowProbe *probe = nullptr;
 };
 
-static const char *const withSeparator[] = {
-    "shopsPageBox",    "mainPageLayout", "shopEditBox",       "shoppingInfoLayout",
-    "listEditLayout",  "itemEditLayout", "categoryEditBox",   "trackingPageBox",
-    "optionsPageLayout", "coordsPageBox"};
-static const char *const listBoxes[] = {"itemsListLayout", "shopListsLayout", "shopListBox",
-                                        "categoryListBox", "doShoppingLayout"};
+static const char *const withSeparator[]
+    = { "shopsPageBox",      "mainPageLayout", "shopEditBox",     "shoppingInfoLayout",
+        "listEditLayout",    "itemEditLayout", "categoryEditBox", "trackingPageBox",
+        "optionsPageLayout", "coordsPageBox" };
+static const char *const listBoxes[] = { "itemsListLayout", "shopListsLayout", "shopListBox",
+                                         "categoryListBox", "doShoppingLayout" };
 
 void TstOrientation::initTestCase()
 {
@@ -100,7 +100,7 @@ void TstOrientation::innerBoxesTurnToo()
     turn(QSize(480, 800));
     // Captions above their values in portrait...
     QBoxLayout *info = qobject_cast<QBoxLayout *>(box("shopsPageBox")->itemAt(2)->layout());
-    for (int i : {0, 2, 4})
+    for (int i : { 0, 2, 4 })
         QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(),
                  QBoxLayout::TopToBottom);
     // ...and the do-shopping mark buttons side by side below the list.
@@ -110,7 +110,7 @@ void TstOrientation::innerBoxesTurnToo()
     QCOMPARE(qobject_cast<QBoxLayout *>(box("mainPageLayout")->itemAt(2)->layout())->direction(),
              QBoxLayout::TopToBottom);
     turn(QSize(800, 480));
-    for (int i : {0, 2, 4})
+    for (int i : { 0, 2, 4 })
         QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(),
                  QBoxLayout::LeftToRight);
     QCOMPARE(qobject_cast<QBoxLayout *>(box("doShoppingLayout")->itemAt(1)->layout())->direction(),
@@ -129,18 +129,18 @@ void TstOrientation::turningKeepsTheShownPage()
 void TstOrientation::promptPagesDoNotChange()
 {
     turn(QSize(480, 800));
-    for (const char *name : {"messagePage", "confirmPage", "waitPage", "trackedStoresPage",
-                             "reminderPage"}) {
+    for (const char *name :
+         { "messagePage", "confirmPage", "waitPage", "trackedStoresPage", "reminderPage" }) {
         auto *page = window->findChild<QWidget *>(name);
         QVERIFY2(page, name);
         QCOMPARE(qobject_cast<QBoxLayout *>(page->layout())->direction(), QBoxLayout::TopToBottom);
     }
     turn(QSize(800, 480));
-    for (const char *name : {"messagePage", "confirmPage", "waitPage", "trackedStoresPage",
-                             "reminderPage"})
-        QCOMPARE(qobject_cast<QBoxLayout *>(window->findChild<QWidget *>(name)->layout())
-                         ->direction(),
-                 QBoxLayout::TopToBottom);
+    for (const char *name :
+         { "messagePage", "confirmPage", "waitPage", "trackedStoresPage", "reminderPage" })
+        QCOMPARE(
+            qobject_cast<QBoxLayout *>(window->findChild<QWidget *>(name)->layout())->direction(),
+            QBoxLayout::TopToBottom);
 }
 
 KESTROVA_TEST_MAIN(TstOrientation)

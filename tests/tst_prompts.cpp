@@ -116,7 +116,8 @@ void TstPrompts::standardWarningsReturnToTheCallingPage_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("not selected") << true << "Not selected"
                                   << "Please select one of the items in a list";
-    QTest::newRow("name empty") << false << "Name field is Empty" << "Please fill the Name field";
+    QTest::newRow("name empty") << false << "Name field is Empty"
+                                << "Please fill the Name field";
 }
 
 void TstPrompts::standardWarningsReturnToTheCallingPage()

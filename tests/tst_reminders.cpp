@@ -120,11 +120,15 @@ void TstReminders::seed()
 {
     exec("insert into category values (1, 'Food')");
     exec(QStringLiteral("insert into magazin values (1, 'Baker', 1, NULL)"));
-    exec(QStringLiteral("insert into gpscoord values (1, %1, %2, 0)").arg(storeALatitude).arg(longitude));
+    exec(QStringLiteral("insert into gpscoord values (1, %1, %2, 0)")
+             .arg(storeALatitude)
+             .arg(longitude));
     exec("insert into shoplist values (1, 'Bread', 1, 1)");
     exec("insert into purchase values (1, 'Rye loaf', 1, 1, 0)");
     exec(QStringLiteral("insert into magazin values (2, 'Hardware', NULL, NULL)"));
-    exec(QStringLiteral("insert into gpscoord values (2, %1, %2, 0)").arg(storeBLatitude).arg(longitude));
+    exec(QStringLiteral("insert into gpscoord values (2, %1, %2, 0)")
+             .arg(storeBLatitude)
+             .arg(longitude));
     exec("insert into shoplist values (2, 'Nails', 2, 2)");
     exec("insert into shoplist values (3, 'Paint', 2, 3)");
     exec("insert into purchase values (2, 'Nails 40mm', 2, 100, 0)");
@@ -225,7 +229,7 @@ void TstReminders::viewWithGpsOffListsUnknownDistances()
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackingViewButton");
     QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
-    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({"Baker", "Hardware"}));
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Baker", "Hardware" }));
     auto *list = probe->child<QListWidget>("trackedList");
     QCOMPARE(list->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("unknown"));
     QVERIFY(!probe->child<QPushButton>("trackedMapButton")->isEnabled());
@@ -244,7 +248,7 @@ void TstReminders::viewWaitsForAPositionThenSorts()
     // North of both stores: the hardware store is nearer.
     feed->send(Nmea::fix(0, 59.9100, longitude, 10));
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::TrackedStoresPage), 10000);
-    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({"Hardware", "Baker"}));
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Hardware", "Baker" }));
     auto *list = probe->child<QListWidget>("trackedList");
     const QString second = list->item(0)->data(Qt::UserRole + 1).toString();
     QCOMPARE(second.section('.', 1).size(), 6);
@@ -294,8 +298,9 @@ void TstReminders::walkPastTwoStores()
     // 111 m from the baker (the florist is nearer still, but has nothing to buy).
     feed->send(Nmea::fix(5, 59.8990, longitude, 10));
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
-    QCOMPARE(probe->labelText("reminderStoreLabel"),
-             QStringLiteral("Baker (at %1 meters)").arg(metresTo(59.8990, storeALatitude), 0, 'f', 2));
+    QCOMPARE(
+        probe->labelText("reminderStoreLabel"),
+        QStringLiteral("Baker (at %1 meters)").arg(metresTo(59.8990, storeALatitude), 0, 'f', 2));
 
     // Next Store drops the baker; near the hardware store the next position reminds it.
     CLICK(window, "reminderNextButton");
@@ -305,7 +310,7 @@ void TstReminders::walkPastTwoStores()
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
     QCOMPARE(probe->labelText("reminderStoreLabel"),
              QStringLiteral("Hardware (at %1 meters)")
-                     .arg(metresTo(59.9030, storeBLatitude), 0, 'f', 2));
+                 .arg(metresTo(59.9030, storeBLatitude), 0, 'f', 2));
 
     // Start Shopping: tracking ends, the list becomes active, every list of the store shows.
     CLICK(window, "reminderShopButton");
@@ -315,7 +320,7 @@ void TstReminders::walkPastTwoStores()
     QCOMPARE(probe->currentStoreId(), 2);
     QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("Nails"));
     QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
-             QStringList({"Nails 40mm", "Hammer", "White paint"}));
+             QStringList({ "Nails 40mm", "Hammer", "White paint" }));
     QVERIFY(!probe->alarmSound()->isPlaying());
     CLICK(window, "doShoppingOkButton");
     QSqlQuery state("select state from shoplist where id = 2");
@@ -378,15 +383,15 @@ void TstReminders::brokenPositionIsIgnored()
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackStartButton");
     for (const QGeoCoordinate &broken :
-         {QGeoCoordinate(qQNaN(), 10.7), QGeoCoordinate(59.9, qQNaN()), QGeoCoordinate(91, 10.7),
-          QGeoCoordinate(59.9, 181)}) {
+         { QGeoCoordinate(qQNaN(), 10.7), QGeoCoordinate(59.9, qQNaN()), QGeoCoordinate(91, 10.7),
+           QGeoCoordinate(59.9, 181) }) {
         probe->gps()->positionUpdated(QGeoPositionInfo(broken, QDateTime::currentDateTimeUtc()));
         QCOMPARE(probe->hasGpsPosition(), false);
         QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
     }
     // A good one right at the baker reminds it.
     probe->gps()->positionUpdated(
-            QGeoPositionInfo(QGeoCoordinate(59.9, 10.7), QDateTime::currentDateTimeUtc()));
+        QGeoPositionInfo(QGeoCoordinate(59.9, 10.7), QDateTime::currentDateTimeUtc()));
     QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
     QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
 }

@@ -1,5 +1,5 @@
-#include "qsshopgps.h"
 #include "nmeafeed.h"
+#include "qsshopgps.h"
 #include "testhome.h"
 
 #include <QFile>

@@ -108,7 +108,7 @@ void TstStores::noCurrentStoreShowsNotSelected()
 {
     exec("insert into magazin values (1, 'Corner shop', NULL, NULL)");
     CLICK(window, "mainShopsButton");
-    for (const char *label : {"shopNameLabel", "shopCategoryLabel", "shopDistanceLabel"})
+    for (const char *label : { "shopNameLabel", "shopCategoryLabel", "shopDistanceLabel" })
         QCOMPARE(probe->labelText(label), QStringLiteral("(not selected)"));
     QVERIFY(!probe->child<QPushButton>("editShopButton")->isEnabled());
     CLICK(window, "storesListButton");
@@ -162,7 +162,7 @@ void TstStores::storeListPreselectsAndSecondTapSelects()
     CLICK(window, "mainShopsButton");
     CLICK(window, "storesListButton");
     auto *list = probe->child<QListWidget>("shopList");
-    QCOMPARE(UiDriver::rowTexts(window, "shopList"), QStringList({"A shop", "A shop", "b shop"}));
+    QCOMPARE(UiDriver::rowTexts(window, "shopList"), QStringList({ "A shop", "A shop", "b shop" }));
     QCOMPARE(list->currentRow(), 2);
     QCOMPARE(list->item(2)->data(Qt::UserRole + 1).toString(), QStringLiteral("Food"));
     // A category id that is gone gives no second text.
@@ -189,7 +189,7 @@ void TstStores::addingFromTheListAppendsAtTheBottom()
     QCOMPARE(probe->page(), int(ShopWindow::StoreEditPage));
     CLICK(window, "saveShopButton");
     QCOMPARE(probe->page(), int(ShopWindow::StoreListPage));
-    QCOMPARE(UiDriver::rowTexts(window, "shopList"), QStringList({"Zoo shop", "Apple store"}));
+    QCOMPARE(UiDriver::rowTexts(window, "shopList"), QStringList({ "Zoo shop", "Apple store" }));
     auto *list = probe->child<QListWidget>("shopList");
     QCOMPARE(list->item(1)->data(Qt::UserRole + 1).toString(), QStringLiteral("Food"));
     QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), 2);
@@ -206,8 +206,8 @@ void TstStores::distanceLine_data()
     QTest::addColumn<bool>("position");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no position source") << false << true << true << true
-                                        << "(GPS is not Available)";
+    QTest::newRow("no position source")
+        << false << true << true << true << "(GPS is not Available)";
     QTest::newRow("no coordinates") << true << false << true << true << "(no Coordinates set)";
     QTest::newRow("position held") << true << true << true << false << "distance";
     QTest::newRow("GPS off, nothing held") << true << true << false << false << "(GPS disabled)";
@@ -330,7 +330,7 @@ void TstStores::namesAreStoredUnchanged()
     probe->child<QLineEdit>("categoryNameEdit")->setText(name);
     CLICK(window, "saveCategoryButton");
     QCOMPARE(Sql::value("select name from category").toString(), name);
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({name}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ name }));
     CLICK(window, "categoryListSelectButton");
     CLICK(window, "saveShopButton");
     QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 1);
@@ -381,7 +381,7 @@ void TstStores::editKeepsCoordinatesUnlessNewOnesWereSet()
     CLICK(window, "saveShopButton");
     QCOMPARE(Sql::value("select count(*) from gpscoord").toInt(), 1);
     QCOMPARE(Sql::value("select latitude || ' ' || longitude || ' ' || altitude from gpscoord")
-                     .toString(),
+                 .toString(),
              QStringLiteral("37.7749 -122.4194 12.35"));
 }
 
@@ -436,7 +436,7 @@ void TstStores::categoryListAlwaysHasACurrentRow()
     probe->currentCategoryId() = current;
     probe->showPage(ShopWindow::StoreEditPage);
     QVERIFY(QMetaObject::invokeMethod(window, "showCategoriesClicked"));
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Drinks", "Food", "Zoo"}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ "Drinks", "Food", "Zoo" }));
     QCOMPARE(probe->child<QListWidget>("categoryList")->currentRow(), row);
     CLICK(window, "categoryListBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::StoreEditPage));
@@ -468,7 +468,7 @@ void TstStores::renameCategory()
     probe->child<QLineEdit>("categoryNameEdit")->setText("Groceries");
     CLICK(window, "saveCategoryButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryListPage));
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Groceries"}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ "Groceries" }));
     QCOMPARE(Sql::value("select name from category where id = 1").toString(),
              QStringLiteral("Groceries"));
 }
@@ -489,7 +489,7 @@ void TstStores::deletingACategoryClearsItFromItsStores()
              QStringLiteral("Are You really want to delete category 'Food' ?"));
     CLICK(window, "confirmYesButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryListPage));
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Tools"}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ "Tools" }));
     QCOMPARE(Sql::value("select count(*) from magazin where categoryid is null").toInt(), 2);
     QCOMPARE(Sql::value("select categoryid from magazin where id = 3").toInt(), 2);
     probe->currentStoreId() = 2;
@@ -514,7 +514,7 @@ void TstStores::refusedCategoryDeleteKeepsEverything()
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::CategoryEditPage));
     QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 1);
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Food"}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ "Food" }));
 }
 
 void TstStores::twoCategoriesMayShareAName()
@@ -527,7 +527,7 @@ void TstStores::twoCategoriesMayShareAName()
         CLICK(window, "saveCategoryButton");
         QCOMPARE(probe->child<QListWidget>("categoryList")->currentRow(), i);
     }
-    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({"Food", "Food"}));
+    QCOMPARE(UiDriver::rowTexts(window, "categoryList"), QStringList({ "Food", "Food" }));
     QCOMPARE(Sql::value("select group_concat(id) from category").toString(), QStringLiteral("1,2"));
 }
 

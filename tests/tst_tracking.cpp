@@ -111,8 +111,8 @@ void TstTracking::byCategoryUsesTheCategoryId_data()
 {
     QTest::addColumn<int>("category");
     QTest::addColumn<QStringList>("stores");
-    QTest::newRow("Food") << 1 << QStringList({"Baker"});
-    QTest::newRow("none chosen is 0") << 0 << QStringList({"Kiosk"});
+    QTest::newRow("Food") << 1 << QStringList({ "Baker" });
+    QTest::newRow("none chosen is 0") << 0 << QStringList({ "Kiosk" });
     QTest::newRow("unknown") << 9 << QStringList();
 }
 
@@ -155,7 +155,7 @@ void TstTracking::orderIsNearestFirst()
     QStringList order;
     for (const TrackedStore &store : stores)
         order << store.name;
-    QCOMPARE(order, QStringList({"Hardware", "Baker", "Kiosk"}));
+    QCOMPARE(order, QStringList({ "Hardware", "Baker", "Kiosk" }));
     QCOMPARE(stores.first().distance, geoDistance(59.909, 10.70, 59.91, 10.70));
     QVERIFY(stores.at(1).distance < stores.at(2).distance);
     // Moving on re-sorts.
@@ -168,10 +168,10 @@ void TstTracking::reminderDecision_data()
     QTest::addColumn<QList<qreal>>("distances");
     QTest::addColumn<bool>("remind");
     QTest::newRow("empty set") << QList<qreal>() << false;
-    QTest::newRow("just inside") << QList<qreal>({249.99, 600}) << true;
-    QTest::newRow("exactly 250") << QList<qreal>({250.0}) << false;
-    QTest::newRow("far") << QList<qreal>({1000.0}) << false;
-    QTest::newRow("at the door") << QList<qreal>({0.0}) << true;
+    QTest::newRow("just inside") << QList<qreal>({ 249.99, 600 }) << true;
+    QTest::newRow("exactly 250") << QList<qreal>({ 250.0 }) << false;
+    QTest::newRow("far") << QList<qreal>({ 1000.0 }) << false;
+    QTest::newRow("at the door") << QList<qreal>({ 0.0 }) << true;
 }
 
 void TstTracking::reminderDecision()

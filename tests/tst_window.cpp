@@ -58,8 +58,8 @@ QStringList TstWindow::tablesOf(const QString &path)
     return tables;
 }
 
-static const QStringList sevenTables = {"category", "gpscoord", "magazin", "purchase",
-                                        "purref",   "reminders", "shoplist"};
+static const QStringList sevenTables
+    = { "category", "gpscoord", "magazin", "purchase", "purref", "reminders", "shoplist" };
 
 void TstWindow::freshHomeCreatesTheFileWithSevenTables()
 {
@@ -127,9 +127,9 @@ void TstWindow::mainPageShowsItsPictures()
 {
     ShopWindow window;
     ShopWindowProbe probe(window);
-    const QStringList buttons = {"mainShoppingButton", "mainReminderButton", "mainShopsButton",
-                                 "mainOptionsButton",  "mainExitButton",     "mainHelpButton",
-                                 "mainAboutButton"};
+    const QStringList buttons
+        = { "mainShoppingButton", "mainReminderButton", "mainShopsButton", "mainOptionsButton",
+            "mainExitButton",     "mainHelpButton",     "mainAboutButton" };
     for (const QString &name : buttons) {
         auto *button = probe.child<QPushButton>(name);
         QVERIFY2(button, qPrintable(name));
@@ -151,8 +151,8 @@ void TstWindow::maxControlWidthUsesTheShorterScreenSide()
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QFont font;
     font.setPointSize(22);
-    const int expected = qMin(screen.width(), screen.height())
-            - QFontMetrics(font).horizontalAdvance("f");
+    const int expected
+        = qMin(screen.width(), screen.height()) - QFontMetrics(font).horizontalAdvance("f");
     QCOMPARE(probe.maxControlWidth(), expected);
     QVERIFY(expected > 0);
 }
@@ -260,7 +260,7 @@ void TstWindow::programInEmptyHomeMakesOnlyTheDatabase()
     program.kill();
     program.waitForFinished();
     QCOMPARE(QDir(home.path() + "/.kestrova").entryList(QDir::Files | QDir::Hidden),
-             QStringList({"krova.db"}));
+             QStringList({ "krova.db" }));
 }
 
 KESTROVA_TEST_MAIN(TstWindow)

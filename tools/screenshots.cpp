@@ -48,9 +48,9 @@ void seed()
 bool grab(ShopWindow &window, const QString &directory, const QString &name)
 {
     QCoreApplication::processEvents();
-    const QString file = QStringLiteral("%1/%2-%3.png")
-                                 .arg(directory, name,
-                                      window.height() >= window.width() ? "portrait" : "landscape");
+    const QString file
+        = QStringLiteral("%1/%2-%3.png")
+              .arg(directory, name, window.height() >= window.width() ? "portrait" : "landscape");
     const bool ok = window.grab().save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
     return ok;
@@ -70,8 +70,8 @@ int main(int argc, char *argv[])
 {
     TestHome home;
     QApplication app(argc, argv);
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                       : QDir::currentPath() + "/screenshots";
+    const QString directory
+        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/screenshots";
     QDir().mkpath(directory);
     TileServerFixture tiles;
     QSettings("Orvell", "Kestrova").setValue("TileServer", tiles.address());
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     QSettings("Orvell", "Kestrova").setValue("PositionSource", "no-source-for-screenshots");
 
     bool ok = true;
-    for (const QSize size : {QSize(800, 480), QSize(480, 800)}) {
+    for (const QSize size : { QSize(800, 480), QSize(480, 800) }) {
         home.wipe();
         QSettings("Orvell", "Kestrova").setValue("TileServer", tiles.address());
         ShopWindow window;

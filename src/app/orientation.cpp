@@ -81,8 +81,8 @@ void ShopWindow::resizeEvent(QResizeEvent *event)
     if (auto *area = qobject_cast<QScrollArea *>(widgetAt(optionsPageLayout, 2)))
         soundRow << boxAt(area->widget() ? area->widget()->layout() : nullptr, 8);
     QList<QBoxLayout *> manualRows;
-    if (auto *tabs = qobject_cast<QTabWidget *>(coordsTabStack ? coordsTabStack->widget(1)
-                                                               : nullptr)) {
+    if (auto *tabs
+        = qobject_cast<QTabWidget *>(coordsTabStack ? coordsTabStack->widget(1) : nullptr)) {
         for (int tab = 0; tab < tabs->count(); ++tab) {
             QLayout *form = tabs->widget(tab)->layout();
             manualRows << boxAt(form, 0) << boxAt(form, 1);
@@ -90,23 +90,33 @@ void ShopWindow::resizeEvent(QResizeEvent *event)
     }
 
     const QList<Turn> turns = {
-        {shopsPageBox, true, contentItems(shopsPageBox, {0, 2, 4}), {boxAt(shopsPageBox, 0)}},
-        {mainPageLayout, true, {}, {boxAt(mainPageLayout, 0)}},
-        {shopEditBox, true, contentItems(shopEditBox, {0, 2, 4}), {boxAt(shopEditBox, 0)}},
-        {shoppingInfoLayout, true, contentItems(shoppingInfoLayout, {0, 2, 4}),
-         {boxAt(shoppingInfoLayout, 0)}},
-        {listEditLayout, true, contentItems(listEditLayout, {0, 2, 4}),
-         {boxAt(listEditLayout, 0)}},
-        {itemEditLayout, true, contentItems(itemEditLayout, {0, 2}), {boxAt(itemEditLayout, 0)}},
-        {categoryEditBox, true, contentItems(categoryEditBox, {0}), {boxAt(categoryEditBox, 0)}},
-        {trackingPageBox, true, trackingRows, {boxAt(trackingPageBox, 0)}},
-        {optionsPageLayout, true, soundRow, {boxAt(optionsPageLayout, 0)}},
-        {coordsPageBox, true, manualRows, {boxAt(coordsPageBox, 0)}},
-        {itemsListLayout, false, {}, {}},
-        {shopListsLayout, false, {}, {}},
-        {shopListBox, false, {}, {}},
-        {categoryListBox, false, {}, {}},
-        {doShoppingLayout, false, {}, {boxAt(doShoppingLayout, 1)}},
+        { shopsPageBox, true, contentItems(shopsPageBox, { 0, 2, 4 }), { boxAt(shopsPageBox, 0) } },
+        { mainPageLayout, true, {}, { boxAt(mainPageLayout, 0) } },
+        { shopEditBox, true, contentItems(shopEditBox, { 0, 2, 4 }), { boxAt(shopEditBox, 0) } },
+        { shoppingInfoLayout,
+          true,
+          contentItems(shoppingInfoLayout, { 0, 2, 4 }),
+          { boxAt(shoppingInfoLayout, 0) } },
+        { listEditLayout,
+          true,
+          contentItems(listEditLayout, { 0, 2, 4 }),
+          { boxAt(listEditLayout, 0) } },
+        { itemEditLayout,
+          true,
+          contentItems(itemEditLayout, { 0, 2 }),
+          { boxAt(itemEditLayout, 0) } },
+        { categoryEditBox,
+          true,
+          contentItems(categoryEditBox, { 0 }),
+          { boxAt(categoryEditBox, 0) } },
+        { trackingPageBox, true, trackingRows, { boxAt(trackingPageBox, 0) } },
+        { optionsPageLayout, true, soundRow, { boxAt(optionsPageLayout, 0) } },
+        { coordsPageBox, true, manualRows, { boxAt(coordsPageBox, 0) } },
+        { itemsListLayout, false, {}, {} },
+        { shopListsLayout, false, {}, {} },
+        { shopListBox, false, {}, {} },
+        { categoryListBox, false, {}, {} },
+        { doShoppingLayout, false, {}, { boxAt(doShoppingLayout, 1) } },
     };
     for (const Turn &turn : turns)
         apply(turn, portrait);

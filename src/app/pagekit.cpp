@@ -5,10 +5,10 @@
 
 #include <QFontMetrics>
 #include <QIcon>
-#include <QListWidget>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 

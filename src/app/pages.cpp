@@ -35,7 +35,7 @@ void ShopWindow::buildPages()
     // The smaller screen side, so the value is the same in both orientations.
     const QSize screen = QGuiApplication::primaryScreen()->size();
     maxControlWidth = qMin(screen.width(), screen.height())
-            - QFontMetrics(pageFont).horizontalAdvance(QStringLiteral("f"));
+        - QFontMetrics(pageFont).horizontalAdvance(QStringLiteral("f"));
 
     // The order of the builders is the page index.
     buildMainPage();
@@ -114,7 +114,7 @@ void ShopWindow::buildMainPage()
     // The big buttons share the page's height.
     QSizePolicy tall = shopping->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    for (QPushButton *b : {shopping, reminder, shops, options})
+    for (QPushButton *b : { shopping, reminder, shops, options })
         b->setSizePolicy(tall);
 
     connect(shopping, &QPushButton::clicked, this, &ShopWindow::buyClicked);

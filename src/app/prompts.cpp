@@ -68,7 +68,7 @@ void ShopWindow::buildWaitPage()
     QLabel *picture = PageKit::picture(page, QStringLiteral("waitPicture"),
                                        QStringLiteral(":/img/info.png"), promptPictureSize);
     auto *text = new QLabel(
-            tr("Requesting GPS coordinates. Please wait. You can cancel GPS requesting."), page);
+        tr("Requesting GPS coordinates. Please wait. You can cancel GPS requesting."), page);
     text->setObjectName(QStringLiteral("waitTextLabel"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

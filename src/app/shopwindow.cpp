@@ -87,8 +87,7 @@ void ShopWindow::installTranslators(const QString &language)
         QCoreApplication::installTranslator(qtTranslator.get());
 
     appTranslator = std::make_unique<QTranslator>();
-    if (appTranslator->load(QStringLiteral("kestrova_") + name,
-                            QStringLiteral(KESTROVA_DATA_DIR)))
+    if (appTranslator->load(QStringLiteral("kestrova_") + name, QStringLiteral(KESTROVA_DATA_DIR)))
         QCoreApplication::installTranslator(appTranslator.get());
 }
 

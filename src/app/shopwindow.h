@@ -271,8 +271,8 @@ private:
     void showNotSelectedWarning();
     void showNameEmptyWarning();
     // questionTemplate holds one %1 that takes the name unchanged.
-    void askConfirmation(const QString &title, const QString &questionTemplate,
-                         const QString &name, void (ShopWindow::*confirmSlot)(), int returnPage);
+    void askConfirmation(const QString &title, const QString &questionTemplate, const QString &name,
+                         void (ShopWindow::*confirmSlot)(), int returnPage);
     void showWaitPage();
     // A change the database refused: say so and stay on the page, whose contents are kept.
     void showSaveFailedMessage(int returnPage);

@@ -10,11 +10,10 @@ const QStringList &schemaStatements()
     static const QStringList statements = {
         QStringLiteral("create table category (id int primary key, name varchar(20))"),
         QStringLiteral(
-                "create table magazin (id int primary key, name varchar(50), categoryid int, "
-                "gpsid int)"),
-        QStringLiteral(
-                "create table shoplist (id int primary key, name varchar(20),magazinid int, "
-                "state int)"),
+            "create table magazin (id int primary key, name varchar(50), categoryid int, "
+            "gpsid int)"),
+        QStringLiteral("create table shoplist (id int primary key, name varchar(20),magazinid int, "
+                       "state int)"),
         QStringLiteral("create table purchase (id int primary key, name varchar(20),shoplistid "
                        "int, amount int, checkstate int)"),
         QStringLiteral("create table purref (id int primary key, name varchar(20),int categoryid)"),

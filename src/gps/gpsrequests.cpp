@@ -60,7 +60,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
         emit requestedGpsUpdate();
     if (distanceRequestPending) {
         shopDistanceLabel->setText(distanceText(
-                gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
+            gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
         distanceRequestPending = false;
     }
 }

@@ -124,7 +124,8 @@ void QsShopGps::updateTimeout()
 
 QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
 {
-    const PositionSourceChoice choice = parsePositionSource(QsSettings::instance().positionSource());
+    const PositionSourceChoice choice
+        = parsePositionSource(QsSettings::instance().positionSource());
     if (choice.platformDefault)
         return QGeoPositionInfoSource::createDefaultSource(this);
     if (choice.plugin.isEmpty())

@@ -53,7 +53,7 @@ void ShopWindow::remindStore()
     alarmSound->play();
     gps->stopUpdates();
     reminderStoreLabel->setText(
-            QStringLiteral("%1 (at %2 meters)").arg(store.name).arg(store.distance, 0, 'f', 2));
+        QStringLiteral("%1 (at %2 meters)").arg(store.name).arg(store.distance, 0, 'f', 2));
     showPage(ReminderPage);
     window()->raise();
     window()->activateWindow();

@@ -14,7 +14,7 @@ QString byStoreQuery(int storeId)
                           "sname from magazin m  inner join gpscoord g on m.id = g.id  inner "
                           "join shoplist s on s.magazinid = m.id  left join category c on "
                           "m.categoryid = c.id  where m.id = %1 and s.state in (1,2) ")
-            .arg(QString::number(storeId));
+        .arg(QString::number(storeId));
 }
 
 QString byCategoryQuery(int categoryId)
@@ -24,7 +24,7 @@ QString byCategoryQuery(int categoryId)
                           "g.id  inner join shoplist s on s.magazinid = m.id  left join category "
                           "c on m.categoryid = c.id  where m.categoryid = %1 and s.state in "
                           "(1,2) order by m.id")
-            .arg(QString::number(categoryId));
+        .arg(QString::number(categoryId));
 }
 
 QString allStoresQuery()

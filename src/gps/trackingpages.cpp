@@ -16,7 +16,7 @@
 namespace {
 constexpr int trackedListPage = 0;
 constexpr int trackedMapPage = 1;
-}
+} // namespace
 
 void ShopWindow::buildTrackingPage()
 {
@@ -49,10 +49,10 @@ void ShopWindow::buildTrackingPage()
     const QFontMetrics metrics(pageStack->font());
     int radioWidth = 0;
     for (QRadioButton *radio :
-         {trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data()})
+         { trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data() })
         radioWidth = qMax(radioWidth, metrics.horizontalAdvance(radio->text()));
     for (QRadioButton *radio :
-         {trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data()}) {
+         { trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data() }) {
         radio->setMinimumWidth(radioWidth + 40);
         radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
@@ -60,7 +60,7 @@ void ShopWindow::buildTrackingPage()
     trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
     trackStoreButton = new QPushButton(textClickToSelect, trackCriteriaBox);
     trackStoreButton->setObjectName(QStringLiteral("trackStoreButton"));
-    for (QPushButton *selector : {trackCategoryButton.data(), trackStoreButton.data()}) {
+    for (QPushButton *selector : { trackCategoryButton.data(), trackStoreButton.data() }) {
         selector->setEnabled(false);
         selector->setMaximumWidth(maxControlWidth);
         selector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -105,7 +105,7 @@ void ShopWindow::buildTrackingPage()
     trackStopButton = PageKit::button(page, QStringLiteral("trackStopButton"), tr("Stop"),
                                       QStringLiteral(":/img/stop.svg"));
     trackStopButton->setEnabled(false);
-    PageKit::growVertically({trackStartButton, trackStopButton});
+    PageKit::growVertically({ trackStartButton, trackStopButton });
     connect(trackStartButton, &QPushButton::clicked, this, &ShopWindow::startTracking);
     connect(trackStopButton, &QPushButton::clicked, this, &ShopWindow::stopTracking);
     auto *buttons = new QHBoxLayout;
@@ -133,9 +133,9 @@ void ShopWindow::setupTrackedListPage()
 
     trackedListButton = PageKit::button(page, QStringLiteral("trackedListButton"), QString(),
                                         QStringLiteral(":/img/eye.svg"), PageKit::headerIconSize);
-    trackedMapButton = PageKit::button(page, QStringLiteral("trackedMapButton"), QString(),
-                                       QStringLiteral(":/img/map_icon.svg"),
-                                       PageKit::headerIconSize);
+    trackedMapButton
+        = PageKit::button(page, QStringLiteral("trackedMapButton"), QString(),
+                          QStringLiteral(":/img/map_icon.svg"), PageKit::headerIconSize);
     trackedListButton->setCheckable(true);
     trackedMapButton->setCheckable(true);
     trackedCaptionLabel = new QLabel(page);
@@ -198,7 +198,7 @@ void ShopWindow::trackingClicked()
     if (currentCategoryId > 0) {
         QSqlQuery category;
         category.exec(
-                QStringLiteral("select name from category where id = %1").arg(currentCategoryId));
+            QStringLiteral("select name from category where id = %1").arg(currentCategoryId));
         if (category.next())
             trackCategoryButton->setText(category.value(0).toString());
     }

@@ -35,7 +35,7 @@ void ShopWindow::buildDoShoppingPage()
     auto *check = PageKit::button(page, QStringLiteral("doShoppingCheckButton"), QString(),
                                   QStringLiteral(":/img/check_sign_fill.svg"));
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
-                           {uncheck, check});
+                           { uncheck, check });
 
     connect(back, &QPushButton::clicked, this, &ShopWindow::doShoppingOkClicked);
     connect(doShoppingList, &QListWidget::itemClicked, this, &ShopWindow::doShoppingItemClicked);
@@ -93,7 +93,7 @@ void ShopWindow::startShopping()
     const int owner = shoppingByStore ? currentStoreId : currentShopListId;
     // Unbought items on top, bought ones below. The view lays itself out once, not per row.
     doShoppingList->setUpdatesEnabled(false);
-    for (int checkState : {0, 1}) {
+    for (int checkState : { 0, 1 }) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));
         while (items.next()) {
@@ -121,7 +121,7 @@ void ShopWindow::toggleShoppingMark(int row)
     const int purchaseId = item->data(Qt::UserRole).toInt();
     const bool wasChecked = item->data(Qt::CheckStateRole).toInt() == 2;
     const ListLogic::Toggle t
-            = ListLogic::toggleMark(row, doShoppingList->count() + 1, checkedCount, wasChecked);
+        = ListLogic::toggleMark(row, doShoppingList->count() + 1, checkedCount, wasChecked);
     checkedCount = t.checkedCount;
     item->setData(Qt::CheckStateRole, wasChecked ? 0 : 2);
     doShoppingList->insertItem(t.newIndex, item);
@@ -130,8 +130,8 @@ void ShopWindow::toggleShoppingMark(int row)
         tappedPurchaseId = current->data(Qt::UserRole).toInt();
     // Every tick is written at once, so nothing bought is forgotten if the program ends.
     KestrovaDb::exec(QStringLiteral("update purchase set checkstate = %1 where id = %2")
-                             .arg(t.storedValue)
-                             .arg(purchaseId));
+                         .arg(t.storedValue)
+                         .arg(purchaseId));
 }
 
 void ShopWindow::doShoppingItemClicked(QListWidgetItem *item)

@@ -106,8 +106,9 @@ void ShopWindow::buildItemEditPage()
 
     QSizePolicy tall = itemSaveButton->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    PageKit::setSizePolicy(tall, {itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin});
-    PageKit::alignCaptions(pageStack->font(), {nameLabel, amountLabel});
+    PageKit::setSizePolicy(tall,
+                           { itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin });
+    PageKit::alignCaptions(pageStack->font(), { nameLabel, amountLabel });
 
     auto *head = new QHBoxLayout;
     head->addWidget(itemEditIconLabel);
@@ -151,7 +152,8 @@ void ShopWindow::listEditClicked()
     list.exec(QStringLiteral("select name from shoplist where id = %1").arg(currentShopListId));
     itemsTitleLabel->setText(list.next() ? list.value(0).toString() : tr("unknown"));
     QSqlQuery items;
-    items.exec(QStringLiteral("select * from purchase where shoplistid = %1").arg(currentShopListId));
+    items.exec(
+        QStringLiteral("select * from purchase where shoplistid = %1").arg(currentShopListId));
     while (items.next()) {
         auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
         row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
@@ -171,15 +173,16 @@ void ShopWindow::saveShoppingItemsClicked()
 {
     QList<int> storedIds;
     QSqlQuery stored;
-    stored.exec(QStringLiteral("select id from purchase where shoplistid = %1").arg(currentShopListId));
+    stored.exec(
+        QStringLiteral("select id from purchase where shoplistid = %1").arg(currentShopListId));
     while (stored.next())
         storedIds << stored.value(0).toInt();
 
     QList<ListLogic::WorkingItem> workingCopy;
     for (int i = 0; i < itemsList->count(); ++i) {
         const QListWidgetItem *row = itemsList->item(i);
-        workingCopy.append({row->data(Qt::UserRole).toInt(), row->text(),
-                            row->data(Qt::UserRole + 1).toInt()});
+        workingCopy.append(
+            { row->data(Qt::UserRole).toInt(), row->text(), row->data(Qt::UserRole + 1).toInt() });
     }
     const ListLogic::SavePlan plan = ListLogic::planItemsSave(storedIds, workingCopy);
 
@@ -252,24 +255,26 @@ void ShopWindow::fillItemEditPage()
     if (!row)
         return;
     itemEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
     itemNameEdit->setText(row->text());
     itemAmountSpin->setValue(row->data(Qt::UserRole + 1).toInt());
     itemDeleteButton->setEnabled(true);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
-    connect(itemSaveButton, &QPushButton::clicked, this, &ShopWindow::editShoppingItemConfirmClicked);
+    connect(itemSaveButton, &QPushButton::clicked, this,
+            &ShopWindow::editShoppingItemConfirmClicked);
     showPage(ItemEditPage);
 }
 
 void ShopWindow::addListItemClicked()
 {
     itemEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
     itemNameEdit->clear();
     itemAmountSpin->setValue(1);
     itemDeleteButton->setEnabled(false);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
-    connect(itemSaveButton, &QPushButton::clicked, this, &ShopWindow::addShoppingItemConfirmClicked);
+    connect(itemSaveButton, &QPushButton::clicked, this,
+            &ShopWindow::addShoppingItemConfirmClicked);
     showPage(ItemEditPage);
 }
 

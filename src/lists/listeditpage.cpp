@@ -62,8 +62,8 @@ void ShopWindow::buildListEditPage()
     listEditStateLabel->setSizePolicy(wide);
     listEditStateLabel->setAlignment(Qt::AlignCenter);
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
-                           {listSaveButton, listDeleteButton, listResetButton});
-    PageKit::alignCaptions(pageStack->font(), {captionLabel, storeLabel, stateLabel});
+                           { listSaveButton, listDeleteButton, listResetButton });
+    PageKit::alignCaptions(pageStack->font(), { captionLabel, storeLabel, stateLabel });
 
     auto *head = new QHBoxLayout;
     head->addWidget(listEditIconLabel);
@@ -111,7 +111,7 @@ void ShopWindow::listCreateClicked()
 {
     listEditReturnPage = currentPage();
     listEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/plus.svg"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/plus.svg"), PageKit::actionIconSize));
     currentCategoryId = 0;
     currentStoreId = 0;
     listCaptionEdit->clear();
@@ -129,7 +129,7 @@ void ShopWindow::listPropertiesEditClicked()
     editedListId = currentShopListId;
     listEditReturnPage = currentPage();
     listEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/edit.svg"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/edit.svg"), PageKit::actionIconSize));
     QSqlQuery list;
     list.exec(QStringLiteral("select * from shoplist where id = %1").arg(editedListId));
     if (list.next()) {
@@ -161,7 +161,7 @@ void ShopWindow::createShopList()
     }
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist);
     if (!KestrovaDb::exec(QStringLiteral("insert into shoplist values (?, ?, ?, ?)"),
-                          {id, caption, currentStoreId, int(ListLogic::Empty)})) {
+                          { id, caption, currentStoreId, int(ListLogic::Empty) })) {
         showSaveFailedMessage(ListEditPage);
         return;
     }
@@ -190,8 +190,9 @@ void ShopWindow::updateShopList()
         showNameEmptyWarning();
         return;
     }
-    if (!KestrovaDb::exec(QStringLiteral("update shoplist set name = ?, magazinid = ? where id = ?"),
-                          {caption, currentStoreId, editedListId})) {
+    if (!KestrovaDb::exec(
+            QStringLiteral("update shoplist set name = ?, magazinid = ? where id = ?"),
+            { caption, currentStoreId, editedListId })) {
         showSaveFailedMessage(ListEditPage);
         return;
     }
@@ -211,8 +212,9 @@ void ShopWindow::deleteShopListConfirm()
     const int id = currentShopListId;
     // Items and list go together or not at all.
     const bool deleted = KestrovaDb::inTransaction([id] {
-        return KestrovaDb::exec(QStringLiteral("delete from purchase where shoplistid = %1").arg(id))
-                && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id));
+        return KestrovaDb::exec(
+                   QStringLiteral("delete from purchase where shoplistid = %1").arg(id))
+            && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id));
     });
     if (!deleted) {
         showSaveFailedMessage(ListEditPage);
@@ -227,10 +229,10 @@ void ShopWindow::shopListResetState()
     const int id = editedListId;
     const bool reset = KestrovaDb::inTransaction([id] {
         return KestrovaDb::exec(
-                       QStringLiteral("update purchase set checkstate = 0 where shoplistid = %1")
-                               .arg(id))
-                && KestrovaDb::exec(
-                        QStringLiteral("update shoplist set state = 1 where id = %1").arg(id));
+                   QStringLiteral("update purchase set checkstate = 0 where shoplistid = %1")
+                       .arg(id))
+            && KestrovaDb::exec(
+                   QStringLiteral("update shoplist set state = 1 where id = %1").arg(id));
     });
     if (!reset) {
         showSaveFailedMessage(ListEditPage);

@@ -27,14 +27,14 @@ int ShopWindow::recalcListState(bool *stored)
     QList<int> checkStates;
     QSqlQuery query;
     query.exec(QStringLiteral("select checkstate from purchase where shoplistid = %1")
-                       .arg(currentShopListId));
+                   .arg(currentShopListId));
     while (query.next())
         checkStates << query.value(0).toInt();
     const int state = ListLogic::deriveState(checkStates);
-    const bool written = KestrovaDb::exec(
-            QStringLiteral("update shoplist set state = %1 where id = %2")
-                    .arg(state)
-                    .arg(currentShopListId));
+    const bool written
+        = KestrovaDb::exec(QStringLiteral("update shoplist set state = %1 where id = %2")
+                               .arg(state)
+                               .arg(currentShopListId));
     if (stored)
         *stored = written;
     return state;

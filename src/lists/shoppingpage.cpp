@@ -59,7 +59,7 @@ void ShopWindow::buildShoppingPage()
     listStateLabel = new QLabel(textNotSelected, page);
     listStateLabel->setObjectName(QStringLiteral("listStateLabel"));
     // Names are the user's own text, never markup.
-    for (QLabel *value : {listNameLabel.data(), listStoreLabel.data(), listStateLabel.data()}) {
+    for (QLabel *value : { listNameLabel.data(), listStoreLabel.data(), listStateLabel.data() }) {
         value->setAlignment(Qt::AlignCenter);
         value->setTextFormat(Qt::PlainText);
     }
@@ -68,10 +68,11 @@ void ShopWindow::buildShoppingPage()
 
     QSizePolicy tall = start->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    PageKit::setSizePolicy(tall, {start, listEditButton, listGoodsButton, lists, listNameLabel,
-                                  listStoreLabel, listStateLabel});
+    PageKit::setSizePolicy(tall,
+                           { start, listEditButton, listGoodsButton, lists, listNameLabel,
+                             listStoreLabel, listStateLabel });
     // The three value columns line up behind captions of one width.
-    PageKit::alignCaptions(pageStack->font(), {listCaption, storeCaption, stateCaption});
+    PageKit::alignCaptions(pageStack->font(), { listCaption, storeCaption, stateCaption });
 
     auto *sideColumn = new QVBoxLayout;
     sideColumn->addWidget(picture);
@@ -177,7 +178,7 @@ void ShopWindow::buyClicked()
             listNameLabel->setText(list.value(QStringLiteral("name")).toString());
             QSqlQuery store;
             store.exec(QStringLiteral("select name from magazin where id = %1")
-                               .arg(list.value(QStringLiteral("magazinid")).toInt()));
+                           .arg(list.value(QStringLiteral("magazinid")).toInt()));
             listStoreLabel->setText(store.next() ? store.value(0).toString() : tr("(unknown)"));
             listStateLabel->setText(listStateName(list.value(QStringLiteral("state")).toInt()));
             listEditButton->setEnabled(true);

@@ -80,8 +80,8 @@ void ShopWindow::openNetworkSession()
     // Desktop Linux is always connected; only platforms that open a bearer first need this.
     if (!(manager.capabilities() & NetworkConfigurationManager::NetworkSessionRequired))
         return;
-    NetworkConfiguration configuration = manager.configurationFromIdentifier(
-            QsSettings::instance().defaultNetworkConfiguration());
+    NetworkConfiguration configuration
+        = manager.configurationFromIdentifier(QsSettings::instance().defaultNetworkConfiguration());
     if (!configuration.isDiscovered())
         configuration = manager.defaultConfiguration();
     networkSession = new NetworkSession(configuration, this);
@@ -93,7 +93,7 @@ void ShopWindow::sessionOpened()
 {
     const NetworkConfiguration configuration = networkSession->configuration();
     const QString identifier = configuration.type == NetworkConfiguration::UserChoice
-            ? networkSession->sessionProperty(QStringLiteral("UserChoiceConfiguration")).toString()
-            : configuration.identifier;
+        ? networkSession->sessionProperty(QStringLiteral("UserChoiceConfiguration")).toString()
+        : configuration.identifier;
     QsSettings::instance().setDefaultNetworkConfiguration(identifier);
 }

@@ -13,8 +13,8 @@ int NetworkConfigurationManager::capabilities() const
     return platform().sessionRequired ? NetworkSessionRequired : 0;
 }
 
-NetworkConfiguration NetworkConfigurationManager::configurationFromIdentifier(
-        const QString &identifier) const
+NetworkConfiguration
+NetworkConfigurationManager::configurationFromIdentifier(const QString &identifier) const
 {
     for (const NetworkConfiguration &configuration : std::as_const(platform().configurations)) {
         if (configuration.identifier == identifier)
@@ -36,7 +36,8 @@ NetworkSession::NetworkSession(const NetworkConfiguration &configuration, QObjec
 
 QVariant NetworkSession::sessionProperty(const QString &key) const
 {
-    if (key == QLatin1String("UserChoiceConfiguration") && config.type == NetworkConfiguration::UserChoice)
+    if (key == QLatin1String("UserChoiceConfiguration")
+        && config.type == NetworkConfiguration::UserChoice)
         return NetworkConfigurationManager::platform().userChoice;
     return QVariant();
 }

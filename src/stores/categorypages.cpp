@@ -86,7 +86,7 @@ void ShopWindow::buildCategoryEditPage()
     connect(saveCategoryButton, &QPushButton::clicked, this,
             &ShopWindow::addCategoryConfirmClicked);
     connect(deleteCategoryButton, &QPushButton::clicked, this, &ShopWindow::deleteCategoryClicked);
-    PageKit::growVertically({categoryNameEdit, saveCategoryButton, deleteCategoryButton});
+    PageKit::growVertically({ categoryNameEdit, saveCategoryButton, deleteCategoryButton });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(categoryEditIconLabel);
@@ -189,7 +189,7 @@ void ShopWindow::categoryItemActivated(QListWidgetItem *item)
 void ShopWindow::addCategoryClicked()
 {
     categoryEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/categAdd.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/categAdd.png"), PageKit::actionIconSize));
     categoryNameEdit->clear();
     deleteCategoryButton->setEnabled(false);
     disconnect(saveCategoryButton, &QPushButton::clicked, nullptr, nullptr);
@@ -204,7 +204,7 @@ void ShopWindow::editCurrentCategory()
     if (!item)
         return;
     categoryEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/categEdit.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/categEdit.png"), PageKit::actionIconSize));
     categoryNameEdit->setText(item->text());
     deleteCategoryButton->setEnabled(true);
     disconnect(saveCategoryButton, &QPushButton::clicked, nullptr, nullptr);
@@ -221,7 +221,7 @@ void ShopWindow::addCategoryConfirmClicked()
         return;
     }
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Category);
-    if (!KestrovaDb::exec(QStringLiteral("insert into category values (?, ?)"), {id, name})) {
+    if (!KestrovaDb::exec(QStringLiteral("insert into category values (?, ?)"), { id, name })) {
         showSaveFailedMessage(CategoryEditPage);
         return;
     }
@@ -243,7 +243,7 @@ void ShopWindow::editCategoryConfirmClicked()
     if (!row)
         return;
     if (!KestrovaDb::exec(QStringLiteral("update category set name = ? where id = ?"),
-                          {name, row->data(Qt::UserRole).toInt()})) {
+                          { name, row->data(Qt::UserRole).toInt() })) {
         showSaveFailedMessage(CategoryEditPage);
         return;
     }
@@ -259,8 +259,7 @@ void ShopWindow::addCategoryCancelClicked()
 void ShopWindow::deleteCategoryClicked()
 {
     askConfirmation(tr("Deleting Category"), tr("Are You really want to delete category '%1' ?"),
-                    categoryNameEdit->text(), &ShopWindow::deleteCategoryConfirm,
-                    CategoryEditPage);
+                    categoryNameEdit->text(), &ShopWindow::deleteCategoryConfirm, CategoryEditPage);
 }
 
 void ShopWindow::deleteCategoryConfirm()
@@ -272,9 +271,9 @@ void ShopWindow::deleteCategoryConfirm()
     // Stores lose the category in the same change that removes it.
     const bool deleted = KestrovaDb::inTransaction([id] {
         return KestrovaDb::exec(
-                       QStringLiteral("update magazin set categoryid = NULL where categoryid = %1")
-                               .arg(id))
-                && KestrovaDb::exec(QStringLiteral("delete from category where id = %1").arg(id));
+                   QStringLiteral("update magazin set categoryid = NULL where categoryid = %1")
+                       .arg(id))
+            && KestrovaDb::exec(QStringLiteral("delete from category where id = %1").arg(id));
     });
     if (!deleted) {
         showSaveFailedMessage(CategoryEditPage);

@@ -73,7 +73,7 @@ bool isZero(float value)
 bool inRange(float latitude, float longitude)
 {
     return std::isfinite(latitude) && std::isfinite(longitude) && qAbs(latitude) <= 90.0f
-            && qAbs(longitude) <= 180.0f;
+        && qAbs(longitude) <= 180.0f;
 }
 
 } // namespace CoordForms

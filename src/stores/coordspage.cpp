@@ -51,7 +51,7 @@ void ShopWindow::buildCoordinatesPage()
                                       QStringLiteral(":/img/gps_ed.svg"), tabIcon);
     mapTabButton = PageKit::button(page, QStringLiteral("mapTabButton"), QString(),
                                    QStringLiteral(":/img/map_icon.svg"), tabIcon);
-    for (QPushButton *tab : {gpsTabButton.data(), manualTabButton.data(), mapTabButton.data()})
+    for (QPushButton *tab : { gpsTabButton.data(), manualTabButton.data(), mapTabButton.data() })
         tab->setCheckable(true);
     auto *help = PageKit::button(page, QStringLiteral("coordsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), tabIcon);
@@ -160,14 +160,14 @@ void ShopWindow::buildCoordinatesPage()
     auto *latDmsCaption = new QLabel(tr("Latitude"), dmsTab);
     latDmsCaption->setAlignment(Qt::AlignCenter);
     latDmsBlock->addWidget(latDmsCaption);
-    latDmsBlock->addLayout(dmsRow(latDegreesEdit, latMinutesEdit, latSecondsEdit,
-                                  latHemisphereButton));
+    latDmsBlock->addLayout(
+        dmsRow(latDegreesEdit, latMinutesEdit, latSecondsEdit, latHemisphereButton));
     auto *lonDmsBlock = new QBoxLayout(QBoxLayout::TopToBottom);
     auto *lonDmsCaption = new QLabel(tr("Longitude"), dmsTab);
     lonDmsCaption->setAlignment(Qt::AlignCenter);
     lonDmsBlock->addWidget(lonDmsCaption);
-    lonDmsBlock->addLayout(dmsRow(lonDegreesEdit, lonMinutesEdit, lonSecondsEdit,
-                                  lonHemisphereButton));
+    lonDmsBlock->addLayout(
+        dmsRow(lonDegreesEdit, lonMinutesEdit, lonSecondsEdit, lonHemisphereButton));
     auto *dmsLayout = new QVBoxLayout(dmsTab);
     dmsLayout->addLayout(latDmsBlock);
     dmsLayout->addLayout(lonDmsBlock);
@@ -210,7 +210,7 @@ void ShopWindow::buildCoordinatesPage()
 
 void ShopWindow::manualEnterGps()
 {
-    for (QPushButton *tab : {gpsTabButton.data(), manualTabButton.data(), mapTabButton.data()})
+    for (QPushButton *tab : { gpsTabButton.data(), manualTabButton.data(), mapTabButton.data() })
         tab->setChecked(false);
     gpsTabButton->setEnabled(gpsEnabled);
     switch (coordsTabStack->currentIndex()) {
@@ -307,16 +307,16 @@ void ShopWindow::gpsEditPageChanged(int aIndex)
 
 void ShopWindow::decimalToDms()
 {
-    CoordForms::Dms lat{latDegreesEdit->text(), latMinutesEdit->text(), latSecondsEdit->text(),
-                        latHemisphereButton->text()};
+    CoordForms::Dms lat { latDegreesEdit->text(), latMinutesEdit->text(), latSecondsEdit->text(),
+                          latHemisphereButton->text() };
     if (CoordForms::decimalToDms(latitudeEdit->text(), Axis::Latitude, lat)) {
         latDegreesEdit->setText(lat.degrees);
         latMinutesEdit->setText(lat.minutes);
         latSecondsEdit->setText(lat.seconds);
         latHemisphereButton->setText(lat.hemisphere);
     }
-    CoordForms::Dms lon{lonDegreesEdit->text(), lonMinutesEdit->text(), lonSecondsEdit->text(),
-                        lonHemisphereButton->text()};
+    CoordForms::Dms lon { lonDegreesEdit->text(), lonMinutesEdit->text(), lonSecondsEdit->text(),
+                          lonHemisphereButton->text() };
     if (CoordForms::decimalToDms(longitudeEdit->text(), Axis::Longitude, lon)) {
         lonDegreesEdit->setText(lon.degrees);
         lonMinutesEdit->setText(lon.minutes);
@@ -328,12 +328,12 @@ void ShopWindow::decimalToDms()
 void ShopWindow::dmsToDecimal()
 {
     QString decimal;
-    if (CoordForms::dmsToDecimal({latDegreesEdit->text(), latMinutesEdit->text(),
-                                  latSecondsEdit->text(), latHemisphereButton->text()},
+    if (CoordForms::dmsToDecimal({ latDegreesEdit->text(), latMinutesEdit->text(),
+                                   latSecondsEdit->text(), latHemisphereButton->text() },
                                  Axis::Latitude, decimal))
         latitudeEdit->setText(decimal);
-    if (CoordForms::dmsToDecimal({lonDegreesEdit->text(), lonMinutesEdit->text(),
-                                  lonSecondsEdit->text(), lonHemisphereButton->text()},
+    if (CoordForms::dmsToDecimal({ lonDegreesEdit->text(), lonMinutesEdit->text(),
+                                   lonSecondsEdit->text(), lonHemisphereButton->text() },
                                  Axis::Longitude, decimal))
         longitudeEdit->setText(decimal);
 }
@@ -341,13 +341,13 @@ void ShopWindow::dmsToDecimal()
 void ShopWindow::latBtnSwitch()
 {
     latHemisphereButton->setText(
-            CoordForms::toggledHemisphere(latHemisphereButton->text(), Axis::Latitude));
+        CoordForms::toggledHemisphere(latHemisphereButton->text(), Axis::Latitude));
 }
 
 void ShopWindow::lonBtnSwitch()
 {
     lonHemisphereButton->setText(
-            CoordForms::toggledHemisphere(lonHemisphereButton->text(), Axis::Longitude));
+        CoordForms::toggledHemisphere(lonHemisphereButton->text(), Axis::Longitude));
 }
 
 void ShopWindow::btnGetGpsClicked()

@@ -54,7 +54,7 @@ void ShopWindow::buildStoreEditPage()
     shopCoordsButton = new QPushButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
     shopCoordsButton->setMaximumWidth(maxControlWidth);
-    PageKit::alignCaptions(pageStack->font(), {nameCaption, categoryCaption, coordsCaption});
+    PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
     connect(shopCoordsButton, &QPushButton::clicked, this, &ShopWindow::manualEnterGps);
 
@@ -66,7 +66,7 @@ void ShopWindow::buildStoreEditPage()
     connect(saveShopButton, &QPushButton::clicked, this, &ShopWindow::addShopConfirmClicked);
     connect(deleteShopButton, &QPushButton::clicked, this, &ShopWindow::deleteShopClicked);
     PageKit::growVertically(
-            {shopNameEdit, shopCategoryButton, shopCoordsButton, saveShopButton, deleteShopButton});
+        { shopNameEdit, shopCategoryButton, shopCoordsButton, saveShopButton, deleteShopButton });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(shopEditIconLabel);
@@ -103,7 +103,7 @@ void ShopWindow::addShopClicked()
 {
     storeEditReturnPage = currentPage();
     shopEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/storeAdd.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/storeAdd.png"), PageKit::actionIconSize));
     shopNameEdit->clear();
     shopCategoryButton->setText(textClickToSelect);
     coordsSet = false;
@@ -130,7 +130,7 @@ void ShopWindow::editShopClicked()
 void ShopWindow::fillShopEditPage()
 {
     shopEditIconLabel->setPixmap(
-            PageKit::scaledPicture(QStringLiteral(":/img/storeEdit.png"), PageKit::actionIconSize));
+        PageKit::scaledPicture(QStringLiteral(":/img/storeEdit.png"), PageKit::actionIconSize));
     deleteShopButton->setEnabled(true);
     disconnect(saveShopButton, &QPushButton::clicked, nullptr, nullptr);
     connect(saveShopButton, &QPushButton::clicked, this, &ShopWindow::editShopConfirmClicked);
@@ -157,7 +157,8 @@ void ShopWindow::fillShopEditPage()
         coords.exec(QStringLiteral("select * from gpscoord where id = %1").arg(editedStoreId));
         const bool hasCoords = coords.next();
         if (!gpsEnabled)
-            shopCoordsButton->setText(hasCoords ? tr("coords is set (edit...)") : tr("(enter GPS)"));
+            shopCoordsButton->setText(hasCoords ? tr("coords is set (edit...)")
+                                                : tr("(enter GPS)"));
     } else {
         shopCoordsButton->setText(tr("(GPS is not Available)"));
         shopCoordsButton->setEnabled(false);
@@ -180,11 +181,11 @@ bool ShopWindow::storeEnteredCoordinates(int storeId)
     if (!shopCoordsButton->isEnabled() || !coordsSet)
         return true;
     return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = %1").arg(storeId))
-            && KestrovaDb::exec(QStringLiteral("insert into gpscoord values (%1, %2, %3, %4)")
-                                        .arg(storeId)
-                                        .arg(double(editLatitude), 0, 'g', 8)
-                                        .arg(double(editLongitude), 0, 'g', 8)
-                                        .arg(double(editAltitude), 0, 'f', 2));
+        && KestrovaDb::exec(QStringLiteral("insert into gpscoord values (%1, %2, %3, %4)")
+                                .arg(storeId)
+                                .arg(double(editLatitude), 0, 'g', 8)
+                                .arg(double(editLongitude), 0, 'g', 8)
+                                .arg(double(editAltitude), 0, 'f', 2));
 }
 
 void ShopWindow::addShopConfirmClicked()
@@ -199,8 +200,8 @@ void ShopWindow::addShopConfirmClicked()
     // The store and its coordinates land together.
     const bool saved = KestrovaDb::inTransaction([&] {
         return KestrovaDb::exec(QStringLiteral("insert into magazin values (?, ?, ?, NULL)"),
-                                {id, name, category})
-                && storeEnteredCoordinates(id);
+                                { id, name, category })
+            && storeEnteredCoordinates(id);
     });
     if (!saved) {
         showSaveFailedMessage(StoreEditPage);
@@ -230,10 +231,10 @@ void ShopWindow::editShopConfirmClicked()
     const int id = editedStoreId;
     const bool saved = KestrovaDb::inTransaction([&] {
         return KestrovaDb::exec(
-                       QStringLiteral("update magazin set name = ?, categoryid = ?, gpsid = NULL "
-                                      "where id = ?"),
-                       {name, category, id})
-                && storeEnteredCoordinates(id);
+                   QStringLiteral("update magazin set name = ?, categoryid = ?, gpsid = NULL "
+                                  "where id = ?"),
+                   { name, category, id })
+            && storeEnteredCoordinates(id);
     });
     if (!saved) {
         showSaveFailedMessage(StoreEditPage);
@@ -260,10 +261,10 @@ void ShopWindow::deleteShopConfirm()
     // The store's lists let go of it, or the next store to get its id would inherit them.
     const bool deleted = KestrovaDb::inTransaction([id] {
         return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = %1").arg(id))
-                && KestrovaDb::exec(QStringLiteral("delete from magazin where id = %1").arg(id))
-                && KestrovaDb::exec(
-                        QStringLiteral("update shoplist set magazinid = 0 where magazinid = %1")
-                                .arg(id));
+            && KestrovaDb::exec(QStringLiteral("delete from magazin where id = %1").arg(id))
+            && KestrovaDb::exec(
+                   QStringLiteral("update shoplist set magazinid = 0 where magazinid = %1")
+                       .arg(id));
     });
     if (!deleted) {
         showSaveFailedMessage(StoreEditPage);

@@ -46,12 +46,12 @@ void ShopWindow::buildStoresPage()
     shopCategoryLabel->setObjectName(QStringLiteral("shopCategoryLabel"));
     shopDistanceLabel = new QLabel(tr("(GPS not active)"), page);
     shopDistanceLabel->setObjectName(QStringLiteral("shopDistanceLabel"));
-    for (QLabel *value : {shopNameLabel.data(), shopCategoryLabel.data(),
-                          shopDistanceLabel.data()}) {
+    for (QLabel *value :
+         { shopNameLabel.data(), shopCategoryLabel.data(), shopDistanceLabel.data() }) {
         value->setAlignment(Qt::AlignCenter);
         value->setTextFormat(Qt::PlainText);
     }
-    PageKit::alignCaptions(pageStack->font(), {storeCaption, categoryCaption, distanceCaption});
+    PageKit::alignCaptions(pageStack->font(), { storeCaption, categoryCaption, distanceCaption });
 
     editShopButton = PageKit::button(page, QStringLiteral("editShopButton"), tr("Edit Store"),
                                      QStringLiteral(":/img/edit.svg"));
@@ -62,8 +62,8 @@ void ShopWindow::buildStoresPage()
     connect(editShopButton, &QPushButton::clicked, this, &ShopWindow::editShopClicked);
     connect(add, &QPushButton::clicked, this, &ShopWindow::addShopClicked);
     connect(stores, &QPushButton::clicked, this, &ShopWindow::viewShopsClicked);
-    PageKit::growVertically({editShopButton, add, stores, shopNameLabel, shopCategoryLabel,
-                             shopDistanceLabel});
+    PageKit::growVertically(
+        { editShopButton, add, stores, shopNameLabel, shopCategoryLabel, shopDistanceLabel });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(PageKit::picture(page, QStringLiteral("storesPicture"),
@@ -187,8 +187,7 @@ void ShopWindow::shopsClicked()
             editLongitude = coords.value(QStringLiteral("longitude")).toDouble();
             if (hasGpsPosition) {
                 shopDistanceLabel->setText(distanceText(
-                        gps->distance(currentLatitude, currentLongitude, editLatitude,
-                                      editLongitude)));
+                    gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
             } else if (!gpsEnabled) {
                 shopDistanceLabel->setText(tr("(GPS disabled)"));
             } else {
@@ -217,7 +216,7 @@ void ShopWindow::viewShopsClicked()
             selectRow = shopList->count();
         item->setData(Qt::UserRole, id);
         const QString category
-                = categoryNameById(stores.value(QStringLiteral("categoryid")).toInt());
+            = categoryNameById(stores.value(QStringLiteral("categoryid")).toInt());
         if (!category.isEmpty())
             item->setData(Qt::UserRole + 1, category);
         shopList->addItem(item);

@@ -42,5 +42,6 @@ bool TransientBanner::eventFilter(QObject *watched, QEvent *event)
 void TransientBanner::place()
 {
     const int width = parentWidget()->width();
-    setGeometry(0, 0, width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    setGeometry(0, 0, width,
+                heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
 }

@@ -23,10 +23,10 @@ QByteArray databaseBytes(const QString &scratchPath, int rows)
         for (int i = 1; i <= rows; ++i) {
             query.exec(QStringLiteral("insert into magazin values (%1, 'Store number %1', 0, "
                                       "NULL)")
-                               .arg(i));
+                           .arg(i));
             query.exec(QStringLiteral("insert into shoplist values (%1, 'List number %1', %1, "
                                       "1)")
-                               .arg(i));
+                           .arg(i));
         }
         query.exec(QStringLiteral("commit"));
         db.close();

@@ -26,7 +26,7 @@ QByteArray angle(double value, int degreeDigits, char positive, char negative)
     const int degrees = int(value);
     const double minutes = (value - degrees) * 60.0;
     return QByteArray::number(degrees).rightJustified(degreeDigits, '0')
-            + QByteArray::number(minutes, 'f', 4).rightJustified(7, '0') + ',' + hemisphere;
+        + QByteArray::number(minutes, 'f', 4).rightJustified(7, '0') + ',' + hemisphere;
 }
 
 } // namespace
@@ -37,14 +37,14 @@ QByteArray fix(int second, double latitude, double longitude, double altitude)
     const QByteArray lat = angle(latitude, 2, 'N', 'S');
     const QByteArray lon = angle(longitude, 3, 'E', 'W');
     return sentence("GPRMC," + time + ",A," + lat + ',' + lon + ",0.0,0.0,010624,,,A")
-            + sentence("GPGGA," + time + ',' + lat + ',' + lon + ",1,08,0.9,"
-                       + QByteArray::number(altitude, 'f', 1) + ",M,40.0,M,,");
+        + sentence("GPGGA," + time + ',' + lat + ',' + lon + ",1,08,0.9,"
+                   + QByteArray::number(altitude, 'f', 1) + ",M,40.0,M,,");
 }
 
 void setPositionSource(const QString &value)
 {
     QSettings(QStringLiteral("Orvell"), QStringLiteral("Kestrova"))
-            .setValue(QStringLiteral("PositionSource"), value);
+        .setValue(QStringLiteral("PositionSource"), value);
 }
 
 } // namespace Nmea

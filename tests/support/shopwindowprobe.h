@@ -79,11 +79,7 @@ public:
     qreal currentLongitude() const { return w.currentLongitude; }
     qreal currentAltitude() const { return w.currentAltitude; }
 
-    template<class T>
-    T *child(const QString &name) const
-    {
-        return w.findChild<T *>(name);
-    }
+    template<class T> T *child(const QString &name) const { return w.findChild<T *>(name); }
     QString labelText(const QString &name) const
     {
         const auto *label = child<QLabel>(name);

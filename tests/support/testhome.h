@@ -28,9 +28,9 @@ private:
         TestHome home;                                                                             \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        /* Qt Positioning hides its nmea plugin once QTest runs; looking the plugins up */      \
-        /* first keeps it, so tests can feed recorded NMEA as a user's receiver would. */      \
-        QGeoPositionInfoSource::availableSources();                                               \
+        /* Qt Positioning hides its nmea plugin once QTest runs; looking the plugins up */         \
+        /* first keeps it, so tests can feed recorded NMEA as a user's receiver would. */          \
+        QGeoPositionInfoSource::availableSources();                                                \
         TestObject tc(home);                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
