@@ -225,11 +225,14 @@ void TstMapPages::tilesComeFromTheConfiguredServer()
 
 void TstMapPages::desktopNeedsNoSession()
 {
+    QsSettings::instance().setDefaultNetworkConfiguration("wlan-home");
     makeWindow();
     probe->showPage(ShopWindow::TrackedStoresPage);
     QMetaObject::invokeMethod(window, "trackingMapShow");
-    QTest::qWait(50);
-    QVERIFY(QsSettings::instance().defaultNetworkConfiguration().isEmpty());
+    CLICK(window, "trackedListButton");
+    CLICK(window, "trackedMapButton");
+    QVERIFY(!probe->networkSession());
+    QCOMPARE(QsSettings::instance().defaultNetworkConfiguration(), QStringLiteral("wlan-home"));
 }
 
 void TstMapPages::sessionRemembersItsConfiguration_data()
@@ -263,7 +266,12 @@ void TstMapPages::sessionRemembersItsConfiguration()
     makeWindow();
     probe->showPage(ShopWindow::TrackedStoresPage);
     QMetaObject::invokeMethod(window, "trackingMapShow");
+    QVERIFY(probe->networkSession());
     QTRY_COMPARE(QsSettings::instance().defaultNetworkConfiguration(), remembered);
+    // Once made, the session serves every later map.
+    NetworkSession *session = probe->networkSession();
+    QMetaObject::invokeMethod(window, "trackingMapShow");
+    QCOMPARE(probe->networkSession(), session);
 }
 
 KESTROVA_TEST_MAIN(TstMapPages)

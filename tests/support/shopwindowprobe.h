@@ -62,6 +62,7 @@ public:
 
     bool trackingActive() const { return w.trackingActive; }
     AlarmSound *alarmSound() const { return w.alarmSound; }
+    NetworkSession *networkSession() const { return w.networkSession; }
 
     int maxControlWidth() const { return w.maxControlWidth; }
     int messageReturnPage() const { return w.messageReturnPage; }
