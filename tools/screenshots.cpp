@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 #include <cstdio>
 
@@ -123,6 +124,10 @@ int main(int argc, char *argv[])
         probe.editedStoreId() = 1;
         QMetaObject::invokeMethod(&window, "editShopClicked");
         QMetaObject::invokeMethod(&window, "manualEnterGps");
+        QMetaObject::invokeMethod(&window, "showGpsEditPage");
+        probe.child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
+        ok &= grab(window, directory, "coordsdms");
+        probe.child<QTabWidget>("manualFormTabs")->setCurrentIndex(0);
         QMetaObject::invokeMethod(&window, "showGpsMapPage");
         settle(probe.child<MapsWidget>("coordsMap"));
         ok &= grab(window, directory, "coordsmap");
