@@ -53,6 +53,9 @@ private:
     void exec(const QString &statement);
     void seed();
     void openItemsOf(int listId);
+    // On the items page: two taps open the first row, the item page deletes it after Yes.
+    void deleteFirstItem();
+    void addItem(const QString &name);
     void makeReadOnly();
     void refuseWrites(const QString &how);
 
@@ -100,6 +103,23 @@ void TstLists::openItemsOf(int listId)
     probe->currentShopListId() = listId;
     CLICK(window, "mainShoppingButton");
     CLICK(window, "listGoodsButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+}
+
+void TstLists::deleteFirstItem()
+{
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    CLICK(window, "itemDeleteButton");
+    CLICK(window, "confirmYesButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+}
+
+void TstLists::addItem(const QString &name)
+{
+    CLICK(window, "itemsAddButton");
+    QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), name);
+    CLICK(window, "itemSaveButton");
     QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
 }
 
@@ -424,13 +444,8 @@ void TstLists::backDiscardsTheWorkingCopy()
 {
     seed();
     openItemsOf(1);
-    TAP_ROW(window, "itemsList", 0);
-    TAP_ROW(window, "itemsList", 0);
-    CLICK(window, "itemDeleteButton");
-    CLICK(window, "confirmYesButton");
-    CLICK(window, "itemsAddButton");
-    QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), "Tea");
-    CLICK(window, "itemSaveButton");
+    deleteFirstItem();
+    addItem("Tea");
     CLICK(window, "itemsBackButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
     QCOMPARE(Sql::column("select name from purchase where shoplistid = 1 order by id"),
@@ -444,10 +459,7 @@ void TstLists::savingAnEmptiedListMakesItActive()
     seed();
     exec("update shoplist set state = 0 where id = 2");
     openItemsOf(2);
-    TAP_ROW(window, "itemsList", 0);
-    TAP_ROW(window, "itemsList", 0);
-    CLICK(window, "itemDeleteButton");
-    CLICK(window, "confirmYesButton");
+    deleteFirstItem();
     CLICK(window, "itemsOkButton");
     QCOMPARE(Sql::value("select count(*) from purchase where shoplistid = 2").toInt(), 0);
     QCOMPARE(Sql::value("select state from shoplist where id = 2").toInt(), 1);
@@ -486,13 +498,8 @@ void TstLists::refusedSaveKeepsTheWorkingCopy()
     QFETCH(QString, how);
     seed();
     openItemsOf(1);
-    TAP_ROW(window, "itemsList", 0);
-    TAP_ROW(window, "itemsList", 0);
-    CLICK(window, "itemDeleteButton");
-    CLICK(window, "confirmYesButton");
-    CLICK(window, "itemsAddButton");
-    QTest::keyClicks(probe->child<QLineEdit>("itemNameEdit"), "Tea");
-    CLICK(window, "itemSaveButton");
+    deleteFirstItem();
+    addItem("Tea");
     refuseWrites(how);
 
     CLICK(window, "itemsOkButton");
