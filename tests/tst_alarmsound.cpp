@@ -85,6 +85,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The player of the latest play(); earlier ones may still wait for their release.
+QMediaPlayer *currentPlayer(const AlarmSound &sound)
+{
+    const auto players = sound.findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly);
+    return players.isEmpty() ? nullptr : players.last();
+}
+
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task"))
@@ -114,7 +121,7 @@ public:
     // Call right after play(): the player exists from then on.
     bool attach()
     {
-        QMediaPlayer *player = sound.findChild<QMediaPlayer *>();
+        QMediaPlayer *player = currentPlayer(sound);
         if (!player)
             return false;
         clock.start();
@@ -179,6 +186,7 @@ private slots:
     void playsAgainFromTheStart();
     void destructionIsClean_data();
     void destructionIsClean();
+    void aNewSoundSilencesTheOneSounding();
     void manyInstancesLeaveNothingBehind();
 
 private:
@@ -278,7 +286,7 @@ void TestAlarmSound::loops()
     sound.setLoops(count);
     QCOMPARE(sound.loops(), expected);
     sound.play();
-    QMediaPlayer *player = sound.findChild<QMediaPlayer *>();
+    QMediaPlayer *player = currentPlayer(sound);
     QVERIFY(player);
     QCOMPARE(player->loops(), expected);
     // A change while playing reaches the player too.
@@ -330,6 +338,7 @@ void TestAlarmSound::unplayableFileStaysSilent()
     QCOMPARE(!sound.errorString().isEmpty(), reportsError);
     QTest::qWait(100); // late messages of the failed pipeline
     QVERIFY(!sound.isPlaying());
+    QVERIFY(!sound.findChild<QMediaPlayer *>());
 }
 
 void TestAlarmSound::playsTheFileLoopsTimes_data()
@@ -366,6 +375,7 @@ void TestAlarmSound::playsTheFileLoopsTimes()
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.at(0).at(0).toBool(), true);
     QCOMPARE(changes.at(1).at(0).toBool(), false);
+    QTRY_VERIFY(!sound.findChild<QMediaPlayer *>());
 }
 
 void TestAlarmSound::stopEndsEndlessPlayback()
@@ -384,17 +394,18 @@ void TestAlarmSound::stopEndsEndlessPlayback()
         QVERIFY(sound.isPlaying());
     }
 
+    QPointer<QMediaPlayer> player = currentPlayer(sound);
+    QVERIFY(player);
     sound.stop();
     QVERIFY(!sound.isPlaying());
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.last().at(0).toBool(), false);
-    QMediaPlayer *player = sound.findChild<QMediaPlayer *>();
-    QVERIFY(player);
-    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    // Silent at once; the pipeline goes with the next turn of the event loop.
+    QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);
+    QTRY_VERIFY(!player);
     QTest::qWait(300);
     QVERIFY(!sound.isPlaying());
-    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
-    QVERIFY2(player->position() < 100, QByteArray::number(player->position()));
+    QVERIFY(!sound.findChild<QMediaPlayer *>());
 
     sound.stop(); // the answers of the reminder page may all stop it again
     QCOMPARE(changes.size(), 2);
@@ -467,8 +478,11 @@ void TestAlarmSound::destructionIsClean()
     if (when == QLatin1String("failed"))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Alarm sound .* cannot be played"));
     sound->play();
-    QPointer<QMediaPlayer> player = sound->findChild<QMediaPlayer *>();
+    QPointer<QMediaPlayer> player = currentPlayer(*sound);
     QVERIFY(player);
+    if (when == QLatin1String("restarted"))
+        sound->play(); // the first player now waits for its release
+    QPointer<QMediaPlayer> latest = currentPlayer(*sound);
     if (when == QLatin1String("failed")) {
         QTRY_VERIFY_WITH_TIMEOUT(!sound->isPlaying(), settleMs);
     } else if (when != QLatin1String("at once") && canPlay) {
@@ -485,8 +499,44 @@ void TestAlarmSound::destructionIsClean()
     QVERIFY2(clock.elapsed() < settleMs, "destruction blocked");
     QVERIFY(!sound);
     QVERIFY(!player);
+    QVERIFY(!latest);
     // Whatever the backend still had in flight arrives now, for objects that are gone.
     QTest::qWait(300);
+}
+
+void TestAlarmSound::aNewSoundSilencesTheOneSounding()
+{
+    AlarmSound first(wavPath);
+    AlarmSound second(mp3Path);
+    first.setLoops(AlarmSound::Infinite);
+    second.setLoops(AlarmSound::Infinite);
+    QSignalSpy firstChanges(&first, &AlarmSound::playingChanged);
+    first.play();
+    second.play();
+    QVERIFY(!first.isPlaying());
+    QVERIFY(second.isPlaying());
+    QCOMPARE(firstChanges.size(), 2);
+    QTRY_VERIFY(!first.findChild<QMediaPlayer *>());
+
+    first.play();
+    QVERIFY(first.isPlaying());
+    QVERIFY(!second.isPlaying());
+    if (canPlay) {
+        QMediaPlayer *player = currentPlayer(first);
+        QVERIFY(QTest::qWaitFor([&] { return player->position() > 0; }, settleMs));
+    }
+
+    // A sound destroyed while sounding leaves nothing for the next one to trip over.
+    {
+        AlarmSound gone(wavPath);
+        gone.play();
+        QVERIFY(!first.isPlaying());
+    }
+    second.play();
+    QVERIFY(second.isPlaying());
+    second.stop();
+    first.play();
+    QVERIFY(first.isPlaying());
 }
 
 void TestAlarmSound::manyInstancesLeaveNothingBehind()
@@ -507,22 +557,19 @@ void TestAlarmSound::manyInstancesLeaveNothingBehind()
         sounds << new AlarmSound(i % 2 ? wavPath : mp3Path, owner.get());
     QVERIFY(owner->findChildren<QMediaPlayer *>().isEmpty());
 
+    // Played in quick succession, each new one silences the one before.
     for (int i = 0; i < 10; ++i) {
         sounds.at(i)->setLoops(AlarmSound::Infinite);
         sounds.at(i)->play();
     }
-    QCOMPARE(owner->findChildren<QMediaPlayer *>().size(), 10);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(!sounds.at(i)->isPlaying());
+    QVERIFY(sounds.at(9)->isPlaying());
+    QTRY_COMPARE(owner->findChildren<QMediaPlayer *>().size(), 1);
     if (canPlay) {
-        const auto players = owner->findChildren<QMediaPlayer *>();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return std::all_of(players.begin(), players.end(),
-                                   [](const QMediaPlayer *p) { return p->position() > 0; });
-            },
-            settleMs));
+        QMediaPlayer *last = currentPlayer(*sounds.at(9));
+        QVERIFY(QTest::qWaitFor([&] { return last->position() > 0; }, settleMs));
     }
-    for (int i = 0; i < 10; ++i)
-        QVERIFY(sounds.at(i)->isPlaying());
 
     owner.reset();
     // Every pipeline takes its streaming threads with it.

@@ -14,8 +14,6 @@ public:
 private slots:
     void stateFollowsTheItems_data();
     void stateFollowsTheItems();
-    void onlyActiveStatesAreTracked_data();
-    void onlyActiveStatesAreTracked();
     void tickMovesRowsToTheBoundary_data();
     void tickMovesRowsToTheBoundary();
     void savePlanDeletesWhatLostItsRow();
@@ -38,24 +36,6 @@ void TstListLogic::stateFollowsTheItems()
     QFETCH(QList<int>, checks);
     QFETCH(int, state);
     QCOMPARE(deriveState(checks), state);
-}
-
-void TstListLogic::onlyActiveStatesAreTracked_data()
-{
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("tracked");
-    QTest::newRow("empty") << 0 << false;
-    QTest::newRow("unchecked") << 1 << true;
-    QTest::newRow("partial") << 2 << true;
-    QTest::newRow("finished") << 3 << false;
-    QTest::newRow("unknown") << 7 << false;
-}
-
-void TstListLogic::onlyActiveStatesAreTracked()
-{
-    QFETCH(int, state);
-    QFETCH(bool, tracked);
-    QCOMPARE(isActiveState(state), tracked);
 }
 
 // Rows are written as their names, a trailing '*' marking a bought one; the list holds the

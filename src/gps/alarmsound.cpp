@@ -1,28 +1,48 @@
 #include "alarmsound.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaPlayer>
-#include <QScopedValueRollback>
 #include <QUrl>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAlarmSound, "kestrova.alarmsound")
 
+namespace {
+
+AlarmSound *soundingNow = nullptr;
+
+// Qt 6.4's GStreamer backend can crash deleting a player whose decoder is still attached, so the
+// source goes first.
+void release(QMediaPlayer *player)
+{
+    player->stop();
+    player->setSource(QUrl());
+    delete player;
+}
+
+} // namespace
+
+// A player exists only while the sound plays. The window makes a new sound every time the
+// settings are applied and most never sound, and each idle player would keep a media pipeline
+// with its threads; a few live pipelines at once are also what makes that backend deadlock.
 AlarmSound::AlarmSound(const QString &fileName, QObject *parent)
     : QObject(parent)
     , file(fileName)
 {
-    // No player yet: the window makes a new sound every time the settings are applied, and most
-    // of them never sound. A player starts the media framework and probes the audio devices
-    // (tens of milliseconds and a few log lines each), so that waits for the first play().
 }
 
 AlarmSound::~AlarmSound()
 {
-    // The player goes before its output, so it never renders into a deleted one.
-    delete player;
-    delete output;
+    if (soundingNow == this)
+        soundingNow = nullptr;
+    // Also the players still waiting for their queued release.
+    const auto players = findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly);
+    for (QMediaPlayer *p : players)
+        release(p);
 }
 
 void AlarmSound::setLoops(int count)
@@ -35,46 +55,39 @@ void AlarmSound::setLoops(int count)
 void AlarmSound::play()
 {
     lastError.clear();
+    if (soundingNow && soundingNow != this)
+        soundingNow->stop();
+    // A fresh player each time: restarting one would need a seek, which keeps its loop count.
+    discardPlayer();
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        // Checked here so that a missing file never reaches the media framework, which would
-        // answer with a burst of pipeline errors.
-        stop();
+        // Caught here, so a missing file never reaches the media framework and its burst of
+        // pipeline errors.
         fail(info.exists() ? QStringLiteral("not a readable file")
                            : QStringLiteral("no such file"));
         return;
     }
-    if (!player) {
-        createPlayer();
-        if (!player) // failed at once
-            return;
-    }
-    if (player->playbackState() != QMediaPlayer::StoppedState) {
-        // Stopping resets the loop counter; seeking back alone would not.
-        const QScopedValueRollback<bool> guard(restarting, true);
-        player->stop();
-    }
     setPlaying(true);
-    player->play();
+    startPlayer();
 }
 
 void AlarmSound::stop()
 {
-    if (player)
-        player->stop();
+    discardPlayer();
     setPlaying(false);
 }
 
-void AlarmSound::createPlayer()
+void AlarmSound::startPlayer()
 {
     player = new QMediaPlayer(this);
-    output = new QAudioOutput(this);
-    player->setAudioOutput(output);
+    player->setAudioOutput(new QAudioOutput(player));
     player->setLoops(loopCount);
     connect(player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState && !restarting)
+                if (state == QMediaPlayer::StoppedState) {
+                    discardPlayer();
                     setPlaying(false);
+                }
             });
     connect(player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &message) { fail(message); });
@@ -82,21 +95,29 @@ void AlarmSound::createPlayer()
         if (s == QMediaPlayer::InvalidMedia)
             fail(player->errorString());
     });
-    player->setSource(QUrl::fromLocalFile(file));
+
+    // Fed through a device rather than a file URL: the backend then reads the file only from the
+    // event loop, and not while setSource() itself seeks, which with a URL deadlocks now and then.
+    auto *source = new QFile(file, player);
+    if (!source->open(QIODevice::ReadOnly)) {
+        fail(source->errorString());
+        return;
+    }
+    player->setSourceDevice(source, QUrl::fromLocalFile(file));
+    if (player)
+        player->play();
 }
 
 void AlarmSound::discardPlayer()
 {
     if (!player)
         return;
-    // A player that failed keeps reporting "playing" and may not recover, so the next play()
-    // starts over with a new one. It is inside one of its own signals here, and its later
-    // errors of the same burst must not reach us.
-    player->disconnect(this);
-    player->deleteLater();
-    output->deleteLater();
-    player = nullptr;
-    output = nullptr;
+    QMediaPlayer *old = std::exchange(player, nullptr);
+    old->disconnect(this);
+    old->stop();
+    // Often inside one of the player's own signals here; the rest waits for the event loop.
+    QMetaObject::invokeMethod(
+        old, [old] { release(old); }, Qt::QueuedConnection);
 }
 
 void AlarmSound::fail(const QString &message)
@@ -117,5 +138,9 @@ void AlarmSound::setPlaying(bool on)
     if (playing == on)
         return;
     playing = on;
+    if (on)
+        soundingNow = this;
+    else if (soundingNow == this)
+        soundingNow = nullptr;
     emit playingChanged(on);
 }

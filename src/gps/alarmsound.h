@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 
-class QAudioOutput;
 class QMediaPlayer;
 
 // The reminder sound: a file played a given number of times in a row. A sound that cannot be
 // played (no such file, a file no decoder accepts, no audio device) stays silent; the reminder
 // page carries the message, so a failure here must never stop or delay it.
+//
+// One sound plays at a time in the program: play() silences any other AlarmSound first. GUI
+// thread only.
 class AlarmSound : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,7 @@ signals:
     void playingChanged(bool playing);
 
 private:
-    void createPlayer();
+    void startPlayer();
     void discardPlayer();
     void fail(const QString &message);
     void setPlaying(bool on);
@@ -45,9 +47,7 @@ private:
     QString file;
     int loopCount = 1;
     bool playing = false;
-    bool restarting = false;
     bool warned = false;
     QString lastError;
     QMediaPlayer *player = nullptr;
-    QAudioOutput *output = nullptr;
 };

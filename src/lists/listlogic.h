@@ -13,12 +13,6 @@ enum State { Empty = 0, ActiveUnchecked = 1, ActivePartial = 2, Finished = 3 };
 // a list whose items were saved, even none, is active.
 int deriveState(const QList<int> &checkStates);
 
-// Only these two states are tracked and can raise a reminder.
-inline bool isActiveState(int state)
-{
-    return state == ActiveUnchecked || state == ActivePartial;
-}
-
 // The do-shopping list holds the unchecked rows first, then checkedCount checked rows.
 // Ticking or unticking row r moves it to the boundary between the two blocks.
 struct Toggle
