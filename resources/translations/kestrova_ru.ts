@@ -4,22 +4,18 @@
 <context>
     <name>MapsWidget</name>
     <message>
-        <location filename="../../src/map/mapswidget.cpp" line="+173"/>
         <source>Goto Store</source>
         <translation>К магазину</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Goto Current GPS</source>
         <translation>К моему местоположению</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Set Coords</source>
         <translation>Задать координаты</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Center by GPS</source>
         <translation>Центрировать по GPS</translation>
     </message>
@@ -27,1397 +23,1052 @@
 <context>
     <name>ShopWindow</name>
     <message>
-        <location filename="../../src/app/helppages.cpp" line="+61"/>
         <source>You are on a Main Page of the App.</source>
         <translation>Это главная страница программы.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location line="+43"/>
-        <location line="+63"/>
-        <location line="+69"/>
         <source>Main buttons here:</source>
         <translation>Основные кнопки:</translation>
     </message>
     <message>
-        <location line="-174"/>
         <source>Shopping page, shopping Lists management;</source>
         <translation>Страница покупок, управление списками покупок;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Reminders over GPS tracking of closest to You Stores;</source>
         <translation>Напоминания о ближайших к вам магазинах (отслеживание по GPS);</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Stores management page.</source>
         <translation>Страница управления магазинами.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location line="+46"/>
-        <location line="+39"/>
-        <location line="+22"/>
-        <location line="+20"/>
-        <location line="+28"/>
-        <location line="+21"/>
-        <location line="+20"/>
-        <location line="+16"/>
-        <location line="+25"/>
-        <location line="+16"/>
-        <location line="+17"/>
-        <location line="+20"/>
-        <location line="+33"/>
-        <location line="+29"/>
-        <location line="+32"/>
         <source>Toolbar buttons:</source>
         <translation>Кнопки панели инструментов:</translation>
     </message>
     <message>
-        <location line="-383"/>
         <source>Options page;</source>
         <translation>Страница настроек;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>this page;</source>
         <translation>эта страница;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>About page.</source>
         <translation>Сведения о программе.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Main Page</source>
         <translation>Главная страница</translation>
     </message>
     <message>
-        <location line="+10"/>
         <source>This program is intended to help a User not forget about all the planned shoppings and make shopping process itself more handy.</source>
         <translation>Программа помогает не забыть ни об одной из запланированных покупок и делает сам поход по магазинам удобнее.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Program version: </source>
         <translation>Версия программы: </translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Developed with: </source>
         <translation>Разработано с помощью: </translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Send reports to: </source>
         <translation>Отзывы и сообщения об ошибках: </translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>About Kestrova</source>
         <translation>О программе Kestrova</translation>
     </message>
     <message>
-        <location line="+7"/>
         <source>You are on a Shopping Page.</source>
         <translation>Это страница покупок.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Here You can see information about selected Shopping List. First text Line - name of the List. Second Line - store to which this list is bounded. And third line - is a state of the List (it depends of the state  of an Items in a list - checked/unchecked, etc...)</source>
         <translation>Здесь показаны сведения о выбранном списке покупок. В первой строке — название списка, во второй — магазин, к которому привязан список, в третьей — состояние списка (оно зависит от состояния товаров в нём: отмечены они или нет и т. д.).</translation>
     </message>
     <message>
-        <location line="+7"/>
         <source>Begin shopping with selected list (check/uncheck goods in a list);</source>
         <translation>Начать покупки по выбранному списку (отмечать товары в списке и снимать отметки);</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>View all created lists, make one of them active, add new or delete existing;</source>
         <translation>Просмотреть все созданные списки, сделать один из них активным, добавить новый или удалить существующий;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Edit properties of selected shopping list;</source>
         <translation>Изменить свойства выбранного списка покупок;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Add or delete goods in the current shopping list.</source>
         <translation>Добавить или удалить товары в текущем списке покупок.</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+61"/>
-        <location line="+20"/>
-        <location line="+28"/>
-        <location line="+21"/>
-        <location line="+20"/>
-        <location line="+16"/>
-        <location line="+25"/>
-        <location line="+16"/>
-        <location line="+70"/>
-        <location line="+29"/>
-        <location line="+32"/>
         <source>This Help page;</source>
         <translation>Эта справка;</translation>
     </message>
     <message>
-        <location line="-337"/>
-        <location line="+61"/>
         <source>Back to Home page.</source>
         <translation>Вернуться на главную страницу.</translation>
     </message>
     <message>
-        <location line="-60"/>
         <source>Shoppings</source>
         <translation>Покупки</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>You are on a Reminders page.</source>
         <translation>Это страница напоминаний.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Reminders works by means of GPS tracking. Here You can select what kind of Stores must be tracked. And program will remind You when distance to one of that stores become 250 meters or less. Sound for the reminders You can set on the Options page. If Your device have no GPS functions - reminders will not work.</source>
         <translation>Напоминания работают благодаря отслеживанию по GPS. Здесь можно выбрать, какие магазины отслеживать, и программа напомнит вам, когда расстояние до одного из них станет 250 метров или меньше. Звук напоминания выбирается на странице настроек. Если в устройстве нет GPS, напоминания работать не будут.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>And there is one important thing about reminder functioning: only those Stores will be tracked, which have bouded Shopping Lists (and that lists must not be fully checked). And of course program can not track Stores, which does not have GPS coordinates.</source>
         <translation>Важно: отслеживаются только те магазины, к которым привязаны списки покупок, причём в этих списках должны оставаться неотмеченные товары. И, разумеется, программа не может отслеживать магазины, для которых не заданы координаты GPS.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Reminders criteria:</source>
         <translation>Условия напоминаний:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>First line (All...) - means that all stores with active shopping lists will be tracked;</source>
         <translation>Первая строка («Все…») — отслеживаются все магазины с активными списками покупок;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Second line (filter by Category) - pressing button under this option let You select only one category of Stores to track on;</source>
         <translation>Вторая строка (по категории) — кнопка под этим вариантом позволяет выбрать одну категорию магазинов для отслеживания;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Third line (one specific Store) - You select only one Store to track.</source>
         <translation>Третья строка (один магазин) — вы выбираете один магазин для отслеживания.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location line="+119"/>
-        <location line="+41"/>
-        <location line="+33"/>
         <source>Main buttons:</source>
         <translation>Основные кнопки:</translation>
     </message>
     <message>
-        <location line="-191"/>
         <source>will show You all the Stores matching selected critaria sortde by distance to them;</source>
         <translation>покажет все магазины, подходящие под выбранные условия, в порядке удалённости;</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>start GPS tracking with selected criteria (also GPS tracking function can be started automatically for all Stores by defualt - You can do it on the Options page);</source>
         <translation>запустить отслеживание по GPS с выбранными условиями (отслеживание всех магазинов можно также запускать автоматически — это включается на странице настроек);</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Buttons:</source>
         <translation>Кнопки:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>will stop GPS tracking in any way.</source>
         <translation>остановит отслеживание по GPS, как бы оно ни было запущено.</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+185"/>
-        <location line="+20"/>
         <source>this Help page;</source>
         <translation>эта справка;</translation>
     </message>
     <message>
-        <location line="-204"/>
-        <location line="+185"/>
-        <location line="+20"/>
         <source>back to previous page.</source>
         <translation>вернуться на предыдущую страницу.</translation>
     </message>
     <message>
-        <location line="-204"/>
         <source>Reminders (GPS tracking)</source>
         <translation>Напоминания по GPS</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>You are on a Stores Page.</source>
         <translation>Это страница магазинов.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Here You can see information about selected Store. First text Line - name of the Store. Second Line - category of the Store. And third line - is a distance to selected shop (this function will work only if device is GPS capable and it is Enabled in the Options).</source>
         <translation>Здесь показаны сведения о выбранном магазине. В первой строке — название магазина, во второй — его категория, в третьей — расстояние до магазина (оно показывается, только если в устройстве есть GPS и он включён в настройках).</translation>
     </message>
     <message>
-        <location line="+7"/>
         <source>View all entered Stores, make one of them active, add new or delete existing;</source>
         <translation>Просмотреть все внесённые магазины, сделать один из них активным, добавить новый или удалить существующий;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Enter information about new Store;</source>
         <translation>Ввести сведения о новом магазине;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Edit properties of selected Store;</source>
         <translation>Изменить свойства выбранного магазина;</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../../src/stores/storespage.cpp" line="+60"/>
         <source>Stores</source>
         <translation>Магазины</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>You are on an Items List Page.</source>
         <translation>Это страница списка товаров.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Here You can create and manage items of an Active Shopping List. At the header of this window You can see a List Caption. From this window You can Add a new Item to the List and call the Editor for selected Item </source>
         <translation>Здесь можно добавлять товары в активный список покупок и изменять их. В заголовке окна показано название списка. Отсюда можно добавить в список новый товар или открыть редактор выбранного товара. </translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+85"/>
-        <location line="+41"/>
-        <location line="+94"/>
         <source>List usage:</source>
         <translation>Работа со списком:</translation>
     </message>
     <message>
-        <location line="-219"/>
         <source>Double clicking of selected item will bring an Edit page for the Item.</source>
         <translation>Двойной щелчок по товару открывает страницу его редактирования.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>will bring an Edit page for the New Item.</source>
         <translation>откроет страницу редактирования нового товара.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>will save all changes to the List and go back to the previuos page.</source>
         <translation>сохранит все изменения в списке и вернёт на предыдущую страницу.</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+28"/>
-        <location line="+21"/>
-        <location line="+20"/>
-        <location line="+16"/>
-        <location line="+25"/>
-        <location line="+16"/>
-        <location line="+70"/>
-        <location line="+29"/>
-        <location line="+32"/>
         <source>Back to previous page.</source>
         <translation>Вернуться на предыдущую страницу.</translation>
     </message>
     <message>
-        <location line="-256"/>
         <source>Items List</source>
         <translation>Список товаров</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>You are on a Shopping List Edit Page.</source>
         <translation>Это страница редактирования списка покупок.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Here You can edit parameters of an Active Shopping List. You can change a List caption and bound List to a Store. Also it is possible from this page to clear all check-marks from all the Items in a current Shopping List.</source>
         <translation>Здесь можно изменить параметры активного списка покупок: название списка и магазин, к которому он привязан. Кроме того, здесь можно снять отметки со всех товаров текущего списка покупок.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Controls from top to bottom:</source>
         <translation>Элементы управления (сверху вниз):</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>First control (Edit field) - </source>
         <translation>Первый элемент (поле ввода) — </translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Shopping List caption (it can not be empty);</source>
         <translation>название списка покупок (не может быть пустым);</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Second control (a Button) - </source>
         <translation>Второй элемент (кнопка) — </translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>shows the Store to which this List is bounded. Pressing it will let You choose another Store.</source>
         <translation>показывает магазин, к которому привязан список. Нажав её, можно выбрать другой магазин.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Third control (a Button) - </source>
         <translation>Третий элемент (кнопка) — </translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>pressing it will uncheck all previously marked items in the current list.</source>
         <translation>снимает отметки со всех ранее отмеченных товаров текущего списка.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Buttons at the bottom bottom:</source>
         <translation>Кнопки внизу:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>confirm changes and back to the previous page;</source>
         <translation>подтвердить изменения и вернуться на предыдущую страницу;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>completly delete Active Shopping list.</source>
         <translation>полностью удалить активный список покупок.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Shopping List Edit</source>
         <translation>Изменение списка</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>You are on a Shopping Lists Page.</source>
         <translation>Это страница списков покупок.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Here You can view Your Shopping lists, select one of them (make it Active), or create a New One. In the first column - displayed Lists Caption; second column - Store name, to which this list is bounded</source>
         <translation>Здесь можно просмотреть ваши списки покупок, выбрать один из них (сделать активным) или создать новый. В первом столбце показано название списка, во втором — название магазина, к которому он привязан.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Create new Shopping List;</source>
         <translation>Создать новый список покупок;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Make selected list Active and return to previous page. Double clicking on a selected item does the same thing.</source>
         <translation>Сделать выбранный список активным и вернуться на предыдущую страницу. То же самое делает двойной щелчок по списку.</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Shopping Lists</source>
         <translation>Списки покупок</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can edit item&apos;s parameters. Or You can delete current Item from the List. </source>
         <translation>Здесь можно изменить параметры товара или удалить текущий товар из списка. </translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+35"/>
         <source>Main controls (top to bottom):</source>
         <translation>Основные элементы управления (сверху вниз):</translation>
     </message>
     <message>
-        <location line="-34"/>
         <source>Edit field - Name of an Item;</source>
         <translation>Поле ввода — название товара;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Number Edit field - desired amount of Items that You want to buy.</source>
         <translation>Числовое поле — сколько единиц товара вы хотите купить.</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+41"/>
-        <location line="+33"/>
         <source>save all changes;</source>
         <translation>сохранить все изменения;</translation>
     </message>
     <message>
-        <location line="-73"/>
         <source>delete current Item from the List.</source>
         <translation>удалить текущий товар из списка.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Item Add/Edit</source>
         <translation>Изменение товара</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can select Store, or add a New One.</source>
         <translation>Здесь можно выбрать магазин или добавить новый.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>will bring an Edit page for the New Store.</source>
         <translation>откроет страницу редактирования нового магазина.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>save all changes and return back to the previuos page.</source>
         <translation>сохранить все изменения и вернуться на предыдущую страницу.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>(double clicking of selected item will do the same thing)</source>
         <translation>(то же самое делает двойной щелчок по выбранной строке)</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Stores List</source>
         <translation>Список магазинов</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can edit selected Store properties.</source>
         <translation>Здесь можно изменить свойства выбранного магазина.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Edit field - Name of the Store;</source>
         <translation>Поле ввода — название магазина;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Button - displays Category for the Store and let You select another.</source>
         <translation>Кнопка — показывает категорию магазина и позволяет выбрать другую.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Button - let You set GPS coordinates for the Store:</source>
         <translation>Кнопка — позволяет задать координаты GPS магазина:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source> - if GPS is available and enabled - when You press this button program will automaticaly get current coords and save them to edited Store;</source>
         <translation> — если GPS доступен и включён, по нажатию этой кнопки программа сама получит текущие координаты и сохранит их для редактируемого магазина;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source> - if GPS is avaliable and disabled - when You press this button program will let You to enter GPS coords manually;</source>
         <translation> — если GPS доступен, но выключен, по нажатию этой кнопки можно ввести координаты вручную;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source> - if GPS is not available - this button is disabled.</source>
         <translation> — если GPS недоступен, эта кнопка неактивна.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>remove all information about current Store.</source>
         <translation>удалить все сведения о текущем магазине.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Store Add/Edit</source>
         <translation>Изменение магазина</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can manage Categories (select one or Add a New one).</source>
         <translation>Здесь можно управлять категориями: выбрать одну из них или добавить новую.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Double clicking of selected Category will bring an Edit page for it.</source>
         <translation>Двойной щелчок по категории открывает страницу её редактирования.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>will bring an Edit page for the New Category.</source>
         <translation>откроет страницу редактирования новой категории.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>will save all changes and go back to the previuos page.</source>
         <translation>сохранит все изменения и вернёт на предыдущую страницу.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Category List</source>
         <translation>Список категорий</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can edit Category properties. Or You can Delete current category.</source>
         <translation>Здесь можно изменить свойства категории или удалить текущую категорию.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>There is only one Edit field here - Name of the Category.</source>
         <translation>Здесь только одно поле ввода — название категории.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>delete current Category.</source>
         <translation>удалить текущую категорию.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Add/Edit Category</source>
         <translation>Изменение категории</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can check/uncheck bought goods. When You check one of the items it will be moved below last unchecked item. Also remember that even one unchecked item makes the list to be still active - i.e. this list still can be used in a reminders.</source>
         <translation>Здесь можно отмечать купленные товары и снимать отметки. Отмеченный товар перемещается под последний неотмеченный. Помните: пока в списке остаётся хотя бы один неотмеченный товар, список считается активным, то есть по нему по-прежнему могут приходить напоминания.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>At the header of this window there is a name of Shopping List.</source>
         <translation>В заголовке окна показано название списка покупок.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>You can check/uncheck items by double clicking on them or with the buttons </source>
         <translation>Отмечать товары и снимать отметки можно двойным щелчком по товару или кнопками </translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>will save all changes and return back to Shopping Page.</source>
         <translation>сохранит все изменения и вернёт на страницу покупок.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Do Shopping</source>
         <translation>Покупки по списку</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can Enable/Disable GPS, change AutoStart settings, select Sound and Language</source>
         <translation>Здесь можно включить или выключить GPS, настроить автозапуск, выбрать звук и язык.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>GPS settings:</source>
         <translation>Настройки GPS:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>This settings will be fully disabled if device have no GPS.</source>
         <translation>Если в устройстве нет GPS, эти настройки недоступны.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Here You can: </source>
         <translation>Здесь можно: </translation>
     </message>
     <message>
-        <location line="+1"/>
         <source> - disable GPS. In this case You can edit GPS coordinates of the Stores manually, and can not start tracking.</source>
         <translation> — выключить GPS. Тогда координаты магазинов вводятся вручную, а отслеживание запустить нельзя.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source> - set GPS to be always active (while program is running) - this will help program to get current coords faster, but consumes more power.</source>
         <translation> — держать GPS всегда включённым (пока работает программа): так программа быстрее получает текущие координаты, но расходует больше энергии.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source> - set Stores tracking to autostart - then GPS tracking will automatically be launched on programs start. This option can not be turned on without GPS being active.</source>
         <translation> — включить автозапуск отслеживания магазинов: тогда отслеживание по GPS будет запускаться автоматически при старте программы. Этот параметр нельзя включить, если GPS не активен.</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Alarm settings:</source>
         <translation>Настройки сигнала:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Here You can press a button and select a music file which will be played when program shows You a reminder (when tracking is successfully finished).</source>
         <translation>Здесь можно нажать кнопку и выбрать звуковой файл, который будет проигрываться, когда программа показывает напоминание (то есть когда отслеживание сработало).</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Interface languge:</source>
         <translation>Язык интерфейса:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Here You can:</source>
         <translation>Здесь можно:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source> - let program to AutoDetect language based on a systems locale;</source>
         <translation> — определять язык автоматически по региональным настройкам системы;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source> - manually select which one translation to use.</source>
         <translation> — выбрать перевод вручную.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Selected translation will be loaded right after You exit the Options.</source>
         <translation>Выбранный перевод загрузится сразу после выхода из настроек.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Options</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can vew tracked Stores, sorted by distance from current location. </source>
         <translation>Здесь показаны отслеживаемые магазины в порядке удалённости от текущего местоположения. </translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Also Your current position and position of the closest store can be viewed on a Map. </source>
         <translation>Ваше текущее местоположение и ближайший магазин можно также посмотреть на карте. </translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>(Be Aware - map data is downloaded from the Internet)</source>
         <translation>(Внимание: данные карты загружаются из интернета)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Switching Views:</source>
         <translation>Переключение вида:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>switch to List View;</source>
         <translation>переключиться на список;</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>switch to Map View (this view is available only when GPS is active).</source>
         <translation>переключиться на карту (доступно, только когда GPS активен).</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>You can observe this list to test selected criteria (when tracking is inactive).</source>
         <translation>Пока отслеживание не запущено, по этому списку можно проверить выбранные условия.</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>And when tracking is activated - You can monitor through this list changes in distances to the tracked Stores. List updates every 3 seconds.</source>
         <translation>Когда отслеживание запущено, в списке видно, как меняется расстояние до отслеживаемых магазинов. Список обновляется каждые 3 секунды.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Map usage:</source>
         <translation>Работа с картой:</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+32"/>
         <source>You can move map by draggin it. On tap &amp; hold - a context menu appears. </source>
         <translation>Карту можно перемещать перетаскиванием. При долгом нажатии появляется контекстное меню. </translation>
     </message>
     <message>
-        <location line="-31"/>
         <source>From this context menu there are 2 options: position map on Your current location or position on a closest store.</source>
         <translation>В нём два пункта: показать на карте ваше текущее местоположение или ближайший магазин.</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Tracking</source>
         <translation>Отслеживание</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Here You can set GPS coordinates for store. There are 3 ways:</source>
         <translation>Здесь можно задать координаты GPS магазина. Сделать это можно тремя способами:</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>get coordinates from GPS;</source>
         <translation>получить координаты по GPS;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>manually enter longitude and latitude;</source>
         <translation>ввести широту и долготу вручную;</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>choose location on a Map.</source>
         <translation>выбрать место на карте.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Getting coords from GPS:</source>
         <translation>Получение координат по GPS:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Here displayed current store coordinates and the only one button to request new coordinates from GPS system.</source>
         <translation>Здесь показаны текущие координаты магазина и единственная кнопка — запросить новые координаты у системы GPS.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Manual editing:</source>
         <translation>Ручной ввод:</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>On a first page coordinates is enetered in a form of single floating number representing degrees, one for Longitude and one for Latitude.</source>
         <translation>На первой вкладке координаты вводятся десятичными числами в градусах: одно число для долготы и одно для широты.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>On a second page coordinates is enetered in more common way with degrees, minutes and seconds.</source>
         <translation>На второй вкладке координаты вводятся в более привычном виде — в градусах, минутах и секундах.</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Numbers on both pages are synchronized - You can enter coords in one form and then view how it looks in another form.</source>
         <translation>Значения на обеих вкладках синхронизированы: можно ввести координаты в одном виде и посмотреть, как они выглядят в другом.</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Map view (Be Aware - map data is downloaded from the Internet):</source>
         <translation>Карта (внимание: данные карты загружаются из интернета):</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>From this context menu there are 2 options: set clicked point as store location and center map by GPS coordinates.</source>
         <translation>В нём два пункта: сделать выбранную точку местом расположения магазина или отцентрировать карту по координатам GPS.</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Coords input</source>
         <translation>Ввод координат</translation>
     </message>
     <message>
-        <location filename="../../src/app/optionspage.cpp" line="+65"/>
         <source>Enable use of GPS</source>
         <translation>Использовать GPS</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>GPS always active</source>
         <translation>GPS всегда включён</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>AutoStart tracking</source>
         <translation>Автозапуск отслеживания</translation>
     </message>
     <message>
-        <location line="+11"/>
         <source>Alarm Sound: </source>
         <translation>Звук сигнала: </translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>AutoDetect</source>
         <translation>Автоопределение</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>English</source>
         <translation>Английский</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Russian</source>
         <translation>Русский</translation>
     </message>
     <message>
-        <location line="+9"/>
         <source>GPS settings</source>
         <translation>Настройки GPS</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Alarm settings</source>
         <translation>Настройки сигнала</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Interface Language</source>
         <translation>Язык интерфейса</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <location filename="../../src/app/prompts.cpp" line="+45"/>
-        <location filename="../../src/gps/trackingpages.cpp" line="+167"/>
-        <location filename="../../src/lists/doshoppingpage.cpp" line="+31"/>
-        <location filename="../../src/lists/itemspage.cpp" line="+26"/>
         <source>OK</source>
         <translation>ОК</translation>
     </message>
     <message>
-        <location line="+74"/>
         <source>Open Sound</source>
         <translation>Выбор звука</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Sound Files (*.wav *.mp3)</source>
         <translation>Звуковые файлы (*.wav *.mp3)</translation>
     </message>
     <message>
-        <location filename="../../src/app/pages.cpp" line="+17"/>
         <source>(click to select)</source>
         <translation>(нажмите, чтобы выбрать)</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>(not selected)</source>
         <translation>(не выбрано)</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+75"/>
         <source>Shopping</source>
         <translation>Покупки</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Reminder</source>
         <translation>Напоминания</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Shops</source>
         <translation>Магазины</translation>
     </message>
     <message>
-        <location filename="../../src/app/prompts.cpp" line="+20"/>
         <source>Update in Progress</source>
         <translation>Идёт обновление</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Requesting GPS coordinates. Please wait. You can cancel GPS requesting.</source>
         <translation>Запрашиваются координаты GPS. Подождите. Запрос можно отменить.</translation>
     </message>
     <message>
-        <location line="+38"/>
         <source>Yes</source>
         <translation>Да</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>No</source>
         <translation>Нет</translation>
     </message>
     <message>
-        <location line="+30"/>
         <source>Not selected</source>
         <translation>Ничего не выбрано</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Please select one of the items in a list</source>
         <translation>Выберите один из элементов списка</translation>
     </message>
     <message>
-        <location line="+6"/>
         <source>Name field is Empty</source>
         <translation>Название не указано</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Please fill the Name field</source>
         <translation>Укажите название</translation>
     </message>
     <message>
-        <location line="+25"/>
         <source>Not Saved</source>
         <translation>Не сохранено</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>The change could not be saved: the database refused it. Nothing was changed; you can try again.</source>
         <translation>Не удалось сохранить изменения: база данных их отклонила. Ничего не изменено, можно попробовать ещё раз.</translation>
     </message>
     <message>
-        <location filename="../../src/data/windowdatabase.cpp" line="+37"/>
         <source>Can&apos;t open database</source>
         <translation>Не удалось открыть базу данных</translation>
     </message>
     <message>
-        <location filename="../../src/gps/gpsrequests.cpp" line="+42"/>
         <source>coords is set (update...)</source>
         <translation>Координаты заданы (обновить…)</translation>
     </message>
     <message>
-        <location line="+35"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="+45"/>
         <source>GPS</source>
         <translation>GPS</translation>
     </message>
     <message>
-        <location filename="../../src/gps/reminders.cpp" line="+18"/>
         <source>You have a Shopping List for this Store:</source>
         <translation>У вас есть список покупок для этого магазина:</translation>
     </message>
     <message>
-        <location line="+9"/>
         <source>Next Store</source>
         <translation>Следующий магазин</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Stop tracking</source>
         <translation>Остановить отслеживание</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Start Shopping</source>
         <translation>Начать покупки</translation>
     </message>
     <message>
-        <location filename="../../src/gps/trackingpages.cpp" line="-125"/>
-        <location line="+196"/>
         <source>All Stores / Lists</source>
         <translation>Все магазины / списки</translation>
     </message>
     <message>
-        <location line="-193"/>
         <source>By Category</source>
         <translation>По категории</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>By Store</source>
         <translation>По магазину</translation>
     </message>
     <message>
-        <location line="+42"/>
         <source>View tracked</source>
         <translation>Показать</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <location filename="../../src/lists/shoppingpage.cpp" line="+32"/>
         <source>Start</source>
         <translation>Начать</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Stop</source>
         <translation>Остановить</translation>
     </message>
     <message>
-        <location line="+123"/>
         <source>Store: %1</source>
         <translation>Магазин: %1</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>By category: %1</source>
         <translation>По категории: %1</translation>
     </message>
     <message>
-        <location line="+25"/>
         <source>No GPS available</source>
         <translation>GPS недоступен</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>GPS tracking can not be started, cause no GPS available on this device.</source>
         <translation>Невозможно запустить отслеживание: на этом устройстве нет GPS.</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>GPS is not Enabled</source>
         <translation>GPS выключен</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>GPS tracking can not be started, cause GPS is Diasabled.  You can enable GPS usage in the Option at the Main page.</source>
         <translation>Невозможно запустить отслеживание: GPS выключен. Включить GPS можно в настройках на главной странице.</translation>
     </message>
     <message>
-        <location line="+7"/>
         <source>Tracking Warning</source>
         <translation>Нечего отслеживать</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>There are no stores matching selected criteria with active shopping lists.</source>
         <translation>Нет магазинов с активными списками покупок, подходящих под выбранные условия.</translation>
     </message>
     <message>
-        <location line="+26"/>
-        <location filename="../../src/lists/itemspage.cpp" line="+126"/>
-        <location filename="../../src/lists/liststate.cpp" line="+21"/>
         <source>unknown</source>
         <translation>неизвестно</translation>
     </message>
     <message>
-        <location filename="../../src/lists/doshoppingpage.cpp" line="+46"/>
         <source>No Shop List selected</source>
         <translation>Список покупок не выбран</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Please select Shop List or create a New One</source>
         <translation>Выберите список покупок или создайте новый</translation>
     </message>
     <message>
-        <location filename="../../src/lists/itemspage.cpp" line="-65"/>
-        <location filename="../../src/lists/listeditpage.cpp" line="+35"/>
-        <location filename="../../src/stores/categorypages.cpp" line="+84"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="+18"/>
         <source>Delete</source>
         <translation>Удалить</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location filename="../../src/lists/listeditpage.cpp" line="-2"/>
-        <location filename="../../src/stores/categorypages.cpp" line="-3"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="-2"/>
         <source>Save</source>
         <translation>Сохранить</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Name</source>
         <translation>Название</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>Amount</source>
         <translation>Количество</translation>
     </message>
     <message>
-        <location line="+216"/>
         <source>Deleting List Item</source>
         <translation>Удаление товара</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Are You really want to delete item &apos;%1&apos; ?</source>
         <translation>Вы действительно хотите удалить товар «%1»?</translation>
     </message>
     <message>
-        <location filename="../../src/lists/listeditpage.cpp" line="+4"/>
         <source>ShopList</source>
         <translation>Список</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location filename="../../src/lists/shoppingpage.cpp" line="+20"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="-18"/>
-        <location filename="../../src/stores/storespage.cpp" line="-20"/>
         <source>Store</source>
         <translation>Магазин</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location filename="../../src/lists/shoppingpage.cpp" line="+1"/>
         <source>State</source>
         <translation>Состояние</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Reset</source>
         <translation>Сбросить</translation>
     </message>
     <message>
-        <location line="+135"/>
         <source>List Created</source>
         <translation>Список создан</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Shopping List created. But it is empty for now. Fill it with shopping Items.</source>
         <translation>Список покупок создан, но пока он пуст. Добавьте в него товары.</translation>
     </message>
     <message>
-        <location line="+22"/>
         <source>Deleting Shopping List</source>
         <translation>Удаление списка покупок</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Are You really want to delete list named &apos;%1&apos; ?</source>
         <translation>Вы действительно хотите удалить список «%1»?</translation>
     </message>
     <message>
-        <location filename="../../src/lists/liststate.cpp" line="-8"/>
         <source>Empty</source>
         <translation>Пустой</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Active (unchecked)</source>
         <translation>Активный (ничего не отмечено)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Active (partial checked)</source>
         <translation>Активный (отмечено частично)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Finished (checked)</source>
         <translation>Завершён (всё отмечено)</translation>
     </message>
     <message>
-        <location filename="../../src/lists/shoppingpage.cpp" line="-19"/>
         <source>Edit</source>
         <translation>Изменить</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Goods</source>
         <translation>Товары</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>Lists</source>
         <translation>Списки</translation>
     </message>
     <message>
-        <location line="+13"/>
         <source>List</source>
         <translation>Список</translation>
     </message>
     <message>
-        <location line="+72"/>
-        <location filename="../../src/stores/categorypages.cpp" line="-50"/>
-        <location filename="../../src/stores/storespage.cpp" line="+76"/>
         <source>Select</source>
         <translation>Выбрать</translation>
     </message>
     <message>
-        <location line="+58"/>
         <source>(unknown)</source>
         <translation>(неизвестно)</translation>
     </message>
     <message>
-        <location filename="../../src/stores/categorypages.cpp" line="+45"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="+1"/>
-        <location filename="../../src/stores/storespage.cpp" line="-75"/>
         <source>Category</source>
         <translation>Категория</translation>
     </message>
     <message>
-        <location line="+185"/>
         <source>Deleting Category</source>
         <translation>Удаление категории</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Are You really want to delete category &apos;%1&apos; ?</source>
         <translation>Вы действительно хотите удалить категорию «%1»?</translation>
     </message>
     <message>
-        <location filename="../../src/stores/coordspage.cpp" line="+81"/>
         <source>Getting coords from GPS</source>
         <translation>Получение координат по GPS</translation>
     </message>
     <message>
-        <location line="+10"/>
         <source>Get from GPS</source>
         <translation>Получить по GPS</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Lat:</source>
         <translation>Широта:</translation>
     </message>
     <message>
-        <location line="+3"/>
         <source>Lon:</source>
         <translation>Долгота:</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <location line="+44"/>
         <source>Latitude</source>
         <translation>Широта</translation>
     </message>
     <message>
-        <location line="-42"/>
-        <location line="+48"/>
         <source>Longitude</source>
         <translation>Долгота</translation>
     </message>
     <message>
-        <location line="-37"/>
         <source>DD.DD°</source>
         <translation>ГГ.ГГ°</translation>
     </message>
     <message>
-        <location line="+9"/>
         <source>S</source>
         <translatorcomment>Только латинская S. Программа сама пишет на кнопку латинские N/S и считает северной широтой только надпись «N»: с кириллической буквой первое нажатие не переключило бы полушарие, а «С» (север) читалась бы как юг.</translatorcomment>
         <translation>S</translation>
     </message>
     <message>
-        <location line="+5"/>
         <source>W</source>
         <translatorcomment>Только латинская W. Программа сама пишет на кнопку латинские E/W и считает восточной долготой только надпись «E»: с кириллической буквой первое нажатие не переключило бы полушарие, а «В» (восток) читалась бы как запад.</translatorcomment>
         <translation>W</translation>
     </message>
     <message>
-        <location line="+31"/>
         <source>DD°MM&apos;SS&apos;&apos;</source>
         <translation>ГГ°ММ&apos;СС&apos;&apos;</translation>
     </message>
     <message>
-        <location line="+20"/>
         <source>Set</source>
         <translation>Применить</translation>
     </message>
     <message>
-        <location line="+38"/>
         <source>Coordinates is not Set</source>
         <translation>Координаты не заданы</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <location line="+11"/>
         <source>Current store Coordinates</source>
         <translation>Текущие координаты магазина</translation>
     </message>
     <message>
-        <location line="+95"/>
         <source>Requesting NEW store Coordinates from GPS...</source>
         <translation>Запрос НОВЫХ координат магазина по GPS…</translation>
     </message>
     <message>
-        <location line="+17"/>
         <source>Current store Coordinates UPDATED</source>
         <translation>Координаты магазина ОБНОВЛЕНЫ</translation>
     </message>
     <message>
-        <location line="+20"/>
         <source>Coordinates out of Range</source>
         <translation>Координаты вне диапазона</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>Latitude must lie between -90 and 90 degrees and longitude between -180 and 180 degrees.</source>
         <translation>Широта должна быть в пределах от -90 до 90 градусов, а долгота — от -180 до 180 градусов.</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <location filename="../../src/stores/storeeditpage.cpp" line="+116"/>
         <source>coords is set (edit...)</source>
         <translation>Координаты заданы (изменить…)</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>Coordinates is Empty</source>
         <translation>Координаты не указаны</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>You can not save zero or empty coordinates. Press Cancel instead.</source>
         <translation>Нельзя сохранить нулевые или пустые координаты. Нажмите «Отмена».</translation>
     </message>
     <message>
-        <location filename="../../src/stores/storeeditpage.cpp" line="-106"/>
         <source>set Coords</source>
         <translation>Задать координаты</translation>
     </message>
     <message>
-        <location line="+57"/>
         <source>(set Coordinates)</source>
         <translation>(задать координаты)</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+48"/>
-        <location filename="../../src/stores/storespage.cpp" line="+138"/>
         <source>(GPS is not Available)</source>
         <translation>(GPS недоступен)</translation>
     </message>
     <message>
-        <location line="-2"/>
         <source>(enter GPS)</source>
         <translation>(ввести координаты)</translation>
     </message>
     <message>
-        <location line="+93"/>
         <source>Deleting Store</source>
         <translation>Удаление магазина</translation>
     </message>
     <message>
-        <location line="+0"/>
         <source>Are You really want to delete store named &apos;%1&apos; ?</source>
         <translation>Вы действительно хотите удалить магазин «%1»?</translation>
     </message>
     <message>
-        <location filename="../../src/stores/storespage.cpp" line="-137"/>
         <source>Distance</source>
         <translation>Расстояние</translation>
     </message>
     <message>
-        <location line="+1"/>
         <source>(empty)</source>
         <translation>(пусто)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>(not set)</source>
         <translation>(не задана)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>(GPS not active)</source>
         <translation>(GPS не активен)</translation>
     </message>
     <message>
-        <location line="+9"/>
         <source>Edit Store</source>
         <translation>Изменить</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>New</source>
         <translation>Новый</translation>
     </message>
     <message>
-        <location line="+95"/>
         <source>%1 meters</source>
         <translation>%1 м</translation>
     </message>
     <message>
-        <location line="+31"/>
         <source>(no Coordinates set)</source>
         <translation>(координаты не заданы)</translation>
     </message>
     <message>
-        <location line="+9"/>
         <source>(GPS disabled)</source>
         <translation>(GPS выключен)</translation>
     </message>
     <message>
-        <location line="+2"/>
         <source>(calculating)</source>
         <translation>(вычисляется)</translation>
     </message>
