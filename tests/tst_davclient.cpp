@@ -1,0 +1,149 @@
+// The CalDAV client's safety rules against a local server that misbehaves on purpose.
+#include "davclient.h"
+#include "davfakeserver.h"
+#include "davxml.h"
+#include "testhome.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+DavClient::Reply sendAndWait(DavClient &client, const QUrl &url)
+{
+    DavClient::Reply out;
+    bool done = false;
+    client.send("PROPFIND", url, DavXml::propfindEtags(), { { "Depth", "1" } },
+                [&](const DavClient::Reply &r) {
+                    out = r;
+                    done = true;
+                });
+    if (!QTest::qWaitFor([&] { return done; }, 15000))
+        out.error = QStringLiteral("no answer");
+    return out;
+}
+
+} // namespace
+
+class TstDavClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstDavClient(TestHome &) { }
+
+private slots:
+    void onlyHttpsLeavesTheMachine_data();
+    void onlyHttpsLeavesTheMachine();
+    void redirects_data();
+    void redirects();
+    void bodiesAreBounded();
+    void multistatusReadsWhatMatters();
+};
+
+void TstDavClient::onlyHttpsLeavesTheMachine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https remote") << "https://dav.example.com/" << true;
+    QTest::newRow("http remote") << "http://dav.example.com/" << false;
+    QTest::newRow("http loopback v4") << "http://127.0.0.1:5232/" << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:5232/" << true;
+    QTest::newRow("http localhost") << "http://localhost/" << true;
+    QTest::newRow("http private LAN") << "http://192.168.1.10/" << false;
+    QTest::newRow("http name ending like loopback") << "http://127.0.0.1.example.com/" << false;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/" << false;
+    QTest::newRow("no host") << "https:///path" << false;
+}
+
+void TstDavClient::onlyHttpsLeavesTheMachine()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(DavClient::isAllowedAddress(QUrl(url)), allowed);
+}
+
+void TstDavClient::redirects_data()
+{
+    QTest::addColumn<int>("hops"); // same-origin redirects before the answer
+    QTest::addColumn<bool>("away"); // the first redirect goes to another origin
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("two hops at home") << 2 << false << true << 3;
+    QTest::newRow("three hops at home") << 3 << false << true << 4;
+    QTest::newRow("four hops are too many") << 4 << false << false << 4;
+    QTest::newRow("to another origin") << 1 << true << false << 1;
+}
+
+void TstDavClient::redirects()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, away);
+    QFETCH(bool, ok);
+    QFETCH(int, requests);
+    DavFakeServer fake;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    for (int i = 0; i < hops; ++i) {
+        const QByteArray target = away
+            ? QByteArray("http://localhost:") + QByteArray::number(home.port()) + "/x/"
+            : QByteArray("/hop") + QByteArray::number(i) + "/";
+        fake.queueAnswer("HTTP/1.1 301 Moved Permanently", "Location: " + target + "\r\n", {});
+    }
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    client.setAccount(home, QStringLiteral("u"), QStringLiteral("p"));
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.ok(), ok);
+    if (!ok)
+        QCOMPARE(r.failure, DavClient::Failure::Unsafe);
+    else
+        QCOMPARE(r.status, 207);
+    QCOMPARE(fake.requestCount(), requests);
+    // The password goes only where the account is.
+    for (const QByteArray &head : fake.requestHeads())
+        QVERIFY(head.contains("Authorization: Basic"));
+}
+
+void TstDavClient::bodiesAreBounded()
+{
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::Huge);
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    client.setAccount(home, {}, {});
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::TooLarge);
+    QVERIFY(r.body.isEmpty());
+}
+
+void TstDavClient::multistatusReadsWhatMatters()
+{
+    const QByteArray body
+        = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" "
+          "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><response><href>/anna/shop/</href>"
+          "<propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>"
+          "<displayname>Weekly &amp; more</displayname><C:supported-calendar-component-set>"
+          "<C:comp name=\"VTODO\"/></C:supported-calendar-component-set></prop>"
+          "<status>HTTP/1.1 200 OK</status></propstat><propstat><prop><getetag/></prop>"
+          "<status>HTTP/1.1 404 Not Found</status></propstat></response>"
+          "<response><href>/anna/events/</href><propstat><prop><resourcetype><collection/>"
+          "<C:calendar/></resourcetype><C:supported-calendar-component-set>"
+          "<C:comp name=\"VEVENT\"/></C:supported-calendar-component-set></prop>"
+          "<status>HTTP/1.1 200 OK</status></propstat></response>"
+          "<response><href>/anna/shop/gone.ics</href><status>HTTP/1.1 404 Not Found</status>"
+          "</response><sync-token>http://radicale/sync/42</sync-token></multistatus>";
+    const DavXml::Multistatus ms = DavXml::parse(body);
+    QVERIFY(ms.ok);
+    QCOMPARE(ms.entries.size(), 3);
+    QCOMPARE(ms.entries[0].displayName, QStringLiteral("Weekly & more"));
+    QVERIFY(ms.entries[0].calendar && ms.entries[0].todos);
+    QVERIFY(ms.entries[1].calendar && !ms.entries[1].todos);
+    QCOMPARE(ms.entries[2].status, 404);
+    QCOMPARE(ms.syncToken, QByteArray("http://radicale/sync/42"));
+
+    QVERIFY(!DavXml::parse("<html>Bad gateway</html>").ok);
+    QVERIFY(!DavXml::parse(body.left(body.size() / 2)).ok);
+}
+
+KESTROVA_TEST_MAIN(TstDavClient)
+#include "tst_davclient.moc"
