@@ -109,6 +109,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(heading(tr("Interface Language")));
     column->addWidget(PageKit::separator(content));
     column->addWidget(languagePanel);
+    buildSharingSection(content, column);
     scrollArea->setWidget(content);
 
     optionsPageLayout = new QHBoxLayout;
@@ -152,6 +153,7 @@ void ShopWindow::optionsClicked()
     else
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
+    fillSharingSection();
     soundFileButton->setText(QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     switch (languageId) {
@@ -210,6 +212,7 @@ void ShopWindow::saveSettings()
     settings.setGpsAutoStart(gpsAutoStart);
     settings.setTrackAutoStart(trackAutoStart);
     settings.setSoundFileName(soundFileName);
+    saveSharingSettings();
     showPage(MainPage);
     applyGpsSettings();
 

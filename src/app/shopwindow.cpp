@@ -30,6 +30,8 @@ ShopWindow::ShopWindow(QWidget *parent)
     createDataDirectory();
     initDatabase();
     buildPages();
+    if (databaseOk)
+        initSync();
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();
     // The screen decides the window's size; the pages re-flow to it rather than hold it at the

@@ -32,6 +32,8 @@ class QTabWidget;
 class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
+class SyncEngine;
+struct RemoteCollection;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
 // in its slots. The sections below follow the source folders: app, data, lists, stores, gps, map.
@@ -72,6 +74,10 @@ public:
     using FileChooser = std::function<QString(QWidget *parent, const QString &caption,
                                               const QString &directory, const QString &filter)>;
     static FileChooser &soundFileChooser();
+    // How the lists page lets the user pick a shared list to join: the index in names, or -1.
+    using SharedListChooser = std::function<int(QWidget *parent, const QString &title,
+                                                const QStringList &names)>;
+    static SharedListChooser &sharedListChooser();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -227,6 +233,9 @@ private slots:
     // --- map ---
     void trackingMapShow();
     void updateMapCenter();
+    // --- sync ---
+    void syncNowClicked();
+    void joinSharedListClicked();
 
 private:
     // Tests reach the prompt operations and the shared state through this one door.
@@ -310,6 +319,20 @@ private:
     void initDatabase();
     bool openDatabase();
     void createTables();
+
+    // --- sync ---
+    void initSync();
+    void applySyncAccount(const QString &password);
+    void buildSharingSection(QWidget *content, QVBoxLayout *column);
+    void fillSharingSection();
+    void saveSharingSettings();
+    void showSyncStatus(const QString &text);
+    void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
+    void fillListSharedSwitch(int listId);
+    void applyListSharing(int listId);
+    void addJoinSharedButton(QWidget *page, QHBoxLayout *row);
+    void sharedCollectionsFound(const QList<RemoteCollection> &found);
+    void sharedListJoined(int listId);
 
     // --- app: shared state ---
     QString databasePath;
@@ -503,4 +526,16 @@ private:
     qreal currentLatitude = 0;
     qreal currentAltitude = 0;
     int trackStoreId = 0;
+
+    // --- sync ---
+    SyncEngine *syncEngine = nullptr;
+    QString syncPassword; // kept for the session when there is no secret store
+    bool syncSecretStoreMissing = false;
+    bool syncJoinPending = false;
+    QPointer<QLineEdit> syncServerEdit;
+    QPointer<QLineEdit> syncUserEdit;
+    QPointer<QLineEdit> syncPasswordEdit;
+    QPointer<QLabel> syncPasswordNote;
+    QPointer<QLabel> syncStatusLabel;
+    QPointer<QCheckBox> listSharedCheck;
 };

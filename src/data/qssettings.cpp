@@ -115,3 +115,23 @@ QString QsSettings::positionSource() const
 {
     return readKey("PositionSource", QString()).toString();
 }
+
+QString QsSettings::syncServer() const
+{
+    return readKey("SyncServer", QString()).toString();
+}
+
+void QsSettings::setSyncServer(const QString &value)
+{
+    writeKey("SyncServer", value);
+}
+
+QString QsSettings::syncUser() const
+{
+    return readKey("SyncUser", QString()).toString();
+}
+
+void QsSettings::setSyncUser(const QString &value)
+{
+    writeKey("SyncUser", value);
+}

@@ -34,6 +34,11 @@ public:
     QString tileServer() const;
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
+    // The CalDAV account of shared lists; its password lives in the secret store.
+    QString syncServer() const;
+    void setSyncServer(const QString &value);
+    QString syncUser() const;
+    void setSyncUser(const QString &value);
 
 private:
     QsSettings() = default;

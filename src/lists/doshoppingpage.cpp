@@ -3,6 +3,7 @@
 #include "database.h"
 #include "listlogic.h"
 #include "pagekit.h"
+#include "synclog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +133,7 @@ void ShopWindow::toggleShoppingMark(int row)
     KestrovaDb::exec(QStringLiteral("update purchase set checkstate = %1 where id = %2")
                          .arg(t.storedValue)
                          .arg(purchaseId));
+    SyncLog::itemTouched(purchaseId);
 }
 
 void ShopWindow::doShoppingItemClicked(QListWidgetItem *item)

@@ -134,6 +134,14 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
             }
             r.body = *received;
             r.etag = reply->rawHeader("ETag");
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && announced.toLongLong() > r.body.size()) {
+                // Cut off mid-answer: never taken for a whole one.
+                r.failure = Failure::Offline;
+                r.error = tr("Connection lost");
+                done(r);
+                return;
+            }
 
             const auto netError = reply->error();
             // A connection that broke mid-answer leaves a status but no whole body.

@@ -96,7 +96,6 @@ SyncEngine::SyncEngine(const QString &connectionName, QObject *parent)
     , connection(connectionName)
     , dav(this)
 {
-    SyncLog::ensureTables(db());
     settle.setSingleShot(true);
     settle.setInterval(settleMs);
     connect(&settle, &QTimer::timeout, this, &SyncEngine::syncNow);
@@ -113,6 +112,9 @@ void SyncEngine::setAccount(const QUrl &server, const QString &user, const QStri
 {
     dav.setAccount(server, user, password);
     homePath.clear();
+    // A database that never shares keeps exactly its seven tables.
+    if (hasAccount())
+        SyncLog::ensureTables(db());
 }
 
 void SyncEngine::setPeriodic(bool on)

@@ -12,7 +12,8 @@
 // call these hooks as they save, so a change made offline still goes at the next sync.
 namespace SyncLog {
 
-// Makes the sync tables where they are missing; the seven tables are never touched.
+// Makes the sync tables where they are missing; the seven tables are never touched. Made only
+// once an account is set up; until then every hook below finds no shared list.
 bool ensureTables(const QSqlDatabase &db = QSqlDatabase::database());
 
 // The saved rows of list listId may differ from what the server has: stamps each one that does
