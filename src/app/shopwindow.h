@@ -75,8 +75,8 @@ public:
                                               const QString &directory, const QString &filter)>;
     static FileChooser &soundFileChooser();
     // How the lists page lets the user pick a shared list to join: the index in names, or -1.
-    using SharedListChooser = std::function<int(QWidget *parent, const QString &title,
-                                                const QStringList &names)>;
+    using SharedListChooser
+        = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
     static SharedListChooser &sharedListChooser();
 
     QString databaseFile() const { return databasePath; }

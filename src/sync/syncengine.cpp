@@ -431,7 +431,16 @@ void SyncEngine::syncNow()
     if (!hasAccount())
         return;
     // One queued sync covers every save made before it starts.
-    enqueue([this](Next done) { syncAllTask(done); });
+    // The first sync of an account also finds its home, which proves the sign-in even while
+    // nothing is shared yet.
+    enqueue([this](Next done) {
+        discover([this, done] {
+            if (failedThisRun)
+                done();
+            else
+                syncAllTask(done);
+        });
+    });
 }
 
 void SyncEngine::syncAllTask(Next done)
