@@ -251,8 +251,11 @@ void SyncEngine::discover(Next then)
                  });
     };
     auto askPrincipal = std::make_shared<std::function<void(const QString &, bool)>>();
+    // The function holds itself only weakly; each request in flight holds it strongly.
+    std::weak_ptr<std::function<void(const QString &, bool)>> weakPrincipal = askPrincipal;
     *askPrincipal
-        = [this, then, depth0, askHome, askPrincipal](const QString &path, bool wellKnown) {
+        = [this, then, depth0, askHome, weakPrincipal](const QString &path, bool wellKnown) {
+              auto askPrincipal = weakPrincipal.lock();
               dav.send("PROPFIND", urlFor(path), DavXml::propfindPrincipal(), depth0,
                        [this, then, askHome, askPrincipal, wellKnown](const DavClient::Reply &r) {
                            QString principal;
@@ -451,7 +454,9 @@ void SyncEngine::syncAllTask(Next done)
     while (q.next())
         lists << q.value(0).toInt();
     auto step = std::make_shared<std::function<void(int)>>();
-    *step = [this, lists, done, step](int i) {
+    std::weak_ptr<std::function<void(int)>> weakStep = step;
+    *step = [this, lists, done, weakStep](int i) {
+        auto step = weakStep.lock();
         if (i >= lists.size() || failedThisRun) {
             done();
             return;
@@ -607,7 +612,9 @@ void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
                 pass->removed.insert(rec.href);
     }
     auto step = std::make_shared<std::function<void(int)>>();
-    *step = [this, pass, then, wanted, step](int from) {
+    std::weak_ptr<std::function<void(int)>> weakStep = step;
+    *step = [this, pass, then, wanted, weakStep](int from) {
+        auto step = weakStep.lock();
         if (from >= wanted.size()) {
             then();
             return;
