@@ -4,7 +4,12 @@
 #include "davxml.h"
 #include "testhome.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -37,6 +42,7 @@ private slots:
     void redirects_data();
     void redirects();
     void bodiesAreBounded();
+    void untrustedCertificateIsRefused();
     void multistatusReadsWhatMatters();
 };
 
@@ -114,6 +120,54 @@ void TstDavClient::bodiesAreBounded()
     const DavClient::Reply r = sendAndWait(client, home);
     QCOMPARE(r.failure, DavClient::Failure::TooLarge);
     QVERIFY(r.body.isEmpty());
+}
+
+void TstDavClient::untrustedCertificateIsRefused()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is not installed (Debian package openssl); it makes the test certificate");
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt has no TLS backend here");
+    // A certificate nobody vouches for, made afresh so no key lives in the sources.
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(openssl,
+               { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                 QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                 QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                 QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")) });
+    QVERIFY(make.waitForFinished(20000));
+    QCOMPARE(make.exitCode(), 0);
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QList<QSslCertificate> certs
+        = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+    QCOMPARE(certs.size(), 1);
+
+    QSslServer tls;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certs.first());
+    config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setSslConfiguration(config);
+    QVERIFY(tls.listen(QHostAddress::LocalHost, 0));
+    int decrypted = 0;
+    connect(&tls, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (QTcpSocket *s = tls.nextPendingConnection())
+            connect(s, &QIODevice::readyRead, s,
+                    [&decrypted, s] { decrypted += int(s->readAll().size()); });
+    });
+
+    DavClient client;
+    const QUrl home(QStringLiteral("https://127.0.0.1:%1/").arg(tls.serverPort()));
+    client.setAccount(home, QStringLiteral("u"), QStringLiteral("secret"));
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::Tls);
+    QVERIFY(r.error.startsWith(QStringLiteral("Secure connection refused")));
+    // Nothing, the password least of all, went over the refused connection.
+    QCOMPARE(decrypted, 0);
 }
 
 void TstDavClient::multistatusReadsWhatMatters()

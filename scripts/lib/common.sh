@@ -10,7 +10,7 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
-    pkg-config libical-dev radicale apache2-utils qtkeychain-qt6-dev
+    pkg-config libical-dev radicale qtkeychain-qt6-dev openssl
 )
 
 kestrova_root() {
