@@ -195,6 +195,7 @@ private slots:
     void deleteAgainstEdit();
     void offlineEditsConverge();
     void newItemOnAFreedIdIsANewTask();
+    void renameReachesTheCollection();
     void foreignTaskKeepsItsProperties();
     void accountProblemsGiveStatusLines_data();
     void accountProblemsGiveStatusLines();
@@ -238,6 +239,7 @@ void TstSync::cleanup()
     server.reset();
     QFile::remove(home.path() + QStringLiteral("/deviceA.db"));
     QFile::remove(home.path() + QStringLiteral("/deviceB.db"));
+    QFile::remove(home.path() + QStringLiteral("/deviceC.db"));
 }
 
 void TstSync::setClock(int secondsAfterBase)
@@ -492,6 +494,26 @@ void TstSync::newItemOnAFreedIdIsANewTask()
     QCOMPARE(b->value(QStringLiteral("select count(*) from syncitem")).toInt(), 2);
     // Bread's task is gone from the server, Cheese has a UID of its own.
     QCOMPARE(a->value(QStringLiteral("select count(distinct uid) from syncitem")).toInt(), 2);
+}
+
+void TstSync::renameReachesTheCollection()
+{
+    QVERIFY(twoDevicesSharing());
+    a->exec(QStringLiteral("update shoplist set name = 'Weekend shop' where id = ?"), { listA });
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    // A third device sees the new name among the lists it could join.
+    Device c(QStringLiteral("deviceC"), home.path());
+    c.engine->setAccount(server->url(), server->user, server->password);
+    QSignalSpy found(c.engine.get(), &SyncEngine::collectionsFound);
+    c.engine->findCollections();
+    QVERIFY(found.wait(20000));
+    const auto lists = found.first().first().value<QList<RemoteCollection>>();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first().name, QStringLiteral("Weekend shop"));
+    // Renamed once: the next sync sends no second rename.
+    const int before = a->engine->client()->requestCount();
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->engine->client()->requestCount() - before, 1);
 }
 
 void TstSync::foreignTaskKeepsItsProperties()

@@ -222,6 +222,19 @@ QByteArray mkcalendar(const QString &displayName)
     });
 }
 
+QByteArray proppatchName(const QString &displayName)
+{
+    return document([&](QXmlStreamWriter &w) {
+        w.writeStartElement(dav, QStringLiteral("propertyupdate"));
+        w.writeStartElement(dav, QStringLiteral("set"));
+        w.writeStartElement(dav, QStringLiteral("prop"));
+        w.writeTextElement(dav, QStringLiteral("displayname"), displayName);
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
 QByteArray syncCollection(const QByteArray &token)
 {
     return document([&](QXmlStreamWriter &w) {

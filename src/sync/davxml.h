@@ -42,6 +42,7 @@ QByteArray propfindHome();
 QByteArray propfindCollections();
 QByteArray propfindEtags();
 QByteArray mkcalendar(const QString &displayName);
+QByteArray proppatchName(const QString &displayName);
 QByteArray syncCollection(const QByteArray &token);
 QByteArray multiget(const QStringList &hrefs);
 

@@ -357,29 +357,31 @@ void SyncEngine::share(int listId)
             const QString name = q.value(0).toString();
             const QString path
                 = homePath + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('/');
-            dav.send("MKCALENDAR", urlFor(path), DavXml::mkcalendar(name), {},
-                     [this, listId, path, done](const DavClient::Reply &r) {
-                         if (!r.ok()) {
-                             fail(r);
-                             emit sharedChanged(listId, false);
-                             done();
-                             return;
-                         }
-                         QSqlQuery ins(db());
-                         ins.prepare(QStringLiteral(
-                             "insert into synclist (listid, href, token, place) values (?, ?, "
-                             "null, null)"));
-                         ins.addBindValue(listId);
-                         ins.addBindValue(path);
-                         if (!ins.exec()) {
-                             failText(Outcome::ServerError,
-                                      tr("Server error: %1").arg(tr("cannot save")));
-                             done();
-                             return;
-                         }
-                         emit sharedChanged(listId, true);
-                         syncList(listId, done);
-                     });
+            dav.send(
+                "MKCALENDAR", urlFor(path), DavXml::mkcalendar(name), {},
+                [this, listId, path, name, done](const DavClient::Reply &r) {
+                    if (!r.ok()) {
+                        fail(r);
+                        emit sharedChanged(listId, false);
+                        done();
+                        return;
+                    }
+                    QSqlQuery ins(db());
+                    ins.prepare(QStringLiteral(
+                        "insert into synclist (listid, href, token, place, name) values (?, ?, "
+                        "null, null, ?)"));
+                    ins.addBindValue(listId);
+                    ins.addBindValue(path);
+                    ins.addBindValue(name);
+                    if (!ins.exec()) {
+                        failText(Outcome::ServerError,
+                                 tr("Server error: %1").arg(tr("cannot save")));
+                        done();
+                        return;
+                    }
+                    emit sharedChanged(listId, true);
+                    syncList(listId, done);
+                });
         });
     });
 }
@@ -406,10 +408,11 @@ void SyncEngine::join(const QString &href, const QString &name)
             q.addBindValue(listId);
             q.addBindValue(name);
             QSqlQuery s(d);
-            s.prepare(QStringLiteral("insert into synclist (listid, href, token, place) values "
-                                     "(?, ?, null, null)"));
+            s.prepare(QStringLiteral("insert into synclist (listid, href, token, place, name) "
+                                     "values (?, ?, null, null, ?)"));
             s.addBindValue(listId);
             s.addBindValue(path);
+            s.addBindValue(name);
             return q.exec() && s.exec();
         }() && d.commit();
         if (!made) {
@@ -471,7 +474,9 @@ void SyncEngine::syncList(int listId, Next done)
     auto pass = std::make_shared<Pass>();
     pass->listId = listId;
     QSqlQuery q(db());
-    q.exec(QStringLiteral("select href, token, place from synclist where listid = %1").arg(listId));
+    q.exec(QStringLiteral("select l.href, l.token, l.place, l.name, s.name from synclist l join "
+                          "shoplist s on s.id = l.listid where l.listid = %1")
+               .arg(listId));
     if (!q.next()) {
         done();
         return;
@@ -479,7 +484,40 @@ void SyncEngine::syncList(int listId, Next done)
     pass->collection = q.value(0).toString();
     pass->token = q.value(1).toByteArray();
     pass->storedPlace = q.value(2).toByteArray();
+    const QString syncedName = q.value(3).toString();
+    const QString localName = q.value(4).toString();
 
+    // A list renamed here renames its collection; the server's name is left alone otherwise.
+    auto renamed = [this, pass, listId, localName](Next then) {
+        dav.send("PROPPATCH", urlFor(pass->collection), DavXml::proppatchName(localName), {},
+                 [this, listId, localName, then](const DavClient::Reply &r) {
+                     if (!r.ok()) {
+                         fail(r);
+                     } else {
+                         QSqlQuery u(db());
+                         u.prepare(QStringLiteral("update synclist set name = ? where listid = ?"));
+                         u.addBindValue(localName);
+                         u.addBindValue(listId);
+                         u.exec();
+                     }
+                     then();
+                 });
+    };
+    auto afterName = [this, pass, done] {
+        if (failedThisRun) {
+            done();
+            return;
+        }
+        syncItems(pass, done);
+    };
+    if (localName != syncedName && !localName.isEmpty())
+        renamed(afterName);
+    else
+        afterName();
+}
+
+void SyncEngine::syncItems(std::shared_ptr<Pass> pass, Next done)
+{
     fetchChanges(pass, [this, pass, done] {
         if (failedThisRun) {
             done();

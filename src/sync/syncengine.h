@@ -79,6 +79,7 @@ private:
     void discover(Next then);
     void syncAllTask(Next done);
     void syncList(int listId, Next done);
+    void syncItems(std::shared_ptr<Pass> pass, Next done);
     void fetchChanges(std::shared_ptr<Pass> pass, Next then);
     void fetchAllEtags(std::shared_ptr<Pass> pass, Next then);
     void fetchData(std::shared_ptr<Pass> pass, Next then);

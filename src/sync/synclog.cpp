@@ -35,7 +35,7 @@ bool ensureTables(const QSqlDatabase &db)
     // One row per task the server has or should have; itemid is null once the item is
     // deleted here (the delete has not reached the server yet).
     return q.exec(QStringLiteral("create table if not exists synclist (listid int primary key, "
-                                 "href text, token text, place text)"))
+                                 "href text, token text, place text, name text)"))
         && q.exec(
             QStringLiteral("create table if not exists syncitem (uid text primary key, listid int, "
                            "itemid int, href text, etag text, ical blob, basename text, "
