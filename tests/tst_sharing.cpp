@@ -126,6 +126,17 @@ void TstSharing::accountGivesItsStatusLine()
     CLICK(window, "syncNowButton");
     QTRY_VERIFY2_WITH_TIMEOUT(this->status().startsWith(status), qPrintable(this->status()), 15000);
 
+    // With no session bus there is no secret store: the page says the password lasts the session.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        auto *note = window->findChild<QLabel *>(QStringLiteral("syncPasswordNote"));
+        QVERIFY(note);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            note->text(),
+            QStringLiteral("No secret store: the password is kept only until the program "
+                           "ends."),
+            15000);
+    }
+
     // The password is in neither the settings file nor the database.
     for (const QString &path :
          { home.path() + QStringLiteral("/.config/Orvell/Kestrova.conf"), home.databasePath() }) {

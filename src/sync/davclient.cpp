@@ -13,6 +13,15 @@ DavClient::DavClient(QObject *parent)
     network.setCache(nullptr);
 }
 
+DavClient::~DavClient()
+{
+    // Requests still in flight end without calling back into an owner that is going away.
+    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+}
+
 void DavClient::setAccount(const QUrl &server, const QString &user, const QString &password)
 {
     base = server;

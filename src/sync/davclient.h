@@ -45,6 +45,7 @@ public:
     static constexpr int maxRedirects = 3;
 
     explicit DavClient(QObject *parent = nullptr);
+    ~DavClient() override;
 
     void setAccount(const QUrl &server, const QString &user, const QString &password);
     QUrl server() const { return base; }

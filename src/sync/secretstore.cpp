@@ -17,9 +17,11 @@ void read(const QString &account, QObject *context, ReadDone done)
     QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
         auto *r = static_cast<QKeychain::ReadPasswordJob *>(j);
         if (r->error() == QKeychain::NoError)
-            done(r->textData(), true);
+            done(r->textData(), ReadResult::Found);
+        else if (r->error() == QKeychain::EntryNotFound)
+            done(QString(), ReadResult::NotFound);
         else
-            done(QString(), false);
+            done(QString(), ReadResult::NoStore);
     });
     job->start();
 }

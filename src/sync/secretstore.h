@@ -9,7 +9,8 @@
 // database. Without a secret store the caller keeps it for the session only.
 namespace SecretStore {
 
-using ReadDone = std::function<void(const QString &password, bool found)>;
+enum class ReadResult { Found, NotFound, NoStore };
+using ReadDone = std::function<void(const QString &password, ReadResult result)>;
 using WriteDone = std::function<void(bool stored)>;
 
 // account names the entry ("user@server"); done runs from the event loop, once.

@@ -77,12 +77,12 @@ void ShopWindow::initSync()
     const QString user = settings.syncUser();
     if (server.isEmpty())
         return;
-    SecretStore::read(accountKey(user, server), this, [this](const QString &password, bool found) {
-        if (!found)
-            syncSecretStoreMissing = false; // nothing stored yet is no fault
-        applySyncAccount(password);
-        syncEngine->syncNow();
-    });
+    SecretStore::read(accountKey(user, server), this,
+                      [this](const QString &password, SecretStore::ReadResult result) {
+                          syncSecretStoreMissing = result == SecretStore::ReadResult::NoStore;
+                          applySyncAccount(password);
+                          syncEngine->syncNow();
+                      });
 }
 
 void ShopWindow::applySyncAccount(const QString &password)
