@@ -305,6 +305,10 @@ private:
 
     // --- map ---
     void openNetworkSession();
+    // Pins for every tracked store on the tracked map, the first (nearest) one in full.
+    void showTrackedStoreMarks();
+    // A map view made by a page builder takes the zoom the user last gave that view.
+    void keepMapZoom(MapsWidget *map, int &sessionZoom);
 
     // --- data ---
     void initDatabase();
@@ -487,10 +491,15 @@ private:
     QPointer<MapsWidget> trackedMap;
     QPointer<MapsWidget> coordsMap;
     NetworkSession *networkSession = nullptr;
+    // Zoom levels the user chose, kept across page rebuilds; 0 until the user zooms.
+    int trackedMapZoom = 0;
+    int coordsMapZoom = 0;
 
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;
     bool hasGpsPosition = false;
+    // A position arrived at some time this run (hasGpsPosition is cleared to ask for a new one).
+    bool positionKnown = false;
     bool gpsEnabled = false;
     bool gpsAutoStart = false;
     bool trackAutoStart = false;

@@ -51,6 +51,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentLatitude = latitude;
     currentAltitude = altitude;
     hasGpsPosition = true;
+    positionKnown = true;
     if (trackingActive) {
         trackingStep();
         return;

@@ -70,6 +70,7 @@ void ShopWindow::skipStore()
     }
     gps->startUpdates();
     showPage(TrackingPage);
+    showTrackedStoreMarks();
     if (trackedViewStack->currentIndex() == 1)
         trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
 }

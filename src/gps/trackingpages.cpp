@@ -159,6 +159,7 @@ void ShopWindow::setupTrackedListPage()
     trackedMap->setObjectName(QStringLiteral("trackedMap"));
     trackedMap->setFocus(Qt::OtherFocusReason);
     trackedMap->setTrackMode(true);
+    keepMapZoom(trackedMap, trackedMapZoom);
     connect(trackedMap, &MapsWidget::centerByGps, this, &ShopWindow::mapTrackCenterByGps);
     connect(trackedMap, &MapsWidget::centerByStore, this, &ShopWindow::mapTrackCenterByStore);
     trackedViewStack->addWidget(trackedMap);
@@ -347,6 +348,7 @@ void ShopWindow::trackingStep()
         // The map follows the position; the order keeps the last computed distances.
         trackedMap->setCenter(currentLatitude, currentLongitude);
         trackedMap->showGpsMark(currentLatitude, currentLongitude);
+        showTrackedStoreMarks();
     } else {
         viewFilteredTracking();
     }

@@ -179,6 +179,7 @@ void ShopWindow::buildCoordinatesPage()
     coordsMap->setObjectName(QStringLiteral("coordsMap"));
     coordsMap->setFocus(Qt::OtherFocusReason);
     coordsMap->setTrackMode(false);
+    keepMapZoom(coordsMap, coordsMapZoom);
     connect(coordsMap, &MapsWidget::markUpdated, this, &ShopWindow::mapMarkUpdated);
     connect(coordsMap, &MapsWidget::centerByGps, this, &ShopWindow::mapCenterByGps);
     connect(coordsMap, &MapsWidget::centerByEdited, this, &ShopWindow::mapCenterByEdited);
