@@ -145,8 +145,17 @@ void ShopWindow::buildMainPage()
     mainPageLayout->addWidget(mainPageSeparator);
     mainPageLayout->addLayout(bigColumn, 1);
 
+    // Tracking runs in the background; this line says so whatever page the user came from.
+    mainTrackingLabel = new QLabel(page);
+    mainTrackingLabel->setObjectName(QStringLiteral("mainTrackingLabel"));
+    mainTrackingLabel->setTextFormat(Qt::PlainText);
+    mainTrackingLabel->setWordWrap(true);
+    mainTrackingLabel->setAlignment(Qt::AlignCenter);
+
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(mainPageLayout);
+    pageLayout->addWidget(mainTrackingLabel);
+    showTrackingStatus();
 }
 
 void ShopWindow::backClicked()

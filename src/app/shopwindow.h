@@ -302,6 +302,10 @@ private:
     void updateTrackedDistances();
     void trackingStep();
     void remindStore();
+    // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.
+    QString trackingStatusText() const;
+    // Puts the status on the main page and in the window title.
+    void showTrackingStatus();
 
     // --- map ---
     void openNetworkSession();
@@ -354,6 +358,7 @@ private:
     // main page
     QPointer<QHBoxLayout> mainPageLayout;
     QPointer<QFrame> mainPageSeparator;
+    QPointer<QLabel> mainTrackingLabel;
 
     // message, confirmation and wait pages
     QPointer<QLabel> messageIconLabel;

@@ -54,6 +54,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     positionKnown = true;
     if (trackingActive) {
         trackingStep();
+        showTrackingStatus();
         return;
     }
     // The waiting continuation runs inside this emit.

@@ -68,6 +68,7 @@ void ShopWindow::skipStore()
         stopTracking();
         return;
     }
+    showTrackingStatus();
     gps->startUpdates();
     showPage(TrackingPage);
     showTrackedStoreMarks();
@@ -96,6 +97,7 @@ void ShopWindow::stopTracking()
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
+    showTrackingStatus();
     if (!gpsAutoStart) {
         gps->stopUpdates();
         hasGpsPosition = false;

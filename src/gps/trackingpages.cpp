@@ -281,6 +281,7 @@ void ShopWindow::startTracking()
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
     gps->startUpdates();
+    showTrackingStatus();
 }
 
 void ShopWindow::viewFilteredTracking()
