@@ -59,6 +59,8 @@ void ShopWindow::buildPages()
     buildReminderPage();
     buildCoordinatesPage();
     Q_ASSERT(pageStack->count() == PageCount);
+    wireKeyboard();
+    nameControls();
 
     setCentralWidget(pageStack);
     // A stack that replaces a visible one would otherwise show only at the next event loop turn.
@@ -77,6 +79,7 @@ QWidget *ShopWindow::addPage()
 void ShopWindow::showPage(int index)
 {
     pageStack->setCurrentIndex(index);
+    focusPageField(index);
 }
 
 int ShopWindow::currentPage() const

@@ -18,6 +18,7 @@ class QBoxLayout;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -80,6 +81,10 @@ public:
 protected:
     // Turns the pages between landscape and portrait.
     void resizeEvent(QResizeEvent *event) override;
+    // Escape and Return that no control took: the page's way back and its default button.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Space and Return on a list row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Emitted when a position arrives while a one-shot request waits; carries no data, the
@@ -264,6 +269,12 @@ private:
     void buildCoordinatesPage();
     void showPage(int index);
     int currentPage() const;
+    // Tab order as the pages are drawn, and the keys of the list rows.
+    void wireKeyboard();
+    // The name field of an edit page takes the focus as the page opens.
+    void focusPageField(int index);
+    // Names and tooltips for the controls that show no text.
+    void nameControls();
 
     // --- app: prompts ---
     void showMessage(const QString &title, const QString &text, const QString &picture,

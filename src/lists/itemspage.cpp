@@ -92,11 +92,13 @@ void ShopWindow::buildItemEditPage()
     auto *nameLabel = new QLabel(tr("Name"), page);
     itemNameEdit = new QLineEdit(page);
     itemNameEdit->setObjectName(QStringLiteral("itemNameEdit"));
+    nameLabel->setBuddy(itemNameEdit);
     itemNameEdit->setMaxLength(itemNameMaxLength);
     itemNameEdit->setAlignment(Qt::AlignCenter);
     auto *amountLabel = new QLabel(tr("Amount"), page);
     itemAmountSpin = new QSpinBox(page);
     itemAmountSpin->setObjectName(QStringLiteral("itemAmountSpin"));
+    amountLabel->setBuddy(itemAmountSpin);
     itemAmountSpin->setAlignment(Qt::AlignCenter);
     itemAmountSpin->setRange(1, 99);
     itemAmountSpin->setValue(1);

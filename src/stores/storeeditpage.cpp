@@ -45,14 +45,17 @@ void ShopWindow::buildStoreEditPage()
     auto *coordsCaption = new QLabel(tr("GPS"), page);
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
+    nameCaption->setBuddy(shopNameEdit);
     shopNameEdit->setAlignment(Qt::AlignCenter);
     shopNameEdit->setMaxLength(storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
     shopCategoryButton = new QPushButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
+    categoryCaption->setBuddy(shopCategoryButton);
     shopCategoryButton->setMaximumWidth(maxControlWidth);
     shopCoordsButton = new QPushButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
+    coordsCaption->setBuddy(shopCoordsButton);
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
