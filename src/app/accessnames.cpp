@@ -89,10 +89,13 @@ void ShopWindow::nameControls()
         if (field)
             field->setAccessibleName(name);
     }
-    for (const auto &[objectName, name] : QList<std::pair<const char *, QString>> {
-             { "messageScrollArea", tr("Message") }, { "optionsScrollArea", tr("Options") } }) {
-        if (auto *area
-            = pageStack->findChild<QAbstractScrollArea *>(QString::fromLatin1(objectName)))
-            area->setAccessibleName(name);
+    const QList<std::pair<const char *, QString>> areas = {
+        { "messageScrollArea", tr("Message") },
+        { "optionsScrollArea", tr("Options") },
+        { "manualFormTabs", tr("Coordinate form") },
+    };
+    for (const auto &[objectName, name] : areas) {
+        if (auto *w = pageStack->findChild<QWidget *>(QString::fromLatin1(objectName)))
+            w->setAccessibleName(name);
     }
 }
