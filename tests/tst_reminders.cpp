@@ -11,6 +11,7 @@
 #include "uidriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QLabel>
@@ -60,6 +61,8 @@ private slots:
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
     void runningTrackingShowsOnTheMainPageAndInTheTitle();
+    void trackingStatusCountsInRussian_data();
+    void trackingStatusCountsInRussian();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -442,6 +445,36 @@ void TstReminders::runningTrackingShowsOnTheMainPageAndInTheTitle()
     CLICK(window, "trackingBackButton");
     QVERIFY(!status->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova"));
+}
+
+void TstReminders::trackingStatusCountsInRussian_data()
+{
+    QTest::addColumn<int>("stores");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("1") << 1 << QStringLiteral("Отслеживается 1 магазин");
+    QTest::newRow("3") << 3 << QStringLiteral("Отслеживается 3 магазина");
+    QTest::newRow("5") << 5 << QStringLiteral("Отслеживается 5 магазинов");
+    QTest::newRow("21") << 21 << QStringLiteral("Отслеживается 21 магазин");
+}
+
+void TstReminders::trackingStatusCountsInRussian()
+{
+    QFETCH(int, stores);
+    QFETCH(QString, status);
+    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        QSKIP("this build reads its translation from a data directory that has none");
+    for (int id = 1; id <= stores; ++id) {
+        exec(QStringLiteral("insert into magazin values (%1, 'S%1', NULL, NULL)").arg(id));
+        exec(QStringLiteral("insert into gpscoord values (%1, 59.9, 10.7, 0)").arg(id));
+        exec(QStringLiteral("insert into shoplist values (%1, 'L%1', %1, 1)").arg(id));
+    }
+    QsSettings::instance().setLanguageId(2);
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QCOMPARE(probe->labelText("mainTrackingLabel"), status);
+    QVERIFY(window->windowTitle().endsWith(status));
 }
 
 KESTROVA_TEST_MAIN(TstReminders)
