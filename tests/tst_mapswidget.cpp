@@ -177,6 +177,7 @@ private slots:
     void zoomSteps_data();
     void zoomSteps();
     void zoomFetchesTheNewLevelAroundTheSameCentre();
+    void twoFingersPinchTheZoom();
     void attributionSitsOnAPaleBacking();
 
 private:
@@ -685,6 +686,43 @@ void TstMapsWidget::zoomFetchesTheNewLevelAroundTheSameCentre()
     // A tap on a zoom button is no press on the map: no menu is on its way.
     QTest::qWait(beyondHoldMs);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TstMapsWidget::twoFingersPinchTheZoom()
+{
+    // Inside a window, as on the map pages: the touches reach the view through its window.
+    QWidget window;
+    auto *view = new MapsWidget(&window);
+    view->setTrackMode(true);
+    view->setGeometry(0, 0, 400, 300);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointingDevice *screen = QTest::createTouchDevice();
+    const auto fingers = [&](QEventPoint::State state, int spread) {
+        auto touch = QTest::touchEvent(&window, screen);
+        const QPoint a(200 - spread, 150);
+        const QPoint b(200 + spread, 150);
+        if (state == QEventPoint::Pressed)
+            touch.press(0, a).press(1, b);
+        else if (state == QEventPoint::Updated)
+            touch.move(0, a).move(1, b);
+        else
+            touch.release(0, a).release(1, b);
+    };
+    // Fingers 90 px apart, spread to 360 px: two doublings, two levels in.
+    fingers(QEventPoint::Pressed, 45);
+    for (int spread = 55; spread <= 180; spread += 5)
+        fingers(QEventPoint::Updated, spread);
+    fingers(QEventPoint::Released, 180);
+    QTRY_COMPARE(view->zoomLevel(), 16);
+
+    // Together again to a quarter of the distance: two levels out.
+    fingers(QEventPoint::Pressed, 180);
+    for (int spread = 170; spread >= 45; spread -= 5)
+        fingers(QEventPoint::Updated, spread);
+    fingers(QEventPoint::Released, 45);
+    QTRY_COMPARE(view->zoomLevel(), 14);
 }
 
 void TstMapsWidget::attributionSitsOnAPaleBacking()

@@ -128,8 +128,11 @@ bool MapsWidget::event(QEvent *event)
     if (event->type() == QEvent::Gesture) {
         auto *gestures = static_cast<QGestureEvent *>(event);
         if (auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture))) {
-            if (pinch->state() == Qt::GestureStarted)
+            if (pinch->state() == Qt::GestureStarted) {
                 pinchStartZoom = mapCore->zoom;
+                // Two fingers are no finger resting on a spot.
+                tapTimer.stop();
+            }
             if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
                 setZoom(TileMath::zoomForScale(pinchStartZoom, pinch->totalScaleFactor()));
             gestures->accept(pinch);
