@@ -698,7 +698,9 @@ void TstMapsWidget::twoFingersPinchTheZoom()
     window.resize(400, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QPointingDevice *screen = QTest::createTouchDevice();
+    // The test owns the device it makes.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice *screen = device.get();
     const auto fingers = [&](QEventPoint::State state, int spread) {
         auto touch = QTest::touchEvent(&window, screen);
         const QPoint a(200 - spread, 150);
