@@ -178,6 +178,7 @@ private slots:
     void zoomSteps();
     void zoomFetchesTheNewLevelAroundTheSameCentre();
     void twoFingersPinchTheZoom();
+    void spaceOpensTheMenuOnTheMiddle();
     void attributionSitsOnAPaleBacking();
 
 private:
@@ -725,6 +726,28 @@ void TstMapsWidget::twoFingersPinchTheZoom()
         fingers(QEventPoint::Updated, spread);
     fingers(QEventPoint::Released, 45);
     QTRY_COMPARE(view->zoomLevel(), 14);
+}
+
+void TstMapsWidget::spaceOpensTheMenuOnTheMiddle()
+{
+    const auto view = makeView(false);
+    QVERIFY(view);
+    QSignalSpy markUpdated(view.get(), &MapsWidget::markUpdated);
+    // Pan a little by keys first, then place the pin without a pointer.
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    const qreal latitude = view->core()->latitude;
+    const qreal longitude = view->core()->longitude;
+    MenuWatcher watcher(0);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    QVERIFY(watcher.seen);
+    QCOMPARE(watcher.texts.first(), QStringLiteral("Set Coords"));
+    QCOMPARE(markUpdated.size(), 1);
+    const QPointF pin = view->core()->pixelOffset(markUpdated.first().at(0).toReal(),
+                                                  markUpdated.first().at(1).toReal());
+    QVERIFY2(pin.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(pin.x()).arg(pin.y())));
+    QCOMPARE(view->core()->latitude, latitude);
+    QCOMPARE(view->core()->longitude, longitude);
 }
 
 void TstMapsWidget::attributionSitsOnAPaleBacking()

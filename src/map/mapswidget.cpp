@@ -270,6 +270,17 @@ void MapsWidget::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Minus:
         zoomOut();
         break;
+    case Qt::Key_Space:
+    case Qt::Key_Menu: {
+        // The keyboard's way to the menu: it acts on the middle of the map, where the arrows
+        // have brought the spot the user wants.
+        pressPos = QPoint(width() / 2, height() / 2);
+        QPointer<MapsWidget> alive(this);
+        showContextMenu();
+        if (alive)
+            update();
+        break;
+    }
     default:
         QWidget::keyPressEvent(event);
     }
