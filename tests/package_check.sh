@@ -67,7 +67,9 @@ else
     echo "kestrova --version said '$answer'"
     fail=1
 fi
-if grep -qaF /usr/share/kestrova/ "$unpacked/usr/bin/kestrova"; then
+# The path is compiled in as a UTF-16 string literal.
+utf16=$(printf '%s' /usr/share/kestrova/ | sed 's/./&\\x00/g')
+if LC_ALL=C grep -qaP "$utf16" "$unpacked/usr/bin/kestrova"; then
     echo "ok: reads its data from /usr/share/kestrova/"
 else
     echo "the program does not look for its data in /usr/share/kestrova/"
