@@ -287,18 +287,18 @@ void TstCoordinates::hemisphereButtonsToggle()
     auto *lat = probe->child<QPushButton>("latHemisphereButton");
     auto *lon = probe->child<QPushButton>("lonHemisphereButton");
     probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
-    QCOMPARE(lat->text(), QStringLiteral("S"));
-    QCOMPARE(lon->text(), QStringLiteral("W"));
-    CLICK(window, "latHemisphereButton");
-    CLICK(window, "lonHemisphereButton");
+    // A new store starts at zero, north and east.
     QCOMPARE(lat->text(), QStringLiteral("N"));
     QCOMPARE(lon->text(), QStringLiteral("E"));
+    CLICK(window, "latHemisphereButton");
+    CLICK(window, "lonHemisphereButton");
+    QCOMPARE(lat->text(), QStringLiteral("S"));
+    QCOMPARE(lon->text(), QStringLiteral("W"));
     QTest::keyClicks(field("latDegreesEdit"), "10");
     QTest::keyClicks(field("lonDegreesEdit"), "20");
-    CLICK(window, "latHemisphereButton");
     probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(0);
     QCOMPARE(field("latitudeEdit")->text(), QStringLiteral("-10.000000"));
-    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("20.000000"));
+    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("-20.000000"));
 }
 
 void TstCoordinates::outOfRangeIsRefused()
