@@ -486,8 +486,7 @@ void TstCoordinates::storeSaveKeepsPointsOnTheGlobe()
     QCOMPARE(storedCoordinates(), stored);
     if (stored == QLatin1String("(none)")) {
         QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
-        QCOMPARE(probe->labelText("messageTitleLabel"),
-                 QStringLiteral("Coordinates out of Range"));
+        QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates out of Range"));
         QCOMPARE(Sql::value("select count(*) from magazin").toInt(), 0);
     } else {
         QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
