@@ -34,7 +34,7 @@ private slots:
     void trackedMapShowsEveryTrackedStore();
     void trackedMapWithoutAPositionCentresOnTheNearestStore();
     void zoomIsKeptPerViewAcrossARebuild();
-    void trackingStepMovesTheMapButKeepsTheOrder();
+    void trackingStepOnTheMapKeepsTheOrderCurrent();
     void gotoStoreWithAnEmptySetDoesNothing();
     void coordinatesMapStartsAtTheLastPosition();
     void coordinatesMapShowsTheStoredStore();
@@ -188,7 +188,7 @@ void TstMapPages::zoomIsKeptPerViewAcrossARebuild()
     QCOMPARE(core("trackedMap")->zoom, 12);
 }
 
-void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
+void TstMapPages::trackingStepOnTheMapKeepsTheOrderCurrent()
 {
     QSqlDatabase::database();
     makeWindow();
@@ -205,14 +205,21 @@ void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
     CLICK(window, "trackingViewButton");
     QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
     CLICK(window, "trackedMapButton");
-    // North of "Far" now; the map follows, the order waits.
+    // North of "Far" now; the map follows, and so does the order, though the rows wait.
     window->gpsAcquired(10.7, 59.96, 0);
     QCOMPARE(core("trackedMap")->latitude, 59.96);
     QCOMPARE(core("trackedMap")->gpsMarkLatitude, 59.96);
     QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
-    // "Goto Store" centres on the nearest by the last computed order.
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
+    // The full-size pin goes to the nearest by this position, the other one is drawn small.
+    QCOMPARE(core("trackedMap")->storeMarkLatitude, 59.95);
+    QCOMPARE(core("trackedMap")->otherStoreMarks, QList<QPointF>({ QPointF(59.91, 10.7) }));
+    // "Goto Store" centres on the nearest by this position.
     QMetaObject::invokeMethod(window, "mapTrackCenterByStore");
-    QCOMPARE(core("trackedMap")->latitude, 59.91);
+    QCOMPARE(core("trackedMap")->latitude, 59.95);
+    // Walking up to it with the map still open rings.
+    window->gpsAcquired(10.7, 59.951, 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
 }
 
 void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()
