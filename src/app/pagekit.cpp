@@ -1,5 +1,6 @@
 #include "pagekit.h"
 
+#include "elidingbutton.h"
 #include "qskineticscroller.h"
 #include "qslistdelegate.h"
 
@@ -25,7 +26,7 @@ QFrame *separator(QWidget *parent, QFrame::Shape shape)
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &text,
                     const QString &icon, QSize iconSize)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new ElidingButton(text, parent);
     b->setObjectName(objectName);
     if (!icon.isEmpty()) {
         b->setIcon(QIcon(icon));

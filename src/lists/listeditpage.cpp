@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "database.h"
+#include "elidingbutton.h"
 #include "listlogic.h"
 #include "pagekit.h"
 
@@ -38,12 +39,12 @@ void ShopWindow::buildListEditPage()
     listCaptionEdit = new QLineEdit(page);
     listCaptionEdit->setObjectName(QStringLiteral("listCaptionEdit"));
     auto *storeLabel = new QLabel(tr("Store"), page);
-    listStoreButton = new QPushButton(textNotSelected, page);
+    listStoreButton = new ElidingButton(textNotSelected, page);
     listStoreButton->setObjectName(QStringLiteral("listStoreButton"));
     auto *stateLabel = new QLabel(tr("State"), page);
     listEditStateLabel = new QLabel(QStringLiteral("unknown"), page);
     listEditStateLabel->setObjectName(QStringLiteral("listEditStateLabel"));
-    listResetButton = new QPushButton(tr("Reset"), page);
+    listResetButton = new ElidingButton(tr("Reset"), page);
     listResetButton->setObjectName(QStringLiteral("listResetButton"));
     listResetButton->setEnabled(false);
 
@@ -61,6 +62,7 @@ void ShopWindow::buildListEditPage()
     listStoreButton->setMaximumWidth(maxControlWidth);
     listEditStateLabel->setSizePolicy(wide);
     listEditStateLabel->setAlignment(Qt::AlignCenter);
+    listEditStateLabel->setWordWrap(true);
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
                            { listSaveButton, listDeleteButton, listResetButton });
     PageKit::alignCaptions(pageStack->font(), { captionLabel, storeLabel, stateLabel });

@@ -2,6 +2,7 @@
 
 #include "coordforms.h"
 #include "mapswidget.h"
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qssettings.h"
 
@@ -88,7 +89,7 @@ void ShopWindow::buildCoordinatesPage()
     gpsLongitudeLabel = new QLabel(QStringLiteral("0.0"), gpsTab);
     gpsLongitudeLabel->setObjectName(QStringLiteral("gpsLongitudeLabel"));
     gpsLongitudeLabel->setAlignment(Qt::AlignCenter);
-    auto *getFromGps = new QPushButton(tr("Get from GPS"), gpsTab);
+    auto *getFromGps = new ElidingButton(tr("Get from GPS"), gpsTab);
     getFromGps->setObjectName(QStringLiteral("getFromGpsButton"));
     connect(getFromGps, &QPushButton::clicked, this, &ShopWindow::btnGetGpsClicked);
     auto *latRow = new QHBoxLayout;
@@ -135,12 +136,12 @@ void ShopWindow::buildCoordinatesPage()
     latDegreesEdit = coordinateField(dmsTab, QStringLiteral("latDegreesEdit"), degreesPattern);
     latMinutesEdit = coordinateField(dmsTab, QStringLiteral("latMinutesEdit"), minutesPattern);
     latSecondsEdit = coordinateField(dmsTab, QStringLiteral("latSecondsEdit"), secondsPattern);
-    latHemisphereButton = new QPushButton(tr("S"), dmsTab);
+    latHemisphereButton = new ElidingButton(tr("S"), dmsTab);
     latHemisphereButton->setObjectName(QStringLiteral("latHemisphereButton"));
     lonDegreesEdit = coordinateField(dmsTab, QStringLiteral("lonDegreesEdit"), degreesPattern);
     lonMinutesEdit = coordinateField(dmsTab, QStringLiteral("lonMinutesEdit"), minutesPattern);
     lonSecondsEdit = coordinateField(dmsTab, QStringLiteral("lonSecondsEdit"), secondsPattern);
-    lonHemisphereButton = new QPushButton(tr("W"), dmsTab);
+    lonHemisphereButton = new ElidingButton(tr("W"), dmsTab);
     lonHemisphereButton->setObjectName(QStringLiteral("lonHemisphereButton"));
     connect(latHemisphereButton, &QPushButton::clicked, this, &ShopWindow::latBtnSwitch);
     connect(lonHemisphereButton, &QPushButton::clicked, this, &ShopWindow::lonBtnSwitch);

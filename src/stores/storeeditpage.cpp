@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "database.h"
+#include "elidingbutton.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -48,10 +49,10 @@ void ShopWindow::buildStoreEditPage()
     shopNameEdit->setAlignment(Qt::AlignCenter);
     shopNameEdit->setMaxLength(storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
-    shopCategoryButton = new QPushButton(textClickToSelect, page);
+    shopCategoryButton = new ElidingButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
     shopCategoryButton->setMaximumWidth(maxControlWidth);
-    shopCoordsButton = new QPushButton(tr("set Coords"), page);
+    shopCoordsButton = new ElidingButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
