@@ -56,7 +56,6 @@ void ShopWindow::buildListEditPage()
     const QSizePolicy wide(QSizePolicy::Expanding, QSizePolicy::Preferred);
     listCaptionEdit->setSizePolicy(wide);
     listCaptionEdit->setAlignment(Qt::AlignCenter);
-    listCaptionEdit->setMaxLength(listCaptionMaxLength);
     listCaptionEdit->setMaximumWidth(maxControlWidth);
     listStoreButton->setSizePolicy(wide);
     listStoreButton->setMaximumWidth(maxControlWidth);
@@ -65,6 +64,7 @@ void ShopWindow::buildListEditPage()
     listEditStateLabel->setWordWrap(true);
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
                            { listSaveButton, listDeleteButton, listResetButton });
+    PageKit::oneLineTall({ listCaptionEdit });
     PageKit::alignCaptions(pageStack->font(), { captionLabel, storeLabel, stateLabel });
 
     auto *head = new QHBoxLayout;
@@ -77,6 +77,7 @@ void ShopWindow::buildListEditPage()
     auto *captionRow = new QHBoxLayout;
     captionRow->addWidget(captionLabel);
     captionRow->addWidget(listCaptionEdit);
+    captionRow->addWidget(PageKit::nameCounter(listCaptionEdit, listCaptionMaxLength));
     auto *storeRow = new QHBoxLayout;
     storeRow->addWidget(storeLabel);
     storeRow->addWidget(listStoreButton);
@@ -161,6 +162,8 @@ void ShopWindow::createShopList()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(listCaptionEdit, listCaptionMaxLength))
+        return;
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist);
     if (!KestrovaDb::exec(QStringLiteral("insert into shoplist values (?, ?, ?, ?)"),
                           { id, caption, currentStoreId, int(ListLogic::Empty) })) {
@@ -192,6 +195,8 @@ void ShopWindow::updateShopList()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(listCaptionEdit, listCaptionMaxLength))
+        return;
     if (!KestrovaDb::exec(
             QStringLiteral("update shoplist set name = ?, magazinid = ? where id = ?"),
             { caption, currentStoreId, editedListId })) {

@@ -47,7 +47,6 @@ void ShopWindow::buildStoreEditPage()
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
     shopNameEdit->setAlignment(Qt::AlignCenter);
-    shopNameEdit->setMaxLength(storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
     shopCategoryButton = new ElidingButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
@@ -68,6 +67,7 @@ void ShopWindow::buildStoreEditPage()
     connect(deleteShopButton, &QPushButton::clicked, this, &ShopWindow::deleteShopClicked);
     PageKit::growVertically(
         { shopNameEdit, shopCategoryButton, shopCoordsButton, saveShopButton, deleteShopButton });
+    PageKit::oneLineTall({ shopNameEdit });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(shopEditIconLabel);
@@ -77,7 +77,9 @@ void ShopWindow::buildStoreEditPage()
     header->addWidget(back);
 
     auto *fields = new QBoxLayout(QBoxLayout::TopToBottom);
-    fields->addLayout(fieldBlock(nameCaption, shopNameEdit));
+    QBoxLayout *nameBlock = fieldBlock(nameCaption, shopNameEdit);
+    nameBlock->addWidget(PageKit::nameCounter(shopNameEdit, storeNameMaxLength));
+    fields->addLayout(nameBlock);
     fields->addWidget(PageKit::separator(page));
     fields->addLayout(fieldBlock(categoryCaption, shopCategoryButton));
     fields->addWidget(PageKit::separator(page));
@@ -196,6 +198,8 @@ void ShopWindow::addShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
     const QVariant category = shopCategoryValue();
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Magazin);
     // The store and its coordinates land together.
@@ -228,6 +232,8 @@ void ShopWindow::editShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
     const QVariant category = shopCategoryValue();
     const int id = editedStoreId;
     const bool saved = KestrovaDb::inTransaction([&] {

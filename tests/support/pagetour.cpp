@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 
 namespace PageTour {
 
@@ -78,6 +80,13 @@ void walk(ShopWindow &window, const Visitor &visit)
     probe.child<QListWidget>("itemsList")->setCurrentRow(0);
     call("fillItemEditPage");
     visit(QStringLiteral("itemedit"));
+    // What the page says to a name over the limit and an amount it cannot take.
+    probe.child<QLineEdit>("itemNameEdit")
+        ->setText(QStringLiteral("Wholegrain sourdough loaf, sliced"));
+    probe.child<QSpinBox>("itemAmountSpin")
+        ->findChild<QLineEdit *>()
+        ->setText(QStringLiteral("250"));
+    visit(QStringLiteral("itemedit-refused"));
     call("addShoppingItemCancelClicked");
     call("cancelShoppingItemsClicked");
     call("startShopping");
@@ -111,6 +120,8 @@ void walk(ShopWindow &window, const Visitor &visit)
 
     call("manualEnterGps");
     call("showGpsEditPage");
+    // A key the field cannot take brings its note.
+    QTest::keyClick(probe.child<QLineEdit>("latitudeEdit"), Qt::Key_X);
     visit(QStringLiteral("coordsdecimal"));
     probe.child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
     visit(QStringLiteral("coordsdms"));
