@@ -9,9 +9,14 @@
 
 #include "elidingbutton.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QStyleOptionButton>
 #include <QToolTip>
 
 class TstTextFit : public QObject
@@ -29,9 +34,16 @@ private slots:
     void elidedButtonShowsWholeTextOnHover();
     void everyPageFits_data();
     void everyPageFits();
+    void controlsFitAFinger_data();
+    void controlsFitAFinger();
 
 private:
+    // A window of that language and size walked through every page; current is the page
+    // shown while visit runs.
+    void tour(int language, QSize size, const PageTour::Visitor &visit);
+
     TestHome &home;
+    QWidget *current = nullptr;
 };
 
 // The check itself: it must see a cut button and label, and pass what elides or wraps.
@@ -117,11 +129,8 @@ void TstTextFit::everyPageFits_data()
     QTest::newRow("Russian, portrait") << 2 << QSize(480, 800);
 }
 
-void TstTextFit::everyPageFits()
+void TstTextFit::tour(int language, QSize size, const PageTour::Visitor &visit)
 {
-    QFETCH(int, language);
-    QFETCH(QSize, size);
-
     home.wipe();
     QsSettings::instance().setLanguageId(language);
     // No receiver: the tour hands the window its positions itself.
@@ -132,24 +141,96 @@ void TstTextFit::everyPageFits()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     PageTour::seed();
     ShopWindowProbe probe(window);
-    // The check means nothing in Russian unless the translation is really loaded.
+    // The checks mean nothing in Russian unless the translation is really loaded.
     const QString shopping = probe.child<QPushButton>("mainShoppingButton")->text();
     QCOMPARE(shopping, language == 2 ? QStringLiteral("Покупки") : QStringLiteral("Shopping"));
 
-    QStringList findings;
     int stops = 0;
     PageTour::walk(window, [&](const QString &stop) {
         ++stops;
         QCoreApplication::processEvents();
-        if (window.size() != size)
-            findings << QStringLiteral("%1: the window grew to %2x%3")
-                            .arg(stop)
-                            .arg(window.width())
-                            .arg(window.height());
-        for (const QString &finding : TextFit::clipped(probe.stack()->currentWidget()))
-            findings << stop + QStringLiteral(": ") + finding;
+        current = probe.stack()->currentWidget();
+        visit(stop);
     });
     QVERIFY(stops >= 20);
+    current = nullptr;
+}
+
+void TstTextFit::everyPageFits()
+{
+    QFETCH(int, language);
+    QFETCH(QSize, size);
+
+    QStringList findings;
+    tour(language, size, [&](const QString &stop) {
+        QWidget *window = current->window();
+        if (window->size() != size)
+            findings << QStringLiteral("%1: the window grew to %2x%3")
+                            .arg(stop)
+                            .arg(window->width())
+                            .arg(window->height());
+        for (const QString &finding : TextFit::clipped(current))
+            findings << stop + QStringLiteral(": ") + finding;
+    });
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+}
+
+void TstTextFit::controlsFitAFinger_data()
+{
+    everyPageFits_data();
+}
+
+void TstTextFit::controlsFitAFinger()
+{
+    QFETCH(int, language);
+    QFETCH(QSize, size);
+
+    QStringList findings;
+    int indicators = 0;
+    int fields = 0;
+    tour(language, size, [&](const QString &stop) {
+        const auto say = [&](const QWidget *widget, const QString &what) {
+            findings << QStringLiteral("%1: %2 %3").arg(stop, widget->objectName(), what);
+        };
+        // One line tall: a field never takes the height its row happens to have.
+        for (QWidget *field : current->findChildren<QWidget *>()) {
+            const bool lineEdit = qobject_cast<QLineEdit *>(field)
+                && !qobject_cast<QAbstractSpinBox *>(field->parentWidget());
+            if (!field->isVisible() || !(lineEdit || qobject_cast<QAbstractSpinBox *>(field)))
+                continue;
+            ++fields;
+            if (field->height() > field->sizeHint().height() + 1)
+                say(field,
+                    QStringLiteral("is %1 px tall for one line of %2")
+                        .arg(field->height())
+                        .arg(field->sizeHint().height()));
+        }
+        for (QAbstractButton *button : current->findChildren<QAbstractButton *>()) {
+            const bool check = qobject_cast<QCheckBox *>(button);
+            if (!button->isVisible() || !(check || qobject_cast<QRadioButton *>(button)))
+                continue;
+            ++indicators;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect indicator = button->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
+                button);
+            if (indicator.width() < 32 || indicator.height() < 32 || button->height() < 32)
+                say(button,
+                    QStringLiteral("has a %1x%2 indicator in a %3 px row")
+                        .arg(indicator.width())
+                        .arg(indicator.height())
+                        .arg(button->height()));
+        }
+        for (const char *name : { "itemAmountLessButton", "itemAmountMoreButton" }) {
+            auto *step = current->findChild<QPushButton *>(QLatin1String(name));
+            if (step && step->isVisible() && (step->width() < 48 || step->height() < 48))
+                say(step, QStringLiteral("is %1x%2").arg(step->width()).arg(step->height()));
+        }
+    });
+    // The tour met them: options' boxes, tracking's and options' radios, every name field.
+    QVERIFY(indicators >= 6);
+    QVERIFY(fields >= 6);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

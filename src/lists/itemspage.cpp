@@ -146,7 +146,8 @@ void ShopWindow::buildItemEditPage()
     itemNameEdit->setAlignment(Qt::AlignCenter);
     QLabel *nameCounter = PageKit::nameCounter(itemNameEdit, itemNameMaxLength);
     auto *amountLabel = new QLabel(tr("Amount"), page);
-    itemAmountSpin = new AmountSpinBox(page);
+    auto *amountSpin = new AmountSpinBox(page);
+    itemAmountSpin = amountSpin;
     itemAmountSpin->setObjectName(QStringLiteral("itemAmountSpin"));
     itemAmountSpin->setAlignment(Qt::AlignCenter);
     itemAmountSpin->setRange(amountMinimum, amountMaximum);
@@ -174,7 +175,7 @@ void ShopWindow::buildItemEditPage()
     amountNote->setAlignment(Qt::AlignCenter);
     amountNote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     showAmountCheck(amountNote, itemAmountSpin->text());
-    connect(itemAmountSpin, &QSpinBox::textChanged, amountNote,
+    connect(amountSpin, &AmountSpinBox::typedTextChanged, amountNote,
             [amountNote](const QString &text) { showAmountCheck(amountNote, text); });
 
     connect(back, &QPushButton::clicked, this, &ShopWindow::addShoppingItemCancelClicked);

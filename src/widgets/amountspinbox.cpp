@@ -15,6 +15,7 @@ constexpr int typedLengthLimit = 16;
 AmountSpinBox::AmountSpinBox(QWidget *parent)
     : QSpinBox(parent)
 {
+    connect(lineEdit(), &QLineEdit::textChanged, this, &AmountSpinBox::typedTextChanged);
 }
 
 bool AmountSpinBox::holdsAmount() const
@@ -24,11 +25,16 @@ bool AmountSpinBox::holdsAmount() const
 
 QValidator::State AmountSpinBox::validate(QString &input, int &pos) const
 {
-    const QValidator::State state = QSpinBox::validate(input, pos);
-    if (state != QValidator::Invalid)
-        return state;
+    // Only a plain whole number in the range is taken; the spin box alone would also read
+    // "1,5" as 15, taking the decimal comma for a thousands separator.
+    const bool amount
+        = ListLogic::readAmount(input, minimum(), maximum()).check == ListLogic::Amount::Valid;
+    if (amount && QSpinBox::validate(input, pos) == QValidator::Acceptable)
+        return QValidator::Acceptable;
     return input.size() <= typedLengthLimit ? QValidator::Intermediate : QValidator::Invalid;
 }
+
+void AmountSpinBox::fixup(QString &) const { }
 
 void AmountSpinBox::focusOutEvent(QFocusEvent *event)
 {

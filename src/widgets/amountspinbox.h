@@ -15,8 +15,14 @@ public:
     // Whether the text is a whole number within the range.
     bool holdsAmount() const;
 
+signals:
+    // Every change of the text, also to one that is no amount (textChanged is silent then).
+    void typedTextChanged(const QString &text);
+
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
+    // Leaves the text alone: the spin box's own fixup drops "," as a thousands separator.
+    void fixup(QString &input) const override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
