@@ -68,6 +68,12 @@ void walk(ShopWindow &window, const Visitor &visit)
     probe.currentShopListId() = 1;
     call("buyClicked");
     visit(QStringLiteral("shopping"));
+    // The longest state name, on a list whose store's name holds "&".
+    probe.currentShopListId() = 2;
+    call("buyClicked");
+    visit(QStringLiteral("shopping-unchecked"));
+    probe.currentShopListId() = 1;
+    call("buyClicked");
     help("shopListPageHelp", QStringLiteral("help-shopping"));
     call("showShoppingLists");
     visit(QStringLiteral("lists"));
@@ -137,10 +143,21 @@ void walk(ShopWindow &window, const Visitor &visit)
     call("saveEnteredGps");
     visit(QStringLiteral("warning"));
     call("messageBoxOkClicked");
-    call("backToShopEdit");
+    probe.child<QLineEdit>("latitudeEdit")->setText(QStringLiteral("59.9139"));
+    call("saveEnteredGps");
+    visit(QStringLiteral("storeedit-coordsset"));
     call("addShopCancelClicked");
     call("backClicked");
 
+    // Nothing chosen yet: both selectors read "(click to select)".
+    const int category = probe.currentCategoryId();
+    const int store = probe.currentStoreId();
+    probe.currentCategoryId() = 0;
+    probe.currentStoreId() = 0;
+    call("trackingClicked");
+    visit(QStringLiteral("tracking-unselected"));
+    probe.currentCategoryId() = category;
+    probe.currentStoreId() = store;
     call("trackingClicked");
     probe.child<QRadioButton>("trackByStoreRadio")->setChecked(true);
     visit(QStringLiteral("tracking"));
