@@ -46,6 +46,8 @@ private slots:
     void refusedDeleteKeepsTheList();
     void tickingMovesRowsAndWritesAtOnce();
     void finishingGivesStateThree();
+    void boughtFlagsOfOtherProgramsCount_data();
+    void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
     void byStoreListsEveryListOfTheStore();
 
@@ -622,6 +624,32 @@ void TstLists::finishingGivesStateThree()
     CLICK(window, "doShoppingBackButton");
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 3);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
+void TstLists::boughtFlagsOfOtherProgramsCount_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("state");
+    QTest::newRow("2") << "2" << 3;
+    QTest::newRow("text true") << "'true'" << 3;
+    QTest::newRow("text yes") << "'yes'" << 3;
+    QTest::newRow("text 0") << "'0'" << 2;
+    QTest::newRow("text false") << "'false'" << 2;
+}
+
+// The state reads each flag as a boolean: whatever another program wrote for "bought" counts.
+void TstLists::boughtFlagsOfOtherProgramsCount()
+{
+    QFETCH(QString, flag);
+    QFETCH(int, state);
+    seed();
+    exec("update purchase set checkstate = 1 where id in (4, 6)");
+    exec(QStringLiteral("update purchase set checkstate = %1 where id = 5").arg(flag));
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    CLICK(window, "doShoppingOkButton");
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), state);
 }
 
 void TstLists::startWithoutListLeadsThroughTheListsPage()

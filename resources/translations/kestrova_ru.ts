@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: kestrova [options]</source>
+        <translation>Использование: kestrova [параметры]</translation>
+    </message>
+    <message>
+        <source>Shopping lists, stores and reminders near the stores you need.</source>
+        <translation>Списки покупок, магазины и напоминания рядом с нужными магазинами.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Показать эту справку и выйти.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Показать версию и выйти.</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s own options, such as -platform and -style, are passed on to Qt.</source>
+        <translation>Собственные параметры Qt, например -platform и -style, передаются Qt.</translation>
+    </message>
+    <message>
+        <source>(see &apos;kestrova --help&apos;)</source>
+        <translation>(см. «kestrova --help»)</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>неизвестный параметр «%1»</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>лишний аргумент «%1»</translation>
+    </message>
+    <message>
+        <source>no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>нет доступного дисплея (не задан ни DISPLAY, ни WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <source>no display available for the platform &apos;%1&apos;</source>
+        <translation>нет доступного дисплея для платформы «%1»</translation>
+    </message>
+</context>
+<context>
     <name>MapsWidget</name>
     <message>
         <source>Goto Store</source>

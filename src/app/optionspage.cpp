@@ -138,6 +138,8 @@ void ShopWindow::optionsClicked()
 {
     if (!gpsAvailable) {
         gpsEnabled = false;
+        // Unchecked too, so OK stores what the page shows; the cascade clears the two below.
+        gpsEnabledCheck->setChecked(false);
         gpsEnabledCheck->setEnabled(false);
         gpsAutoStartCheck->setEnabled(false);
     } else {
@@ -153,7 +155,7 @@ void ShopWindow::optionsClicked()
     else
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
-    soundFileButton->setText(QFileInfo(soundFileName).fileName());
+    PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     switch (languageId) {
     case 0:
@@ -197,7 +199,7 @@ void ShopWindow::chooseSoundFile()
     if (chosen.isEmpty())
         return;
     editedSoundFileName = chosen;
-    soundFileButton->setText(QFileInfo(chosen).fileName().left(soundButtonTextLength));
+    PageKit::setNameText(soundFileButton, QFileInfo(chosen).fileName().left(soundButtonTextLength));
 }
 
 void ShopWindow::saveSettings()
@@ -229,4 +231,6 @@ void ShopWindow::saveSettings()
         oldStack->deleteLater();
     buildPages();
     showMaximized();
+    // The new pages come in their builders' arrangement; the window's shape has not changed.
+    applyOrientation(height() >= width());
 }

@@ -41,6 +41,16 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
     return b;
 }
 
+void setNameText(QPushButton *button, const QString &name)
+{
+    button->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+QString nameText(const QPushButton *button)
+{
+    return button->text().replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
 QPixmap scaledPicture(const QString &path, QSize size)
 {
     QImageReader reader(path);

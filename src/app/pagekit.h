@@ -27,6 +27,11 @@ QFrame *separator(QWidget *parent, QFrame::Shape shape = QFrame::HLine);
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &text,
                     const QString &icon, QSize iconSize = actionIconSize);
 
+// A user's name on a button, shown as typed: a bare "&" would mark a shortcut and vanish.
+void setNameText(QPushButton *button, const QString &name);
+// The name setNameText put on the button.
+QString nameText(const QPushButton *button);
+
 // The picture scaled to size (aspect kept, fast); null if it is missing or broken.
 QPixmap scaledPicture(const QString &path, QSize size);
 

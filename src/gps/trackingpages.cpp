@@ -193,7 +193,7 @@ void ShopWindow::trackingClicked()
         QSqlQuery store;
         store.exec(QStringLiteral("select name from magazin where id = %1").arg(currentStoreId));
         if (store.next())
-            trackStoreButton->setText(store.value(0).toString());
+            PageKit::setNameText(trackStoreButton, store.value(0).toString());
     }
     trackCategoryButton->setText(textClickToSelect);
     if (currentCategoryId > 0) {
@@ -201,7 +201,7 @@ void ShopWindow::trackingClicked()
         category.exec(
             QStringLiteral("select name from category where id = %1").arg(currentCategoryId));
         if (category.next())
-            trackCategoryButton->setText(category.value(0).toString());
+            PageKit::setNameText(trackCategoryButton, category.value(0).toString());
     }
     showPage(TrackingPage);
 }
@@ -226,12 +226,13 @@ bool ShopWindow::buildTrackedStores()
         trackedStores = Tracking::firstRecord(query, trackStoreId);
         if (trackedStores.isEmpty())
             return false;
-        trackedCaptionLabel->setText(tr("Store: %1").arg(trackStoreButton->text()));
+        trackedCaptionLabel->setText(tr("Store: %1").arg(PageKit::nameText(trackStoreButton)));
         return true;
     }
     if (trackByCategoryRadio->isChecked()) {
         statement = Tracking::byCategoryQuery(currentCategoryId);
-        trackedCaptionLabel->setText(tr("By category: %1").arg(trackCategoryButton->text()));
+        trackedCaptionLabel->setText(
+            tr("By category: %1").arg(PageKit::nameText(trackCategoryButton)));
     }
     if (trackAllRadio->isChecked()) {
         statement = Tracking::allStoresQuery();
@@ -342,14 +343,17 @@ void ShopWindow::trackingListShow()
 
 void ShopWindow::trackingStep()
 {
-    if (currentPage() != TrackedStoresPage) {
-        updateTrackedDistances();
-    } else if (trackedViewStack->currentIndex() == trackedMapPage) {
-        // The map follows the position; the order keeps the last computed distances.
-        trackedMap->setCenter(currentLatitude, currentLongitude);
-        trackedMap->showGpsMark(currentLatitude, currentLongitude);
-    } else {
+    const bool onTrackedPage = currentPage() == TrackedStoresPage;
+    if (onTrackedPage && trackedViewStack->currentIndex() != trackedMapPage) {
         viewFilteredTracking();
+    } else {
+        // Whatever is shown, the reminder decides on this position's distances.
+        updateTrackedDistances();
+        if (onTrackedPage) {
+            // The map follows the position; only the list's rows are left as they are.
+            trackedMap->setCenter(currentLatitude, currentLongitude);
+            trackedMap->showGpsMark(currentLatitude, currentLongitude);
+        }
     }
 
     if (Tracking::shouldRemind(trackedStores))

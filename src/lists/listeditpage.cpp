@@ -138,7 +138,7 @@ void ShopWindow::listPropertiesEditClicked()
     if (list.next()) {
         currentStoreId = list.value(QStringLiteral("magazinid")).toInt();
         listCaptionEdit->setText(list.value(QStringLiteral("name")).toString());
-        listStoreButton->setText(listStoreLabel->text());
+        PageKit::setNameText(listStoreButton, listStoreLabel->text());
         const int state = list.value(QStringLiteral("state")).toInt();
         listEditStateLabel->setText(listStateName(state));
         listResetButton->setEnabled(state == ListLogic::ActivePartial
@@ -175,7 +175,7 @@ void ShopWindow::createShopList()
     auto *row = new QListWidgetItem(caption);
     row->setData(Qt::UserRole, id);
     if (currentStoreId != 0)
-        row->setData(Qt::UserRole + 1, listStoreButton->text());
+        row->setData(Qt::UserRole + 1, PageKit::nameText(listStoreButton));
     shopListsList->addItem(row);
     shopListsList->setCurrentItem(row);
 

@@ -163,9 +163,9 @@ void ShopWindow::selectCategoryClicked()
     }
     currentCategoryId = item->data(Qt::UserRole).toInt();
     if (categoryListReturnPage == TrackingPage && trackCategoryButton)
-        trackCategoryButton->setText(item->text());
+        PageKit::setNameText(trackCategoryButton, item->text());
     else if (categoryListReturnPage == StoreEditPage)
-        shopCategoryButton->setText(item->text());
+        PageKit::setNameText(shopCategoryButton, item->text());
     showPage(categoryListReturnPage);
 }
 

@@ -195,6 +195,9 @@ void ShopWindow::buildCoordinatesPage()
         = coordinateField(dmsTab, QStringLiteral("lonSecondsEdit"), secondsPattern, dmsNote);
     lonHemisphereButton = new ElidingButton(tr("W"), dmsTab);
     lonHemisphereButton->setObjectName(QStringLiteral("lonHemisphereButton"));
+    for (QLineEdit *field : { latDegreesEdit.data(), latMinutesEdit.data(), latSecondsEdit.data(),
+                              lonDegreesEdit.data(), lonMinutesEdit.data(), lonSecondsEdit.data() })
+        connect(field, &QLineEdit::textEdited, this, [this] { dmsTyped = true; });
     connect(latHemisphereButton, &QPushButton::clicked, this, &ShopWindow::latBtnSwitch);
     connect(lonHemisphereButton, &QPushButton::clicked, this, &ShopWindow::lonBtnSwitch);
     const auto dmsRow = [dmsTab](QLineEdit *degrees, QLineEdit *minutes, QLineEdit *seconds,
@@ -306,9 +309,11 @@ void ShopWindow::manualEnterGps()
         gpsStatusLabel->setText(tr("Current store Coordinates"));
         gpsLongitudeLabel->setText(longitudeEdit->text());
         gpsLatitudeLabel->setText(latitudeEdit->text());
-        decimalToDms();
         coordsShown = true;
     }
+    // Both forms show this store's coordinates, or none; an earlier store's leftovers in the
+    // degrees form would otherwise be taken by Set.
+    decimalToDms();
     showPage(CoordinatesPage);
 }
 
@@ -361,6 +366,7 @@ void ShopWindow::gpsEditPageChanged(int aIndex)
 
 void ShopWindow::decimalToDms()
 {
+    dmsTyped = false;
     CoordForms::Dms lat { latDegreesEdit->text(), latMinutesEdit->text(), latSecondsEdit->text(),
                           latHemisphereButton->text() };
     if (CoordForms::decimalToDms(latitudeEdit->text(), Axis::Latitude, lat)) {
@@ -381,6 +387,7 @@ void ShopWindow::decimalToDms()
 
 void ShopWindow::dmsToDecimal()
 {
+    dmsTyped = false;
     QString decimal;
     if (CoordForms::dmsToDecimal({ latDegreesEdit->text(), latMinutesEdit->text(),
                                    latSecondsEdit->text(), latHemisphereButton->text() },
@@ -394,12 +401,14 @@ void ShopWindow::dmsToDecimal()
 
 void ShopWindow::latBtnSwitch()
 {
+    dmsTyped = true;
     latHemisphereButton->setText(
         CoordForms::toggledHemisphere(latHemisphereButton->text(), Axis::Latitude));
 }
 
 void ShopWindow::lonBtnSwitch()
 {
+    dmsTyped = true;
     lonHemisphereButton->setText(
         CoordForms::toggledHemisphere(lonHemisphereButton->text(), Axis::Longitude));
 }
@@ -438,7 +447,9 @@ void ShopWindow::saveEnteredGps()
 {
     const int tab = coordsTabStack->currentIndex();
     if (tab == ManualTab || tab == MapTab) {
-        if (manualFormTabs->currentIndex() == DmsForm)
+        // On the map tab the degrees form counts only when typed into: otherwise it holds the
+        // map's or the receiver's point rounded to hundredths of a second.
+        if (manualFormTabs->currentIndex() == DmsForm && (tab == ManualTab || dmsTyped))
             dmsToDecimal();
         const float longitude = longitudeEdit->text().toFloat();
         const float latitude = latitudeEdit->text().toFloat();

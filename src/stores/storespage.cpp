@@ -244,12 +244,12 @@ void ShopWindow::selectShopClicked()
         shopsClicked();
         break;
     case ListEditPage:
-        listStoreButton->setText(item->text());
+        PageKit::setNameText(listStoreButton, item->text());
         showPage(ListEditPage);
         break;
     case TrackingPage:
         if (trackStoreButton)
-            trackStoreButton->setText(item->text());
+            PageKit::setNameText(trackStoreButton, item->text());
         showPage(TrackingPage);
         break;
     default:
