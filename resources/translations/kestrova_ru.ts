@@ -1268,6 +1268,46 @@
         <translation>%1 км</translation>
     </message>
     <message>
+        <source>%1 characters: at most %2 fit</source>
+        <translation>Символов: %1, допустимо не больше %2</translation>
+    </message>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Enter an amount from %1 to %2</source>
+        <translation>Введите количество от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Whole numbers only, from %1 to %2</source>
+        <translation>Только целые числа, от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Too small: at least %1</source>
+        <translation>Слишком мало: не меньше %1</translation>
+    </message>
+    <message>
+        <source>Too large: at most %1</source>
+        <translation>Слишком много: не больше %1</translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation>Меньше</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Больше</translation>
+    </message>
+    <message>
+        <source>Degrees as digits with a sign and one decimal point (. or ,)</source>
+        <translation>Градусы: цифры, знак и один десятичный разделитель (. или ,)</translation>
+    </message>
+    <message>
+        <source>Whole degrees and minutes; seconds with one decimal point (. or ,)</source>
+        <translation>Целые градусы и минуты; секунды с одним десятичным разделителем (. или ,)</translation>
+    </message>
+    <message>
         <source>%1, nearest %2</source>
         <translation>%1, ближайший в %2</translation>
     </message>

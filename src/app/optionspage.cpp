@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qskineticscroller.h"
 #include "qssettings.h"
@@ -71,7 +72,7 @@ void ShopWindow::buildOptionsPage()
     connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
     connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
 
-    soundFileButton = new QPushButton(content);
+    soundFileButton = new ElidingButton(content);
     soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
     soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     soundFileButton->setMaximumWidth(maxControlWidth);

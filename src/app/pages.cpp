@@ -59,6 +59,7 @@ void ShopWindow::buildPages()
     buildReminderPage();
     buildCoordinatesPage();
     Q_ASSERT(pageStack->count() == PageCount);
+    PageKit::fingerSizedIndicators(pageStack);
     wireKeyboard();
     nameControls();
 

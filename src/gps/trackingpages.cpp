@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
@@ -56,9 +57,9 @@ void ShopWindow::buildTrackingPage()
         radio->setMinimumWidth(radioWidth + 40);
         radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
-    trackCategoryButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackCategoryButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
-    trackStoreButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackStoreButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackStoreButton->setObjectName(QStringLiteral("trackStoreButton"));
     for (QPushButton *selector : { trackCategoryButton.data(), trackStoreButton.data() }) {
         selector->setEnabled(false);
@@ -142,6 +143,7 @@ void ShopWindow::setupTrackedListPage()
     trackedCaptionLabel->setObjectName(QStringLiteral("trackedCaptionLabel"));
     trackedCaptionLabel->setWordWrap(true);
     trackedCaptionLabel->setTextFormat(Qt::PlainText);
+    trackedCaptionLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
     connect(help, &QPushButton::clicked, this, &ShopWindow::trackingListHelp);
@@ -172,9 +174,8 @@ void ShopWindow::setupTrackedListPage()
     auto *top = new QHBoxLayout;
     top->addWidget(trackedListButton);
     top->addWidget(trackedMapButton);
-    top->addStretch();
-    top->addWidget(trackedCaptionLabel);
-    top->addStretch();
+    // The caption takes what the buttons leave, so a long one wraps between words.
+    top->addWidget(trackedCaptionLabel, 1);
     top->addWidget(help);
     top->addWidget(back);
 
