@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStackedWidget>
 #include <QTranslator>
 
 void kestrovaInitResources();
@@ -30,7 +31,11 @@ ShopWindow::ShopWindow(QWidget *parent)
     createDataDirectory();
     initDatabase();
     buildPages();
-    if (databaseOk)
+    // Only the banner is left to see until the program ends; no page may act on a closed
+    // connection meanwhile.
+    if (!databaseOk)
+        pageStack->setEnabled(false);
+    else
         initSync();
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();

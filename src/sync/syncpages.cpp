@@ -2,6 +2,7 @@
 // page's "Shared" switch and the lists page's "Join shared list…".
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qssettings.h"
 #include "secretstore.h"
@@ -114,7 +115,7 @@ void ShopWindow::buildSharingSection(QWidget *content, QVBoxLayout *column)
     syncPasswordNote = new QLabel(content);
     syncPasswordNote->setObjectName(QStringLiteral("syncPasswordNote"));
     syncPasswordNote->setWordWrap(true);
-    auto *syncNow = new QPushButton(tr("Sync now"), content);
+    auto *syncNow = new ElidingButton(tr("Sync now"), content);
     syncNow->setObjectName(QStringLiteral("syncNowButton"));
     syncNow->setAccessibleName(tr("Sync now"));
     connect(syncNow, &QPushButton::clicked, this, &ShopWindow::syncNowClicked);
@@ -228,7 +229,8 @@ void ShopWindow::applyListSharing(int listId)
 
 void ShopWindow::addJoinSharedButton(QWidget *page, QHBoxLayout *row)
 {
-    auto *join = new QPushButton(tr("Join shared list…"), page);
+    // Beside "Select" in portrait there is room for a few words only: it elides, never cuts.
+    auto *join = new ElidingButton(tr("Join shared list…"), page);
     join->setObjectName(QStringLiteral("listsJoinSharedButton"));
     join->setAccessibleName(tr("Join shared list…"));
     join->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
