@@ -2,6 +2,7 @@
 // its own database file with its own sync engine.
 #include "database.h"
 #include "davfakeserver.h"
+#include "davxml.h"
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "synclog.h"
@@ -196,6 +197,7 @@ private slots:
     void offlineEditsConverge();
     void newItemOnAFreedIdIsANewTask();
     void renameReachesTheCollection();
+    void refusedUploadIsMergedNextTime();
     void foreignTaskKeepsItsProperties();
     void accountProblemsGiveStatusLines_data();
     void accountProblemsGiveStatusLines();
@@ -207,6 +209,7 @@ private:
     bool twoDevicesSharing();
     void setClock(int secondsAfterBase);
     QByteArray rawGet(const QString &path, QByteArray *etag = nullptr);
+    QByteArray currentToken(const QString &collection);
     bool rawPut(const QString &path, const QByteArray &ics);
 
     TestHome &home;
@@ -274,6 +277,22 @@ QByteArray TstSync::rawGet(const QString &path, QByteArray *etag)
     const QByteArray body = reply->readAll();
     delete reply;
     return body;
+}
+
+QByteArray TstSync::currentToken(const QString &collection)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(server->url().resolved(QUrl(collection)));
+    request.setRawHeader("Authorization",
+                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
+    request.setRawHeader("Content-Type", "application/xml");
+    request.setRawHeader("Depth", "0");
+    QNetworkReply *reply = net.sendCustomRequest(request, "REPORT", DavXml::syncCollection({}));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(10000);
+    const QByteArray token = DavXml::parse(reply->readAll()).syncToken;
+    delete reply;
+    return token;
 }
 
 bool TstSync::rawPut(const QString &path, const QByteArray &ics)
@@ -494,6 +513,37 @@ void TstSync::newItemOnAFreedIdIsANewTask()
     QCOMPARE(b->value(QStringLiteral("select count(*) from syncitem")).toInt(), 2);
     // Bread's task is gone from the server, Cheese has a UID of its own.
     QCOMPARE(a->value(QStringLiteral("select count(distinct uid) from syncitem")).toInt(), 2);
+}
+
+void TstSync::refusedUploadIsMergedNextTime()
+{
+    QVERIFY(twoDevicesSharing());
+    const QString collection
+        = a->value(QStringLiteral("select href from synclist where listid = %1").arg(listA))
+              .toString();
+    setClock(10);
+    b->exec(QStringLiteral("update purchase set amount = 5 where id = ?"),
+            { b->itemId(listB, QStringLiteral("Milk")) });
+    SyncLog::itemTouched(b->itemId(listB, QStringLiteral("Milk")), b->db());
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    // As if B's change landed between A's look at the server and A's upload: A's token is
+    // already past it, while A still holds Milk's old ETag.
+    a->exec(QStringLiteral("update synclist set token = ? where listid = ?"),
+            { QString::fromUtf8(currentToken(collection)), listA });
+
+    setClock(20);
+    a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Oat milk"));
+    const int before = a->engine->client()->requestCount();
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->engine->client()->requestCount() - before, 2); // the report and a refused PUT
+    QCOMPARE(a->items(listA), (QList<Item> { { "Bread", 1, 0 }, { "Oat milk", 2, 0 } }));
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
+
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 0 }, { "Oat milk", 5, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
 }
 
 void TstSync::renameReachesTheCollection()

@@ -46,6 +46,7 @@ struct SyncEngine::Pass
     QHash<QString, QByteArray> listedEtags;
     QSet<QString> removed;
     bool complete = false; // listedEtags is every task of the collection
+    bool preconditionFailed = false; // an upload met a newer copy (412)
     QByteArray newToken;
     QHash<QString, QPair<QByteArray, QByteArray>> fetched; // path -> (etag, calendar data)
 
@@ -871,9 +872,10 @@ void SyncEngine::upload(std::shared_ptr<Pass> pass, int index, Next then)
                          return;
                      }
                      // 412: changed there meanwhile; the next sync brings the edit back.
-                     if (r.status != 412) {
+                     if (r.status != 412)
                          rec.drop = true;
-                     }
+                     else
+                         pass->preconditionFailed = true;
                      next();
                  },
                  { 404, 412 });
@@ -898,6 +900,7 @@ void SyncEngine::upload(std::shared_ptr<Pass> pass, int index, Next then)
                  }
                  if (r.status == 412) {
                      // Someone else got there first: merged at the next sync.
+                     pass->preconditionFailed = true;
                      next();
                      return;
                  }
@@ -1062,8 +1065,11 @@ bool SyncEngine::commit(Pass &pass)
 
     QSqlQuery list(d);
     list.prepare(QStringLiteral("update synclist set token = ?, place = ? where listid = ?"));
-    list.addBindValue(pass.newToken.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                              : QVariant(QString::fromUtf8(pass.newToken)));
+    // After a refused upload the next sync compares every ETag rather than trust the token to
+    // bring the change that beat ours.
+    list.addBindValue(pass.newToken.isEmpty() || pass.preconditionFailed
+                          ? QVariant(QMetaType(QMetaType::QString))
+                          : QVariant(QString::fromUtf8(pass.newToken)));
     list.addBindValue(QString::fromUtf8(placeKey(pass.place)));
     list.addBindValue(pass.listId);
     ok = ok && list.exec();
