@@ -34,6 +34,7 @@ private slots:
     void accountGivesItsStatusLine();
     void sharedSwitchSharesTheList();
     void joinFromTheListsPage();
+    void itemsEditorNeverMeetsRowsItDidNotLoad();
 
 private:
     bool enterAccount(const QString &password);
@@ -248,6 +249,56 @@ void TstSharing::joinFromTheListsPage()
             == ShopWindow::MessagePage,
         15000);
     QVERIFY(offered.isEmpty());
+}
+
+void TstSharing::itemsEditorNeverMeetsRowsItDidNotLoad()
+{
+    QVERIFY(enterAccount(server->password));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("insert into shoplist values (1, 'Household', 0, 1)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 1, 0)")));
+    ShopWindowProbe probe(*window);
+    probe.currentShopListId() = 1;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    CLICK(window, "listEditButton");
+    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
+    CLICK(window, "listSaveButton");
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+
+    // The other device joins and adds an item while this one has the items page open.
+    QSignalSpy found(other.get(), &SyncEngine::collectionsFound);
+    other->findCollections();
+    QVERIFY(found.wait(15000));
+    const auto lists = found.first().first().value<QList<RemoteCollection>>();
+    QCOMPARE(lists.size(), 1);
+    QSignalSpy joined(other.get(), &SyncEngine::joined);
+    other->join(lists.first().href, lists.first().name);
+    QVERIFY(joined.wait(15000));
+    const int otherList = joined.first().first().toInt();
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    QVERIFY(oq.exec(
+        QStringLiteral("insert into purchase values (2, 'Towels', %1, 2, 0)").arg(otherList)));
+    QVERIFY(otherDeviceSync());
+
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("itemsList")),
+             QStringList { QStringLiteral("Soap") });
+    QSignalSpy synced(ShopWindowProbe(*window).syncEngine(), &SyncEngine::finished);
+    QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
+    QVERIFY(synced.wait(15000));
+    QCOMPARE(Sql::value(QStringLiteral("select count(*) from purchase")).toInt(), 1);
+
+    // Saving the page keeps what it showed; the other device's item arrives afterwards and
+    // nothing is deleted on either side.
+    CLICK(window, "itemsOkButton");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Sql::column(QStringLiteral("select name from purchase order by name")),
+        QStringList({ QStringLiteral("Soap"), QStringLiteral("Towels") }), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(otherDeviceSync());
+    QVERIFY(oq.exec(QStringLiteral("select count(*) from purchase")));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toInt(), 2);
 }
 
 Q_DECLARE_METATYPE(QList<RemoteCollection>)

@@ -529,8 +529,18 @@ void SyncEngine::syncItems(std::shared_ptr<Pass> pass, Next done)
                 done();
                 return;
             }
+            if (busy && busy(pass->listId)) {
+                done();
+                return;
+            }
             plan(*pass);
             upload(pass, 0, [this, pass, done] {
+                // Opened for editing meanwhile: nothing is written now. What was uploaded comes
+                // back as the server's copy next time and matches.
+                if (busy && busy(pass->listId)) {
+                    done();
+                    return;
+                }
                 // What reached the server is recorded even when a later upload failed, so
                 // the next sync does not send it again.
                 if (!commit(*pass))

@@ -47,6 +47,9 @@ public:
     void syncSoon();
     void setPeriodic(bool on);
     void setSettleInterval(int ms) { settle.setInterval(ms); }
+    // Says whether a list is being edited right now; such a list is left for a later sync, so
+    // an editor's working copy never meets rows it did not load.
+    void setBusyCheck(std::function<bool(int listId)> check) { busy = std::move(check); }
 
     void share(int listId);
     void unshare(int listId);
@@ -101,6 +104,7 @@ private:
     bool changedData = false;
     Outcome outcome = Outcome::None;
     QString statusLine;
+    std::function<bool(int)> busy;
     QTimer settle;
     QTimer periodic;
 };

@@ -55,6 +55,10 @@ void ShopWindow::initSync()
         if (syncEngine->hasAccount())
             syncEngine->syncSoon();
     });
+    syncEngine->setBusyCheck([this](int listId) {
+        return listId == currentShopListId
+            && (currentPage() == ItemsPage || currentPage() == ItemEditPage);
+    });
     connect(syncEngine, &SyncEngine::statusChanged, this, &ShopWindow::showSyncStatus);
     connect(syncEngine, &SyncEngine::collectionsFound, this, &ShopWindow::sharedCollectionsFound);
     connect(syncEngine, &SyncEngine::joined, this, &ShopWindow::sharedListJoined);
