@@ -1,12 +1,11 @@
 #include "pagekit.h"
 
+#include "picturecache.h"
 #include "qskineticscroller.h"
 #include "qslistdelegate.h"
 
 #include <QFontMetrics>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -28,7 +27,7 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
     auto *b = new QPushButton(text, parent);
     b->setObjectName(objectName);
     if (!icon.isEmpty()) {
-        b->setIcon(QIcon(icon));
+        b->setIcon(PictureCache::icon(icon));
         b->setIconSize(iconSize);
     }
     return b;
@@ -36,18 +35,7 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
 
 QPixmap scaledPicture(const QString &path, QSize size)
 {
-    QImageReader reader(path);
-    QSize target = reader.size();
-    if (!target.isValid())
-        return QPixmap();
-    target.scale(size, Qt::KeepAspectRatio);
-    // Drawings render sharp at the target size; bitmaps are scaled after reading.
-    if (reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(target);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QPixmap();
-    return QPixmap::fromImage(image.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return PictureCache::pixmap(path, size);
 }
 
 QLabel *picture(QWidget *parent, const QString &objectName, const QString &path, QSize size,
