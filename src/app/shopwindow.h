@@ -300,6 +300,9 @@ private:
     // --- gps ---
     bool buildTrackedStores();
     void updateTrackedDistances();
+    // Rewrites the shown rows' names and distances in the new order; false when they must be
+    // built anew instead.
+    bool updateTrackedRows();
     void trackingStep();
     void remindStore();
 
@@ -497,6 +500,7 @@ private:
     bool gpsRequestPending = false;
     bool distanceRequestPending = false;
     bool trackingActive = false;
+    bool trackedRowsShowDistances = false;
     QString soundFileName;
     AlarmSound *alarmSound = nullptr;
     qreal currentLongitude = 0;

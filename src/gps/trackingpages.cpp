@@ -16,6 +16,11 @@
 namespace {
 constexpr int trackedListPage = 0;
 constexpr int trackedMapPage = 1;
+
+QString trackedDistanceText(qreal meters)
+{
+    return QString::number(meters, 'f', 6);
+}
 } // namespace
 
 void ShopWindow::buildTrackingPage()
@@ -290,6 +295,7 @@ void ShopWindow::viewFilteredTracking()
             return;
     }
     trackedList->clear();
+    trackedRowsShowDistances = false;
     if (!gpsEnabled) {
         trackedMapButton->setEnabled(false);
         trackedViewStack->setCurrentIndex(trackedListPage);
@@ -314,9 +320,10 @@ void ShopWindow::viewFilteredTracking()
     for (const TrackedStore &store : std::as_const(trackedStores)) {
         auto *row = new QListWidgetItem(store.name);
         row->setData(Qt::UserRole, 0);
-        row->setData(Qt::UserRole + 1, QString::number(store.distance, 'f', 6));
+        row->setData(Qt::UserRole + 1, trackedDistanceText(store.distance));
         trackedList->addItem(row);
     }
+    trackedRowsShowDistances = true;
     trackedMapButton->setEnabled(true);
     const bool onMap = trackedViewStack->currentIndex() == trackedMapPage;
     trackedMapButton->setChecked(onMap);
@@ -330,6 +337,30 @@ void ShopWindow::showTrackingAfterGps()
     disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
     viewFilteredTracking();
     hasGpsPosition = false;
+}
+
+bool ShopWindow::updateTrackedRows()
+{
+    // Only rows that already show these stores with distances can simply be rewritten.
+    if (!trackedList || !trackedRowsShowDistances || !gpsEnabled || !hasGpsPosition
+        || trackedList->count() != trackedStores.size())
+        return false;
+    updateTrackedDistances();
+    // Every row changes on every position: one change notice for all of them instead of one
+    // repaint request per row.
+    QAbstractItemModel *model = trackedList->model();
+    const bool wasBlocked = model->blockSignals(true);
+    for (int i = 0; i < trackedStores.size(); ++i) {
+        QListWidgetItem *row = trackedList->item(i);
+        row->setText(trackedStores.at(i).name);
+        row->setData(Qt::UserRole + 1, trackedDistanceText(trackedStores.at(i).distance));
+    }
+    model->blockSignals(wasBlocked);
+    if (!trackedStores.isEmpty())
+        emit model->dataChanged(model->index(0, 0), model->index(trackedStores.size() - 1, 0));
+    // A highlighted row would now name another store.
+    trackedList->setCurrentItem(nullptr);
+    return true;
 }
 
 void ShopWindow::trackingListShow()
@@ -347,7 +378,7 @@ void ShopWindow::trackingStep()
         // The map follows the position; the order keeps the last computed distances.
         trackedMap->setCenter(currentLatitude, currentLongitude);
         trackedMap->showGpsMark(currentLatitude, currentLongitude);
-    } else {
+    } else if (!updateTrackedRows()) {
         viewFilteredTracking();
     }
 
