@@ -232,27 +232,26 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
         settle(window.get());
         int step = 0;
-        report(("position while tracked list shown, " + n).constData(),
-               [&] {
-                   ++step;
-                   window->gpsAcquired(hereLongitude + (step % 2) * 1.5, hereLatitude, 0);
-                   settle(window.get());
-               },
-               [&] {
-                   ++step;
-                   Tracking::updateDistances(tracked, hereLatitude,
-                                             hereLongitude + (step % 2) * 1.5,
-                                             [gps](qreal a, qreal b, qreal c, qreal d) {
-                                                 return distance(gps, a, b, c, d);
-                                             });
-                   for (int i = 0; i < tracked.size(); ++i) {
-                       QListWidgetItem *row = bare.list->item(i);
-                       row->setText(tracked.at(i).name);
-                       row->setData(Qt::UserRole + 1,
-                                    QString::number(tracked.at(i).distance, 'f', 6));
-                   }
-                   settle(&bare.window);
-               });
+        report(
+            ("position while tracked list shown, " + n).constData(),
+            [&] {
+                ++step;
+                window->gpsAcquired(hereLongitude + (step % 2) * 1.5, hereLatitude, 0);
+                settle(window.get());
+            },
+            [&] {
+                ++step;
+                Tracking::updateDistances(tracked, hereLatitude, hereLongitude + (step % 2) * 1.5,
+                                          [gps](qreal a, qreal b, qreal c, qreal d) {
+                                              return distance(gps, a, b, c, d);
+                                          });
+                for (int i = 0; i < tracked.size(); ++i) {
+                    QListWidgetItem *row = bare.list->item(i);
+                    row->setText(tracked.at(i).name);
+                    row->setData(Qt::UserRole + 1, QString::number(tracked.at(i).distance, 'f', 6));
+                }
+                settle(&bare.window);
+            });
         if (probe.page() != ShopWindow::TrackedStoresPage)
             return std::fprintf(stderr, "a reminder interrupted the tracked list\n"), 1;
         QMetaObject::invokeMethod(window.get(), "stopTracking");

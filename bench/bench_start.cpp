@@ -140,8 +140,7 @@ int main(int argc, char *argv[])
         std::printf("\n%s (file %.1f MB)\n", c.name, QFileInfo(file).size() / 1e6);
         std::printf("  time    kestrova %6.1f ms (%.1f-%.1f)  bare %6.1f ms (%.1f-%.1f)  "
                     "ratio %.2f (%.2f-%.2f)\n",
-                    t0.median, t0.min, t0.max, t1.median, t1.min, t1.max, r.median, r.min,
-                    r.max);
+                    t0.median, t0.min, t0.max, t1.median, t1.min, t1.max, r.median, r.min, r.max);
         std::printf("  memory  kestrova %6.1f MiB (%.1f-%.1f)  bare %6.1f MiB (%.1f-%.1f)  "
                     "ratio %.2f (%.2f-%.2f)\n",
                     m0.median, m0.min, m0.max, m1.median, m1.min, m1.max, mr.median, mr.min,

@@ -55,8 +55,8 @@ private:
                 if (libraries.contains(path))
                     continue;
                 libraries.insert(path);
-                for (const char *name : { "Multimedia", "pulse", "gst", "sndfile", "FLAC",
-                                          "vorbis", "opus", "mp3lame", "mpg123", "asound" }) {
+                for (const char *name : { "Multimedia", "pulse", "gst", "sndfile", "FLAC", "vorbis",
+                                          "opus", "mp3lame", "mpg123", "asound" }) {
                     if (path.contains(name)) {
                         ++media;
                         break;
