@@ -40,7 +40,9 @@ inline void fill(const QSqlDatabase &db, int stores, int lists, int items)
     for (int i = 1; i <= lists; ++i) {
         query.addBindValue(i);
         query.addBindValue(QStringLiteral("List %1").arg((i * 104729) % (lists + 1)));
-        query.addBindValue(stores > 0 && i % 5 != 0 ? 1 + i % stores : 0);
+        // The first lists give every store one; after that every fifth list has no store.
+        const bool bound = stores > 0 && (i <= stores || i % 5 != 0);
+        query.addBindValue(bound ? 1 + (i - 1) % stores : 0);
         query.addBindValue(1);
         query.exec();
     }

@@ -500,7 +500,6 @@ private:
     bool gpsRequestPending = false;
     bool distanceRequestPending = false;
     bool trackingActive = false;
-    bool trackedRowsShowDistances = false;
     QString soundFileName;
     AlarmSound *alarmSound = nullptr;
     qreal currentLongitude = 0;
