@@ -30,6 +30,8 @@ private slots:
     void readableCheck_data();
     void readableCheck();
     void readableCheckLeavesTheFileAlone();
+    void readableCheckBesideAJournal_data();
+    void readableCheckBesideAJournal();
     void indexesAreAddedToAnExistingFile();
 
 private:
@@ -195,6 +197,30 @@ void TstDatabase::readableCheckLeavesTheFileAlone()
     QVERIFY(!KestrovaDb::isReadableDatabase(db));
     QCOMPARE(Fixtures::readFile(path), truncated);
     QVERIFY(!QFileInfo::exists(path + "-journal"));
+}
+
+void TstDatabase::readableCheckBesideAJournal_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readable");
+    const QByteArray healthy = Fixtures::databaseBytes(home.path() + "/scratch.db", 500);
+    QTest::newRow("healthy") << healthy << true;
+    QTest::newRow("truncated") << healthy.left(healthy.size() / 2) << false;
+}
+
+void TstDatabase::readableCheckBesideAJournal()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readable);
+    cleanup();
+    QVERIFY(Fixtures::writeFile(path, content));
+    // An empty journal is not played back, but its presence means the header alone is not
+    // trusted: the full walk still tells a healthy file from a cut one.
+    QVERIFY(Fixtures::writeFile(path + "-journal", QByteArray()));
+    db = openFile(path);
+    QCOMPARE(KestrovaDb::isReadableDatabase(db), readable);
+    QCOMPARE(Fixtures::readFile(path), content);
+    QFile::remove(path + "-journal");
 }
 
 void TstDatabase::indexesAreAddedToAnExistingFile()

@@ -97,15 +97,15 @@ bool isReadableDatabase(const QSqlDatabase &db)
     const QString path = db.databaseName();
     const bool onDisk = !path.isEmpty() && path != QLatin1String(":memory:");
     HeaderVerdict verdict = HeaderVerdict::Unknown;
-    if (onDisk) {
+    // A journal left by an interrupted write is played back by SQLite on the first read, and
+    // may well mend a header that counts pages the file does not have yet; what the file holds
+    // then is only known by walking it.
+    const bool journal = QFileInfo::exists(path + QLatin1String("-journal"))
+        || QFileInfo::exists(path + QLatin1String("-wal"));
+    if (onDisk && !journal) {
         verdict = checkHeader(path);
         if (verdict == HeaderVerdict::Broken)
             return false;
-        // A journal left by an interrupted write is played back by SQLite on the first read;
-        // what the file then holds is only known by walking it.
-        if (QFileInfo::exists(path + QLatin1String("-journal"))
-            || QFileInfo::exists(path + QLatin1String("-wal")))
-            verdict = HeaderVerdict::Unknown;
     }
     // Reading the schema parses every table's definition and its first page.
     QSqlQuery schema(db);
