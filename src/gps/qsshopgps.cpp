@@ -4,6 +4,10 @@
 
 #include <QDebug>
 #include <QGeoCoordinate>
+#include <QLoggingCategory>
+
+// Every fix, for whoever debugs a receiver: QT_LOGGING_RULES="kestrova.position.debug=true".
+Q_LOGGING_CATEGORY(lcPosition, "kestrova.position", QtInfoMsg)
 
 namespace {
 
@@ -114,7 +118,7 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
     }
-    qDebug() << "Position updated:" << info;
+    qCDebug(lcPosition) << "Position updated:" << info;
 }
 
 void QsShopGps::updateTimeout()
