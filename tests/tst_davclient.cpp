@@ -2,7 +2,10 @@
 #include "davclient.h"
 #include "davfakeserver.h"
 #include "davxml.h"
+#include "syncengine.h"
+
 #include "testhome.h"
+#include <QSqlDatabase>
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -44,6 +47,7 @@ private slots:
     void bodiesAreBounded();
     void untrustedCertificateIsRefused();
     void multistatusReadsWhatMatters();
+    void discoveryOutlivesAWellKnownRedirectAway();
 };
 
 void TstDavClient::onlyHttpsLeavesTheMachine_data()
@@ -198,6 +202,56 @@ void TstDavClient::multistatusReadsWhatMatters()
     QVERIFY(!DavXml::parse("<html>Bad gateway</html>").ok);
     QVERIFY(!DavXml::parse(body.left(body.size() / 2)).ok);
 }
+
+void TstDavClient::discoveryOutlivesAWellKnownRedirectAway()
+{
+    DavFakeServer fake;
+    const QByteArray xml = "Content-Type: application/xml\r\n";
+    // The well-known address points at another host; the typed address is the service.
+    fake.queueAnswer("HTTP/1.1 301 Moved Permanently", "Location: https://caldav.example.com/\r\n",
+                     {});
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", xml,
+                     "<multistatus xmlns=\"DAV:\"><response><href>/</href><propstat><prop>"
+                     "<current-user-principal><href>/anna/</href></current-user-principal>"
+                     "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", xml,
+                     "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                     "<response><href>/anna/</href><propstat><prop><C:calendar-home-set>"
+                     "<href>/anna/</href></C:calendar-home-set></prop>"
+                     "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", xml,
+                   "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                   "<response><href>/anna/</href><propstat><prop><resourcetype><collection/>"
+                   "</resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat></response>"
+                   "<response><href>/anna/weekly/</href><propstat><prop><resourcetype>"
+                   "<collection/><C:calendar/></resourcetype><displayname>Weekly</displayname>"
+                   "</prop><status>HTTP/1.1 200 OK</status></propstat></response>"
+                   "</multistatus>");
+
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("discovery"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+        SyncEngine engine(QStringLiteral("discovery"));
+        engine.setAccount(QUrl(fake.address() + QStringLiteral("/")), QStringLiteral("anna"),
+                          QStringLiteral("pw"));
+        QSignalSpy found(&engine, &SyncEngine::collectionsFound);
+        engine.findCollections();
+        QVERIFY2(found.wait(10000), qPrintable(engine.status()));
+        const auto lists = found.first().first().value<QList<RemoteCollection>>();
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().name, QStringLiteral("Weekly"));
+        QCOMPARE(lists.first().href, QStringLiteral("/anna/weekly/"));
+        // Nothing went to the other host: every request reached this server.
+        QCOMPARE(fake.requestCount(), 4);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("discovery"));
+}
+
+Q_DECLARE_METATYPE(QList<RemoteCollection>)
 
 KESTROVA_TEST_MAIN(TstDavClient)
 #include "tst_davclient.moc"

@@ -198,6 +198,7 @@ private slots:
     void newItemOnAFreedIdIsANewTask();
     void renameReachesTheCollection();
     void refusedUploadIsMergedNextTime();
+    void serverWithoutSyncTokensSyncsByEtags();
     void foreignTaskKeepsItsProperties();
     void accountProblemsGiveStatusLines_data();
     void accountProblemsGiveStatusLines();
@@ -513,6 +514,32 @@ void TstSync::newItemOnAFreedIdIsANewTask()
     QCOMPARE(b->value(QStringLiteral("select count(*) from syncitem")).toInt(), 2);
     // Bread's task is gone from the server, Cheese has a UID of its own.
     QCOMPARE(a->value(QStringLiteral("select count(distinct uid) from syncitem")).toInt(), 2);
+}
+
+void TstSync::serverWithoutSyncTokensSyncsByEtags()
+{
+    DavFakeServer etagsOnly;
+    etagsOnly.setMode(DavFakeServer::Mode::ForwardWithoutSyncCollection);
+    etagsOnly.setUpstreamPort(server->port());
+    for (Device *d : { a.get(), b.get() })
+        d->engine->setAccount(QUrl(etagsOnly.address() + QStringLiteral("/")), server->user,
+                              server->password);
+    QVERIFY2(twoDevicesSharing(), qPrintable(a->engine->status() + " / " + b->engine->status()));
+    const QList<Item> joined { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(b->items(listB), joined);
+
+    setClock(10);
+    b->tick(b->itemId(listB, QStringLiteral("Bread")), true);
+    b->remove(b->itemId(listB, QStringLiteral("Milk")));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    a->addItem(listA, QStringLiteral("Eggs"), 10);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 1 }, { "Eggs", 10, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    // Every report asked for went the ETag way.
+    QVERIFY(a->value(QStringLiteral("select token from synclist")).isNull());
 }
 
 void TstSync::refusedUploadIsMergedNextTime()

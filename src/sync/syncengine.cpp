@@ -271,7 +271,11 @@ void SyncEngine::discover(Next then)
                            }
                            // The well-known address is optional; the address typed in may be the
                            // service itself.
-                           if (wellKnown && (r.ok() || r.failure == DavClient::Failure::Server)) {
+                           // A redirect to another host is refused, but the address typed
+                           // in may still be the service.
+                           if (wellKnown
+                               && (r.ok() || r.failure == DavClient::Failure::Server
+                                   || r.failure == DavClient::Failure::Unsafe)) {
                                (*askPrincipal)(dav.server().path(), false);
                                return;
                            }
@@ -579,6 +583,11 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                      } else {
                          fetchAllEtags(pass, then);
                      }
+                     return;
+                 }
+                 if (r.status == 405 || r.status == 415 || r.status == 501) {
+                     // No sync-collection here: compare ETags instead.
+                     fetchAllEtags(pass, then);
                      return;
                  }
                  if (r.status == 404) {

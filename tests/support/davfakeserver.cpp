@@ -47,6 +47,7 @@ void DavFakeServer::answer()
             if (buffer->size() < headEnd + 4 + length)
                 return;
             requests.append(head);
+            const QByteArray whole = buffer->left(headEnd + 4 + length);
             buffer->clear();
             switch (mode) {
             case Mode::Reset:
@@ -63,6 +64,31 @@ void DavFakeServer::answer()
                 for (qsizetype sent = 0; sent < size; sent += chunk.size())
                     socket->write(chunk);
                 socket->disconnectFromHost();
+                return;
+            }
+            case Mode::ForwardWithoutSyncCollection: {
+                if (head.startsWith("REPORT") && whole.contains("sync-collection")) {
+                    socket->write("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                }
+                // One request per connection, so the answer ends when the server hangs up.
+                QByteArray request;
+                for (const QByteArray &line : head.split('\n'))
+                    if (!line.toLower().startsWith("connection:"))
+                        request += line + '\n';
+                request += "Connection: close\r\n\r\n" + whole.mid(headEnd + 4);
+                auto *upstream = new QTcpSocket(socket);
+                connect(upstream, &QTcpSocket::connected, upstream,
+                        [upstream, request] { upstream->write(request); });
+                connect(upstream, &QTcpSocket::readyRead, socket,
+                        [socket, upstream] { socket->write(upstream->readAll()); });
+                connect(upstream, &QTcpSocket::disconnected, socket, [socket, upstream] {
+                    socket->write(upstream->readAll());
+                    socket->disconnectFromHost();
+                });
+                upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
                 return;
             }
             case Mode::Canned: {
