@@ -4,12 +4,14 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtEndian>
 #include <QtMath>
 
@@ -24,6 +26,30 @@ const int mp3Ms = mp3Frames * 1152 * 1000 / 44100;
 // Generous: the media framework starts in tens of milliseconds, but sanitizers and parallel
 // test programs slow it down. A hang is what these catch.
 const int settleMs = 5000;
+
+// Runs the event loop the way the program does. QTest's own waits nap between passes, and the
+// player is fed its file from this thread, so under them it loads many times slower.
+template<typename Predicate> bool waitUntil(Predicate done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
 
 void putLe16(QByteArray &out, quint16 value)
 {
@@ -92,6 +118,8 @@ QMediaPlayer *currentPlayer(const AlarmSound &sound)
     return players.isEmpty() ? nullptr : players.last();
 }
 
+enum class Moment { AtOnce, Sounding, WithParent, AfterFailure, AfterRestart };
+
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task"))
@@ -138,12 +166,12 @@ public:
 
     bool waitForPasses(int passes, int timeoutMs)
     {
-        return QTest::qWaitFor([&] { return heard.passes >= passes; }, timeoutMs);
+        return waitUntil([&] { return heard.passes >= passes; }, timeoutMs);
     }
 
     Listening waitForEnd(int timeoutMs)
     {
-        heard.endedByItself = QTest::qWaitFor([&] { return !sound.isPlaying(); }, timeoutMs);
+        heard.endedByItself = waitUntil([&] { return !sound.isPlaying(); }, timeoutMs);
         heard.lastedMs = clock.elapsed();
         QObject::disconnect(connection);
         return heard;
@@ -160,6 +188,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Moment)
 
 class TestAlarmSound : public QObject
 {
@@ -221,13 +251,23 @@ void TestAlarmSound::initTestCase()
     QVERIFY(writeFile(file("nochannels.wav"), noChannels));
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("folder.wav")));
 
-    QMediaPlayer probe;
+    // Fed and torn down the way AlarmSound does it, which this backend needs to stay safe; the
+    // player is declared last so that it goes first.
+    QFile source(wavPath);
+    QVERIFY(source.open(QIODevice::ReadOnly));
     QAudioOutput output;
+    QMediaPlayer probe;
     probe.setAudioOutput(&output);
-    probe.setSource(QUrl::fromLocalFile(wavPath));
+    output.setMuted(true);
+    probe.setSourceDevice(&source, QUrl::fromLocalFile(wavPath));
     probe.play();
-    canPlay = QTest::qWaitFor([&] { return probe.position() > 0 || probe.error(); }, settleMs)
+    canPlay = waitUntil([&] { return probe.position() >= wavMs / 4 || probe.error(); }, settleMs)
         && !probe.error();
+    if (probe.mediaStatus() != QMediaPlayer::InvalidMedia
+        && probe.mediaStatus() != QMediaPlayer::LoadingMedia) {
+        probe.stop();
+        probe.setSource(QUrl());
+    }
     if (!canPlay) {
         whyNoPlayback = probe.error() ? probe.errorString()
                                       : QStringLiteral("the playback position never advanced");
@@ -325,7 +365,7 @@ void TestAlarmSound::unplayableFileStaysSilent()
     clock.start();
     sound.play();
     QVERIFY2(clock.elapsed() < settleMs, "play() blocked");
-    QTRY_VERIFY_WITH_TIMEOUT(!sound.isPlaying(), settleMs);
+    QVERIFY(waitUntil([&] { return !sound.isPlaying(); }, settleMs));
     QCOMPARE(!sound.errorString().isEmpty(), reportsError);
     // At most one start and one end: no retrying behind the window's back.
     QVERIFY2(changes.size() <= 2, QByteArray::number(changes.size()));
@@ -334,11 +374,12 @@ void TestAlarmSound::unplayableFileStaysSilent()
 
     // The next reminder fails the same way without another log line, and is not stuck.
     sound.play();
-    QTRY_VERIFY_WITH_TIMEOUT(!sound.isPlaying(), settleMs);
+    QVERIFY(waitUntil([&] { return !sound.isPlaying(); }, settleMs));
     QCOMPARE(!sound.errorString().isEmpty(), reportsError);
-    QTest::qWait(100); // late messages of the failed pipeline
+    // Late messages of the failed pipeline change nothing, and it does not linger.
+    QVERIFY(waitUntil([&] { return !sound.findChild<QMediaPlayer *>(); }, settleMs));
+    spin(100);
     QVERIFY(!sound.isPlaying());
-    QVERIFY(!sound.findChild<QMediaPlayer *>());
 }
 
 void TestAlarmSound::playsTheFileLoopsTimes_data()
@@ -361,7 +402,10 @@ void TestAlarmSound::playsTheFileLoopsTimes()
     sound.setLoops(loops);
     QSignalSpy changes(&sound, &AlarmSound::playingChanged);
     Listener listener(sound);
+    QElapsedTimer clock;
+    clock.start();
     sound.play();
+    QVERIFY2(clock.elapsed() < settleMs, "play() blocked");
     QVERIFY(sound.isPlaying());
     QVERIFY(listener.attach());
 
@@ -375,7 +419,7 @@ void TestAlarmSound::playsTheFileLoopsTimes()
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.at(0).at(0).toBool(), true);
     QCOMPARE(changes.at(1).at(0).toBool(), false);
-    QTRY_VERIFY(!sound.findChild<QMediaPlayer *>());
+    QVERIFY(waitUntil([&] { return !sound.findChild<QMediaPlayer *>(); }, settleMs));
 }
 
 void TestAlarmSound::stopEndsEndlessPlayback()
@@ -400,10 +444,10 @@ void TestAlarmSound::stopEndsEndlessPlayback()
     QVERIFY(!sound.isPlaying());
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.last().at(0).toBool(), false);
-    // Silent at once; the pipeline goes with the next turn of the event loop.
-    QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);
-    QTRY_VERIFY(!player);
-    QTest::qWait(300);
+    // Silent at once; the pipeline goes once the event loop gets to it.
+    QVERIFY(player && player->audioOutput()->isMuted());
+    QVERIFY(waitUntil([&] { return !player; }, settleMs));
+    spin(300);
     QVERIFY(!sound.isPlaying());
     QVERIFY(!sound.findChild<QMediaPlayer *>());
 
@@ -455,53 +499,49 @@ void TestAlarmSound::playsAgainFromTheStart()
 void TestAlarmSound::destructionIsClean_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("when");
-    QTest::newRow("right after play") << "chime.wav"
-                                      << "at once";
-    QTest::newRow("while sounding") << "chime.wav"
-                                    << "sounding";
-    QTest::newRow("mp3 while sounding") << "chime.mp3"
-                                        << "sounding";
-    QTest::newRow("with its parent, while sounding") << "chime.wav"
-                                                     << "parent";
-    QTest::newRow("right after a failure") << "noise.wav"
-                                           << "failed";
+    QTest::addColumn<Moment>("when");
+    QTest::newRow("right after play") << "chime.wav" << Moment::AtOnce;
+    QTest::newRow("while sounding") << "chime.wav" << Moment::Sounding;
+    QTest::newRow("mp3 while sounding") << "chime.mp3" << Moment::Sounding;
+    QTest::newRow("with its parent, while sounding") << "chime.wav" << Moment::WithParent;
+    QTest::newRow("right after a failure") << "noise.wav" << Moment::AfterFailure;
+    QTest::newRow("right after a restart") << "chime.wav" << Moment::AfterRestart;
 }
 
 void TestAlarmSound::destructionIsClean()
 {
     QFETCH(QString, name);
-    QFETCH(QString, when);
+    QFETCH(Moment, when);
     auto owner = std::make_unique<QObject>();
     QPointer<AlarmSound> sound = new AlarmSound(home.path() + QLatin1Char('/') + name, owner.get());
     sound->setLoops(AlarmSound::Infinite);
-    if (when == QLatin1String("failed"))
+    if (when == Moment::AfterFailure)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Alarm sound .* cannot be played"));
     sound->play();
     QPointer<QMediaPlayer> player = currentPlayer(*sound);
     QVERIFY(player);
-    if (when == QLatin1String("restarted"))
+    if (when == Moment::AfterRestart)
         sound->play(); // the first player now waits for its release
     QPointer<QMediaPlayer> latest = currentPlayer(*sound);
-    if (when == QLatin1String("failed")) {
-        QTRY_VERIFY_WITH_TIMEOUT(!sound->isPlaying(), settleMs);
-    } else if (when != QLatin1String("at once") && canPlay) {
-        QVERIFY(QTest::qWaitFor([&] { return player && player->position() > 0; }, settleMs));
+    if (when == Moment::AfterFailure) {
+        QVERIFY(waitUntil([&] { return !sound->isPlaying(); }, settleMs));
+    } else if ((when == Moment::Sounding || when == Moment::WithParent) && canPlay) {
+        QVERIFY(waitUntil([&] { return player && player->position() >= wavMs / 4; }, settleMs));
         QVERIFY(sound->isPlaying());
     }
 
     QElapsedTimer clock;
     clock.start();
-    if (when == QLatin1String("parent"))
+    if (when == Moment::WithParent)
         owner.reset();
     else
         delete sound;
     QVERIFY2(clock.elapsed() < settleMs, "destruction blocked");
     QVERIFY(!sound);
-    QVERIFY(!player);
-    QVERIFY(!latest);
+    // A player still loading outlives it briefly: tearing that one down now would block.
+    QVERIFY(waitUntil([&] { return !player && !latest; }, settleMs));
     // Whatever the backend still had in flight arrives now, for objects that are gone.
-    QTest::qWait(300);
+    spin(300);
 }
 
 void TestAlarmSound::aNewSoundSilencesTheOneSounding()
@@ -516,14 +556,14 @@ void TestAlarmSound::aNewSoundSilencesTheOneSounding()
     QVERIFY(!first.isPlaying());
     QVERIFY(second.isPlaying());
     QCOMPARE(firstChanges.size(), 2);
-    QTRY_VERIFY(!first.findChild<QMediaPlayer *>());
+    QVERIFY(waitUntil([&] { return !first.findChild<QMediaPlayer *>(); }, settleMs));
 
     first.play();
     QVERIFY(first.isPlaying());
     QVERIFY(!second.isPlaying());
     if (canPlay) {
         QMediaPlayer *player = currentPlayer(first);
-        QVERIFY(QTest::qWaitFor([&] { return player->position() > 0; }, settleMs));
+        QVERIFY(waitUntil([&] { return player->position() > 0; }, settleMs));
     }
 
     // A sound destroyed while sounding leaves nothing for the next one to trip over.
@@ -545,9 +585,9 @@ void TestAlarmSound::manyInstancesLeaveNothingBehind()
     {
         AlarmSound warm(wavPath);
         warm.play();
-        QTest::qWait(100);
+        spin(100);
     }
-    QTest::qWait(200);
+    spin(200);
     const int baseline = threadCount();
 
     // A window makes a new sound every time the settings are applied; tests make many windows.
@@ -565,18 +605,16 @@ void TestAlarmSound::manyInstancesLeaveNothingBehind()
     for (int i = 0; i < 9; ++i)
         QVERIFY(!sounds.at(i)->isPlaying());
     QVERIFY(sounds.at(9)->isPlaying());
-    QTRY_COMPARE(owner->findChildren<QMediaPlayer *>().size(), 1);
+    QVERIFY(waitUntil([&] { return owner->findChildren<QMediaPlayer *>().size() == 1; }, settleMs));
     if (canPlay) {
         QMediaPlayer *last = currentPlayer(*sounds.at(9));
-        QVERIFY(QTest::qWaitFor([&] { return last->position() > 0; }, settleMs));
+        QVERIFY(waitUntil([&] { return last->position() > 0; }, settleMs));
     }
 
     owner.reset();
     // Every pipeline takes its streaming threads with it.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        threadCount() <= baseline,
-        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(baseline)),
-        settleMs);
+    QVERIFY2(waitUntil([&] { return threadCount() <= baseline; }, settleMs),
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(baseline)));
 }
 
 KESTROVA_TEST_MAIN(TestAlarmSound)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -14,21 +15,75 @@ Q_LOGGING_CATEGORY(lcAlarmSound, "kestrova.alarmsound")
 namespace {
 
 AlarmSound *soundingNow = nullptr;
+const int loadingPatienceMs = 3000;
+const int settleMs = 100;
 
-// Qt 6.4's GStreamer backend can crash deleting a player whose decoder is still attached, so the
-// source goes first.
-void release(QMediaPlayer *player)
+// Qt 6.4's GStreamer backend blocks this thread for a second when a player is stopped or cleared
+// before it has buffered or after it failed, and can crash deleting one whose decoder is still
+// attached. So a failed player is deleted as it is, a buffered one loses its source first, and one
+// still loading waits, muted, until it is one or the other.
+bool settled(const QMediaPlayer *player)
 {
-    player->stop();
-    player->setSource(QUrl());
-    delete player;
+    switch (player->mediaStatus()) {
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::LoadedMedia:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void detachSource(QMediaPlayer *player)
+{
+    if (player->mediaStatus() != QMediaPlayer::InvalidMedia) {
+        player->stop();
+        player->setSource(QUrl());
+    }
+}
+
+void retire(QMediaPlayer *player)
+{
+    player->audioOutput()->setMuted(true);
+    player->setLoops(1); // no new loop, so no new seek to run into
+    const auto finish = [player] {
+        QObject::disconnect(player, &QMediaPlayer::mediaStatusChanged, player, nullptr);
+        detachSource(player);
+        player->deleteLater();
+    };
+    // A buffered player may be in the middle of a seek (each loop starts with one), which needs
+    // the event loop to feed it; a moment later, stopping it is instant.
+    const auto finishSoon = [player, finish] { QTimer::singleShot(settleMs, player, finish); };
+    switch (player->mediaStatus()) {
+    case QMediaPlayer::InvalidMedia:
+    case QMediaPlayer::EndOfMedia:
+    case QMediaPlayer::NoMedia:
+        QMetaObject::invokeMethod(player, finish, Qt::QueuedConnection);
+        return;
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::LoadedMedia:
+        break;
+    default:
+        finishSoon();
+        return;
+    }
+    QObject::connect(
+        player, &QMediaPlayer::mediaStatusChanged, player,
+        [player, finishSoon] {
+            if (settled(player)) {
+                QObject::disconnect(player, &QMediaPlayer::mediaStatusChanged, player, nullptr);
+                finishSoon();
+            }
+        },
+        Qt::QueuedConnection);
+    // Should loading never end, a second's wait is better than a player left behind.
+    QTimer::singleShot(loadingPatienceMs, player, finish);
 }
 
 } // namespace
 
-// A player exists only while the sound plays. The window makes a new sound every time the
-// settings are applied and most never sound, and each idle player would keep a media pipeline
-// with its threads; a few live pipelines at once are also what makes that backend deadlock.
+// A player exists only while the sound plays: the window makes a new sound every time the
+// settings are applied, most never sound, and an idle player would still hold a media pipeline
+// and its threads.
 AlarmSound::AlarmSound(const QString &fileName, QObject *parent)
     : QObject(parent)
     , file(fileName)
@@ -39,10 +94,17 @@ AlarmSound::~AlarmSound()
 {
     if (soundingNow == this)
         soundingNow = nullptr;
-    // Also the players still waiting for their queued release.
+    discardPlayer();
     const auto players = findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly);
-    for (QMediaPlayer *p : players)
-        release(p);
+    for (QMediaPlayer *p : players) {
+        if (!settled(p)) {
+            // Loading takes milliseconds; it goes on alone until it can be released.
+            p->setParent(nullptr);
+        } else {
+            detachSource(p);
+            delete p;
+        }
+    }
 }
 
 void AlarmSound::setLoops(int count)
@@ -113,11 +175,9 @@ void AlarmSound::discardPlayer()
     if (!player)
         return;
     QMediaPlayer *old = std::exchange(player, nullptr);
+    // Often inside one of its own signals here; later ones of the same burst must not reach us.
     old->disconnect(this);
-    old->stop();
-    // Often inside one of the player's own signals here; the rest waits for the event loop.
-    QMetaObject::invokeMethod(
-        old, [old] { release(old); }, Qt::QueuedConnection);
+    retire(old);
 }
 
 void AlarmSound::fail(const QString &message)
