@@ -46,6 +46,9 @@ private slots:
     void refusedDeleteKeepsTheList();
     void tickingMovesRowsAndWritesAtOnce();
     void finishingGivesStateThree();
+    void refusedTickIsUndoneAndReported_data();
+    void refusedTickIsUndoneAndReported();
+    void storedStateFollowsTicksWithoutOk();
     void startWithoutListLeadsThroughTheListsPage();
     void byStoreListsEveryListOfTheStore();
 
@@ -588,8 +591,8 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
     QCOMPARE(probe->checkedCount(), 1);
     QCOMPARE(Sql::value("select checkstate from purchase where id = 2").toInt(), 0);
-    // The list's state waits for OK.
-    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 1);
+    // The list's state is written with each tick, not only on OK.
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
     CLICK(window, "doShoppingOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
@@ -614,6 +617,102 @@ void TstLists::finishingGivesStateThree()
     CLICK(window, "doShoppingBackButton");
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 3);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
+void TstLists::refusedTickIsUndoneAndReported_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("read-only") << "pragma query_only = 1";
+    QTest::newRow("item refused") << "create trigger refuse_tick before update on purchase begin "
+                                     "select raise(abort, 'disk full'); end";
+    // The item's flag would go through; only the transaction keeps it from standing alone.
+    QTest::newRow("state refused") << "create trigger refuse_state before update on shoplist begin "
+                                      "select raise(abort, 'disk full'); end";
+    QTest::newRow("tick ignored") << "create trigger ignore_tick before update on purchase begin "
+                                     "select raise(ignore); end";
+}
+
+void TstLists::refusedTickIsUndoneAndReported()
+{
+    QFETCH(QString, refusal);
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    exec(refusal);
+    list->setCurrentRow(0);
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    // The page shows what the database holds: Milk still to buy, in its place, current.
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    QCOMPARE(list->item(0)->data(Qt::CheckStateRole).toInt(), 0);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(probe->checkedCount(), 1);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 0);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
+
+    // Once writes go through again, the same tap ticks it.
+    exec("pragma query_only = 0");
+    QSqlQuery("drop trigger if exists refuse_tick");
+    QSqlQuery("drop trigger if exists refuse_state");
+    QSqlQuery("drop trigger if exists ignore_tick");
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Eggs", "Milk", "Bread" }));
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 1);
+}
+
+// What another process finds in the file after the ticks, before OK: exactly what a kill at
+// that moment would leave behind, since every tick commits.
+void TstLists::storedStateFollowsTicksWithoutOk()
+{
+    seed();
+    exec("insert into shoplist values (3, 'Extra', 1, 1)");
+    exec("insert into purchase values (8, 'Soap', 3, 1, 0)");
+    probe->currentShopListId() = 1;
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShoppingButton");
+    probe->shoppingByStore() = true;
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Soap", "Bread" }));
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    list->setCurrentRow(0);
+    for (int i = 0; i < 3; ++i)
+        CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->checkedCount(), 4);
+
+    const auto storedStates = [this] {
+        QSqlDatabase other
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherProcess"));
+        other.setDatabaseName(home.databasePath());
+        QStringList states;
+        if (other.open()) {
+            QSqlQuery query(other);
+            query.exec(QStringLiteral("select id, state from shoplist order by id"));
+            while (query.next())
+                states << query.value(0).toString() + ':' + query.value(1).toString();
+        }
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("otherProcess"));
+        return states;
+    };
+    // Both lists of the store are finished, and so stored, though OK was never pressed;
+    // the other store's list keeps its state.
+    QCOMPARE(storedStates(), QStringList({ "1:3", "2:1", "3:3" }));
+    // Unticking one item makes its own list partial again at once.
+    list->setCurrentRow(3);
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Bread"));
+    CLICK(window, "doShoppingUncheckButton");
+    QCOMPARE(storedStates(), QStringList({ "1:2", "2:1", "3:3" }));
 }
 
 void TstLists::startWithoutListLeadsThroughTheListsPage()

@@ -18,7 +18,7 @@ struct Dms
 enum class Axis { Latitude, Longitude };
 
 // Decimal text to the four fields; false (and dms untouched) when the text is empty. Text
-// that does not parse reads as 0.
+// that does not parse reads as 0. A value off the globe (or not finite) gives empty fields.
 bool decimalToDms(const QString &decimal, Axis axis, Dms &dms);
 
 // The four fields to decimal text with six decimals; false (and decimal untouched) when the
