@@ -4,6 +4,7 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -31,6 +32,8 @@ private slots:
     void createLeadsToTheEmptyItemsPage();
     void emptyCaptionIsRefused();
     void captionIsLimitedTo25Characters();
+    void nameLimitsCountWholeCharacters_data();
+    void nameLimitsCountWholeCharacters();
     void namesAreStoredAndShownUnchanged_data();
     void namesAreStoredAndShownUnchanged();
     void renameShowsAtOnce();
@@ -303,6 +306,70 @@ void TstLists::captionIsLimitedTo25Characters()
     auto *caption = probe->child<QLineEdit>("listCaptionEdit");
     QTest::keyClicks(caption, QString(30, 'x'));
     QCOMPARE(caption->text().size(), 25);
+}
+
+void TstLists::nameLimitsCountWholeCharacters_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("character");
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    const QString accented = QStringLiteral("e\u0301");
+    const QString emoji = QString::fromUtf8("🥛");
+    for (const char *field :
+         { "listCaptionEdit", "itemNameEdit", "shopNameEdit", "categoryNameEdit" }) {
+        QTest::addRow("%s emoji", field) << field << emoji;
+        QTest::addRow("%s family", field) << field << family;
+        QTest::addRow("%s accent", field) << field << accented;
+    }
+}
+
+void TstLists::nameLimitsCountWholeCharacters()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, character);
+    seed();
+    if (field == "listCaptionEdit") {
+        CLICK(window, "mainShoppingButton");
+        CLICK(window, "shoppingListsButton");
+        CLICK(window, "listsCreateButton");
+    } else if (field == "itemNameEdit") {
+        openItemsOf(1);
+        CLICK(window, "itemsAddButton");
+    } else {
+        CLICK(window, "mainShopsButton");
+        CLICK(window, "storesNewButton");
+        if (field == "categoryNameEdit") {
+            CLICK(window, "shopCategoryButton");
+            CLICK(window, "categoryListAddButton");
+        }
+    }
+    auto *edit = probe->child<QLineEdit>(field);
+    QVERIFY(edit && edit->isVisible());
+
+    // A longer text put in whole is cut after the 25th character, never inside one.
+    edit->setText(character.repeated(13) + 'x' + character.repeated(20));
+    QCOMPARE(edit->text(), character.repeated(13) + 'x' + character.repeated(11));
+    QVERIFY(QStringView(edit->text()).isValidUtf16());
+    // Typed one character at a time, each as a key event carrying it, as a keyboard gives it.
+    const auto type = [edit](const QString &text, int times) {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    edit->clear();
+    edit->setFocus();
+    type(character, 27);
+    QCOMPARE(edit->text(), character.repeated(25));
+    // A full field takes no more, wherever the cursor is.
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "ab");
+    QCOMPARE(edit->text(), character.repeated(25));
+    // Below the limit typing goes on as before.
+    edit->setText(character.repeated(24));
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "ab");
+    QCOMPARE(edit->text(), 'a' + character.repeated(24));
 }
 
 void TstLists::namesAreStoredAndShownUnchanged_data()

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "listlogic.h"
+#include "namelimit.h"
 #include "pagekit.h"
 
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ void ShopWindow::buildItemEditPage()
     auto *nameLabel = new QLabel(tr("Name"), page);
     itemNameEdit = new QLineEdit(page);
     itemNameEdit->setObjectName(QStringLiteral("itemNameEdit"));
-    itemNameEdit->setMaxLength(itemNameMaxLength);
+    NameLimit::apply(itemNameEdit, itemNameMaxLength);
     itemNameEdit->setAlignment(Qt::AlignCenter);
     auto *amountLabel = new QLabel(tr("Amount"), page);
     itemAmountSpin = new QSpinBox(page);

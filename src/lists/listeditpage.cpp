@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "listlogic.h"
+#include "namelimit.h"
 #include "pagekit.h"
 
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ void ShopWindow::buildListEditPage()
     const QSizePolicy wide(QSizePolicy::Expanding, QSizePolicy::Preferred);
     listCaptionEdit->setSizePolicy(wide);
     listCaptionEdit->setAlignment(Qt::AlignCenter);
-    listCaptionEdit->setMaxLength(listCaptionMaxLength);
+    NameLimit::apply(listCaptionEdit, listCaptionMaxLength);
     listCaptionEdit->setMaximumWidth(maxControlWidth);
     listStoreButton->setSizePolicy(wide);
     listStoreButton->setMaximumWidth(maxControlWidth);

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "database.h"
+#include "namelimit.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -77,7 +78,7 @@ void ShopWindow::buildCategoryEditPage()
     categoryNameEdit = new QLineEdit(page);
     categoryNameEdit->setObjectName(QStringLiteral("categoryNameEdit"));
     categoryNameEdit->setAlignment(Qt::AlignCenter);
-    categoryNameEdit->setMaxLength(categoryNameMaxLength);
+    NameLimit::apply(categoryNameEdit, categoryNameMaxLength);
     saveCategoryButton = PageKit::button(page, QStringLiteral("saveCategoryButton"), tr("Save"),
                                          QStringLiteral(":/img/commit.png"));
     deleteCategoryButton = PageKit::button(page, QStringLiteral("deleteCategoryButton"),

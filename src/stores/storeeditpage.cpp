@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "database.h"
+#include "namelimit.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -46,7 +47,7 @@ void ShopWindow::buildStoreEditPage()
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
     shopNameEdit->setAlignment(Qt::AlignCenter);
-    shopNameEdit->setMaxLength(storeNameMaxLength);
+    NameLimit::apply(shopNameEdit, storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
     shopCategoryButton = new QPushButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
