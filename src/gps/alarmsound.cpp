@@ -1,89 +1,59 @@
 #include "alarmsound.h"
 
-#include <QAudioOutput>
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMediaPlayer>
-#include <QTimer>
-#include <QUrl>
+#include <QProcess>
+#include <QSet>
 
 #include <utility>
+
+#ifndef KESTROVA_LIBEXEC_DIR
+#define KESTROVA_LIBEXEC_DIR "/usr/libexec/"
+#endif
 
 Q_LOGGING_CATEGORY(lcAlarmSound, "kestrova.alarmsound")
 
 namespace {
 
 AlarmSound *soundingNow = nullptr;
-const int loadingPatienceMs = 3000;
-const int settleMs = 100;
+QString chosenProgram;
+const QLatin1String programName("kestrova-alarm");
 
-// Qt 6.4's GStreamer backend blocks this thread for a second when a player is stopped or cleared
-// before it has buffered or after it failed, and can crash deleting one whose decoder is still
-// attached. So a failed player is deleted as it is, a buffered one loses its source first, and one
-// still loading waits, muted, until it is one or the other.
-bool settled(const QMediaPlayer *player)
+// Players that were told to end and have not yet; each goes once its process is gone.
+QSet<QProcess *> &endingPlayers()
 {
-    switch (player->mediaStatus()) {
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::LoadedMedia:
-        return false;
-    default:
-        return true;
-    }
+    static QSet<QProcess *> players;
+    return players;
 }
 
-void detachSource(QMediaPlayer *player)
+// Ends a player without waiting for it. A QProcess destroyed while its process runs would wait
+// for it, so the object lives on, owned by nobody but the list above, until the process is gone.
+void retire(QProcess *process)
 {
-    if (player->mediaStatus() != QMediaPlayer::InvalidMedia) {
-        player->stop();
-        player->setSource(QUrl());
-    }
-}
-
-void retire(QMediaPlayer *player)
-{
-    player->audioOutput()->setMuted(true);
-    player->setLoops(1); // no new loop, so no new seek to run into
-    const auto finish = [player] {
-        QObject::disconnect(player, &QMediaPlayer::mediaStatusChanged, player, nullptr);
-        detachSource(player);
-        player->deleteLater();
-    };
-    // A buffered player may be in the middle of a seek (each loop starts with one), which needs
-    // the event loop to feed it; a moment later, stopping it is instant.
-    const auto finishSoon = [player, finish] { QTimer::singleShot(settleMs, player, finish); };
-    switch (player->mediaStatus()) {
-    case QMediaPlayer::InvalidMedia:
-    case QMediaPlayer::EndOfMedia:
-    case QMediaPlayer::NoMedia:
-        QMetaObject::invokeMethod(player, finish, Qt::QueuedConnection);
-        return;
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::LoadedMedia:
-        break;
-    default:
-        finishSoon();
+    process->disconnect();
+    process->setParent(nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
         return;
     }
-    QObject::connect(
-        player, &QMediaPlayer::mediaStatusChanged, player,
-        [player, finishSoon] {
-            if (settled(player)) {
-                QObject::disconnect(player, &QMediaPlayer::mediaStatusChanged, player, nullptr);
-                finishSoon();
-            }
-        },
-        Qt::QueuedConnection);
-    // Should loading never end, a second's wait is better than a player left behind.
-    QTimer::singleShot(loadingPatienceMs, player, finish);
+    endingPlayers().insert(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        endingPlayers().remove(process);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process] {
+        if (process->state() == QProcess::NotRunning) {
+            endingPlayers().remove(process);
+            process->deleteLater();
+        }
+    });
+    // Nothing of a sound is worth keeping: no grace period to wait through.
+    process->kill();
 }
 
 } // namespace
 
-// A player exists only while the sound plays: the window makes a new sound every time the
-// settings are applied, most never sound, and an idle player would still hold a media pipeline
-// and its threads.
 AlarmSound::AlarmSound(const QString &fileName, QObject *parent)
     : QObject(parent)
     , file(fileName)
@@ -95,23 +65,27 @@ AlarmSound::~AlarmSound()
     if (soundingNow == this)
         soundingNow = nullptr;
     discardPlayer();
-    const auto players = findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly);
-    for (QMediaPlayer *p : players) {
-        if (!settled(p)) {
-            // Loading takes milliseconds; it goes on alone until it can be released.
-            p->setParent(nullptr);
-        } else {
-            detachSource(p);
-            delete p;
-        }
-    }
+}
+
+QString AlarmSound::playerProgram()
+{
+    if (!chosenProgram.isEmpty())
+        return chosenProgram;
+    // Next to the program in a build tree or a bundle; otherwise where it is installed.
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + programName;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QLatin1String(KESTROVA_LIBEXEC_DIR) + programName;
+}
+
+void AlarmSound::setPlayerProgram(const QString &path)
+{
+    chosenProgram = path;
 }
 
 void AlarmSound::setLoops(int count)
 {
     loopCount = (count == Infinite || count > 1) ? count : 1;
-    if (player)
-        player->setLoops(loopCount);
 }
 
 void AlarmSound::play()
@@ -119,12 +93,11 @@ void AlarmSound::play()
     lastError.clear();
     if (soundingNow && soundingNow != this)
         soundingNow->stop();
-    // A fresh player each time: restarting one would need a seek, which keeps its loop count.
+    // A fresh player each time, so it starts from the beginning with the full count of loops.
     discardPlayer();
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        // Caught here, so a missing file never reaches the media framework and its burst of
-        // pipeline errors.
+        // Caught here, so a missing file never costs a player process.
         fail(info.exists() ? QStringLiteral("not a readable file")
                            : QStringLiteral("no such file"));
         return;
@@ -141,43 +114,58 @@ void AlarmSound::stop()
 
 void AlarmSound::startPlayer()
 {
-    player = new QMediaPlayer(this);
-    player->setAudioOutput(new QAudioOutput(player));
-    player->setLoops(loopCount);
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState) {
-                    discardPlayer();
-                    setPlaying(false);
-                }
-            });
-    connect(player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &message) { fail(message); });
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::InvalidMedia)
-            fail(player->errorString());
+    player = new QProcess(this);
+    player->setProcessChannelMode(QProcess::SeparateChannels);
+    // The player's own complaints (no audio server, ...) are not ours to show.
+    player->setStandardErrorFile(QProcess::nullDevice());
+    connect(player, &QProcess::readyReadStandardOutput, this, &AlarmSound::readPlayer);
+    connect(player, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        playerFinished(exitCode, status == QProcess::CrashExit);
     });
+    connect(player, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("the sound player %1 cannot be started").arg(playerProgram()));
+    });
+    player->start(playerProgram(), { file, QString::number(loopCount) }, QIODevice::ReadOnly);
+}
 
-    // Fed through a device rather than a file URL: the backend then reads the file only from the
-    // event loop, and not while setSource() itself seeks, which with a URL deadlocks now and then.
-    auto *source = new QFile(file, player);
-    if (!source->open(QIODevice::ReadOnly)) {
-        fail(source->errorString());
+void AlarmSound::readPlayer()
+{
+    if (!player)
         return;
+    while (player && player->canReadLine()) {
+        const QByteArray line = player->readLine(4096).trimmed();
+        if (line.startsWith("pass ")) {
+            emit passStarted(line.mid(5).toInt());
+        } else if (line.startsWith("error ")) {
+            fail(QString::fromUtf8(line.mid(6)));
+            return;
+        }
     }
-    player->setSourceDevice(source, QUrl::fromLocalFile(file));
-    if (player)
-        player->play();
+    // A player that talks without line ends is not one of ours.
+    if (player && player->bytesAvailable() > 4096)
+        fail(QStringLiteral("the sound player does not answer in its own form"));
+}
+
+void AlarmSound::playerFinished(int exitCode, bool crashed)
+{
+    readPlayer();
+    if (!player)
+        return; // a failure it reported has already been handled
+    if (crashed)
+        fail(QStringLiteral("the sound player crashed"));
+    else if (exitCode != 0)
+        fail(QStringLiteral("the sound player failed (status %1)").arg(exitCode));
+    else
+        stop();
 }
 
 void AlarmSound::discardPlayer()
 {
     if (!player)
         return;
-    QMediaPlayer *old = std::exchange(player, nullptr);
     // Often inside one of its own signals here; later ones of the same burst must not reach us.
-    old->disconnect(this);
-    retire(old);
+    retire(std::exchange(player, nullptr));
 }
 
 void AlarmSound::fail(const QString &message)
