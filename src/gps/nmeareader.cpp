@@ -247,7 +247,7 @@ void NmeaLineReader::feed(QByteArrayView bytes)
 
 void NmeaLineReader::pull()
 {
-    if (!source)
+    if (!source || !source->isOpen())
         return;
     char chunk[16 * 1024];
     qint64 n;

@@ -219,7 +219,7 @@ void MapsCore::watchReply(QNetworkReply *reply, const QPoint &tile)
 void MapsCore::takeBody(QNetworkReply *reply)
 {
     const auto f = fetches.find(reply);
-    if (f == fetches.end())
+    if (f == fetches.end() || !reply->isOpen())
         return;
     f->body += reply->read(TileMath::maxTileBytes + 1 - f->body.size());
     // Last: abort() may finish the reply, and with it the fetch, at once.

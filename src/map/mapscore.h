@@ -67,7 +67,7 @@ public:
     int fetchTimeout = 15000;
     // Milliseconds until the answer must have begun: a silent server costs this per tile, two
     // at a time, so a whole view of silent tiles settles grey well within half a minute.
-    int firstByteTimeout = 3000;
+    int firstByteTimeout = 2500;
     static constexpr int maxParallelFetches = 2;
 
 signals:

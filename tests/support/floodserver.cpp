@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
-FloodServer::FloodServer(long long bodyLimit)
+FloodServer::FloodServer(long long bodyLimit, Mode mode)
     : limit(bodyLimit)
+    , mode(mode)
 {
     listener = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0)
@@ -66,6 +67,15 @@ void FloodServer::answer(int client)
     pollfd readable { client, POLLIN, 0 };
     if (::poll(&readable, 1, 2000) > 0)
         (void)::recv(client, request, sizeof request, 0);
+    if (mode == Silent) {
+        while (!stopping) {
+            pollfd hangup { client, POLLIN, 0 };
+            if (::poll(&hangup, 1, 50) > 0 && ::recv(client, request, sizeof request, 0) <= 0)
+                break;
+        }
+        ::close(client);
+        return;
+    }
     const char head[] = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
     (void)::send(client, head, sizeof head - 1, MSG_NOSIGNAL);
     static const std::vector<char> chunk(256 * 1024, 'z');

@@ -7,11 +7,13 @@
 
 // A hostile tile server on its own thread, so it sends as fast as the machine allows and not
 // only when the test's event loop runs: every request is answered "200 OK" with no length and a
-// body of up to bodyLimit bytes, until the client hangs up.
+// body of up to bodyLimit bytes, until the client hangs up. Silent: it accepts, reads the request
+// and never answers.
 class FloodServer
 {
 public:
-    explicit FloodServer(long long bodyLimit);
+    enum Mode { Flood, Silent };
+    explicit FloodServer(long long bodyLimit, Mode mode = Flood);
     ~FloodServer();
 
     // "http://127.0.0.1:port", or empty when it could not listen.
@@ -28,6 +30,7 @@ private:
     int listener = -1;
     int port = 0;
     long long limit;
+    Mode mode;
     std::atomic<bool> stopping { false };
     std::atomic<long long> sent { 0 };
     std::atomic<long long> most { 0 };
