@@ -27,6 +27,15 @@ QSet<QProcess *> &endingPlayers()
     return players;
 }
 
+// Those still there when the application object goes: their processes were killed already, so
+// waiting for them now takes no time.
+void deleteEndingPlayers()
+{
+    const QSet<QProcess *> players = std::exchange(endingPlayers(), {});
+    for (QProcess *process : players)
+        delete process;
+}
+
 // Ends a player without waiting for it. A QProcess destroyed while its process runs would wait
 // for it, so the object lives on, owned by nobody but the list above, until the process is gone.
 void retire(QProcess *process)
@@ -37,6 +46,9 @@ void retire(QProcess *process)
         process->deleteLater();
         return;
     }
+    static bool cleanupAdded = false;
+    if (!std::exchange(cleanupAdded, true))
+        qAddPostRoutine(deleteEndingPlayers);
     endingPlayers().insert(process);
     QObject::connect(process, &QProcess::finished, process, [process] {
         endingPlayers().remove(process);
