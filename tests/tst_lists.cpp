@@ -4,7 +4,6 @@
 #include "testhome.h"
 #include "uidriver.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -31,9 +30,7 @@ private slots:
     void selectWithoutRowWarnsAndStays();
     void createLeadsToTheEmptyItemsPage();
     void emptyCaptionIsRefused();
-    void captionIsLimitedTo25Characters();
-    void nameLimitsCountWholeCharacters_data();
-    void nameLimitsCountWholeCharacters();
+    void captionOver25CharactersIsRefused();
     void namesAreStoredAndShownUnchanged_data();
     void namesAreStoredAndShownUnchanged();
     void renameShowsAtOnce();
@@ -52,6 +49,8 @@ private slots:
     void refusedTickIsUndoneAndReported_data();
     void refusedTickIsUndoneAndReported();
     void storedStateFollowsTicksWithoutOk();
+    void boughtFlagsOfOtherProgramsCount_data();
+    void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
     void byStoreListsEveryListOfTheStore();
 
@@ -298,78 +297,20 @@ void TstLists::emptyCaptionIsRefused()
     QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
-void TstLists::captionIsLimitedTo25Characters()
+void TstLists::captionOver25CharactersIsRefused()
 {
     CLICK(window, "mainShoppingButton");
     CLICK(window, "shoppingListsButton");
     CLICK(window, "listsCreateButton");
     auto *caption = probe->child<QLineEdit>("listCaptionEdit");
     QTest::keyClicks(caption, QString(30, 'x'));
-    QCOMPARE(caption->text().size(), 25);
-}
-
-void TstLists::nameLimitsCountWholeCharacters_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("character");
-    const QString family = QString::fromUtf8("👨‍👩‍👧");
-    const QString accented = QStringLiteral("e\u0301");
-    const QString emoji = QString::fromUtf8("🥛");
-    for (const char *field :
-         { "listCaptionEdit", "itemNameEdit", "shopNameEdit", "categoryNameEdit" }) {
-        QTest::addRow("%s emoji", field) << field << emoji;
-        QTest::addRow("%s family", field) << field << family;
-        QTest::addRow("%s accent", field) << field << accented;
-    }
-}
-
-void TstLists::nameLimitsCountWholeCharacters()
-{
-    QFETCH(QString, field);
-    QFETCH(QString, character);
-    seed();
-    if (field == "listCaptionEdit") {
-        CLICK(window, "mainShoppingButton");
-        CLICK(window, "shoppingListsButton");
-        CLICK(window, "listsCreateButton");
-    } else if (field == "itemNameEdit") {
-        openItemsOf(1);
-        CLICK(window, "itemsAddButton");
-    } else {
-        CLICK(window, "mainShopsButton");
-        CLICK(window, "storesNewButton");
-        if (field == "categoryNameEdit") {
-            CLICK(window, "shopCategoryButton");
-            CLICK(window, "categoryListAddButton");
-        }
-    }
-    auto *edit = probe->child<QLineEdit>(field);
-    QVERIFY(edit && edit->isVisible());
-
-    // A longer text put in whole is cut after the 25th character, never inside one.
-    edit->setText(character.repeated(13) + 'x' + character.repeated(20));
-    QCOMPARE(edit->text(), character.repeated(13) + 'x' + character.repeated(11));
-    QVERIFY(QStringView(edit->text()).isValidUtf16());
-    // Typed one character at a time, each as a key event carrying it, as a keyboard gives it.
-    const auto type = [edit](const QString &text, int times) {
-        for (int i = 0; i < times; ++i) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-            QApplication::sendEvent(edit, &press);
-        }
-    };
-    edit->clear();
-    edit->setFocus();
-    type(character, 27);
-    QCOMPARE(edit->text(), character.repeated(25));
-    // A full field takes no more, wherever the cursor is.
-    edit->setCursorPosition(0);
-    QTest::keyClicks(edit, "ab");
-    QCOMPARE(edit->text(), character.repeated(25));
-    // Below the limit typing goes on as before.
-    edit->setText(character.repeated(24));
-    edit->setCursorPosition(0);
-    QTest::keyClicks(edit, "ab");
-    QCOMPARE(edit->text(), 'a' + character.repeated(24));
+    // Kept whole and answered beside the field, never cut unseen.
+    QCOMPARE(caption->text().size(), 30);
+    QCOMPARE(probe->labelText("listCaptionEditCounter"),
+             QStringLiteral("30 characters: at most 25 fit"));
+    CLICK(window, "listSaveButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
 void TstLists::namesAreStoredAndShownUnchanged_data()
@@ -548,7 +489,9 @@ void TstLists::itemNameAndAmountLimits()
     QCOMPARE(amount->value(), 99);
     auto *name = probe->child<QLineEdit>("itemNameEdit");
     QTest::keyClicks(name, QString(40, 'y'));
-    QCOMPARE(name->text().size(), 25);
+    QCOMPARE(name->text().size(), 40);
+    QCOMPARE(probe->labelText("itemNameEditCounter"),
+             QStringLiteral("40 characters: at most 25 fit"));
     name->clear();
     CLICK(window, "itemSaveButton");
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
@@ -780,6 +723,30 @@ void TstLists::storedStateFollowsTicksWithoutOk()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Bread"));
     CLICK(window, "doShoppingUncheckButton");
     QCOMPARE(storedStates(), QStringList({ "1:2", "2:1", "3:3" }));
+void TstLists::boughtFlagsOfOtherProgramsCount_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("state");
+    QTest::newRow("2") << "2" << 3;
+    QTest::newRow("text true") << "'true'" << 3;
+    QTest::newRow("text yes") << "'yes'" << 3;
+    QTest::newRow("text 0") << "'0'" << 2;
+    QTest::newRow("text false") << "'false'" << 2;
+}
+
+// The state reads each flag as a boolean: whatever another program wrote for "bought" counts.
+void TstLists::boughtFlagsOfOtherProgramsCount()
+{
+    QFETCH(QString, flag);
+    QFETCH(int, state);
+    seed();
+    exec("update purchase set checkstate = 1 where id in (4, 6)");
+    exec(QStringLiteral("update purchase set checkstate = %1 where id = 5").arg(flag));
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    CLICK(window, "doShoppingOkButton");
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), state);
 }
 
 void TstLists::startWithoutListLeadsThroughTheListsPage()

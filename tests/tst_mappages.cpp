@@ -29,7 +29,7 @@ private slots:
     void init();
     void cleanup();
     void trackedMapFollowsOnlyAfterCoordinatesWereSet();
-    void trackingStepMovesTheMapButKeepsTheOrder();
+    void trackingStepOnTheMapKeepsTheOrderCurrent();
     void gotoStoreWithAnEmptySetDoesNothing();
     void coordinatesMapStartsAtTheLastPosition();
     void coordinatesMapShowsTheStoredStore();
@@ -93,7 +93,7 @@ void TstMapPages::trackedMapFollowsOnlyAfterCoordinatesWereSet()
     QVERIFY(map->gpsMarkVisible);
 }
 
-void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
+void TstMapPages::trackingStepOnTheMapKeepsTheOrderCurrent()
 {
     QSqlDatabase::database();
     makeWindow();
@@ -110,14 +110,18 @@ void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
     CLICK(window, "trackingViewButton");
     QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
     CLICK(window, "trackedMapButton");
-    // North of "Far" now; the map follows, the order waits.
+    // North of "Far" now; the map follows, and so does the order, though the rows wait.
     window->gpsAcquired(10.7, 59.96, 0);
     QCOMPARE(core("trackedMap")->latitude, 59.96);
     QCOMPARE(core("trackedMap")->gpsMarkLatitude, 59.96);
     QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
-    // "Goto Store" centres on the nearest by the last computed order.
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
+    // "Goto Store" centres on the nearest by this position.
     QMetaObject::invokeMethod(window, "mapTrackCenterByStore");
-    QCOMPARE(core("trackedMap")->latitude, 59.91);
+    QCOMPARE(core("trackedMap")->latitude, 59.95);
+    // Walking up to it with the map still open rings.
+    window->gpsAcquired(10.7, 59.951, 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
 }
 
 void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()

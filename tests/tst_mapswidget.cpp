@@ -124,6 +124,7 @@ private slots:
     void stillPressOpensMenuAfterHold();
     void menuEntries_data();
     void menuEntries();
+    void markPastTheAntimeridianLiesOnTheGlobe();
     void otherButtonsAreIgnored_data();
     void otherButtonsAreIgnored();
     void secondButtonDoesNotRestartTheHold();
@@ -260,6 +261,27 @@ void TstMapsWidget::menuEntries()
         QVERIFY2((pin - QPointF(at)).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1, %2").arg(pin.x()).arg(pin.y())));
     }
+}
+
+// Panned east past 180 degrees, the view still hands out a longitude a store can keep.
+void TstMapsWidget::markPastTheAntimeridianLiesOnTheGlobe()
+{
+    const auto view = makeView(false);
+    QVERIFY(view);
+    view->setCenter(-16.5, 179.9995);
+    QSignalSpy markUpdated(view.get(), &MapsWidget::markUpdated);
+    const QPoint at(view->width() - 20, view->height() / 2);
+    MenuWatcher watcher(0);
+    press(view.get(), at);
+    release(view.get(), at);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 5000);
+    QCOMPARE(markUpdated.size(), 1);
+    const qreal lon = markUpdated.first().at(1).toReal();
+    // Just east of the antimeridian, that is just west of -180's other side.
+    QVERIFY2(lon >= -180.0 && lon < -179.99, qPrintable(QString::number(lon, 'g', 10)));
+    // The pin itself stays where it was dropped, past 180 in the view's own terms.
+    QVERIFY(view->core()->storeMarkLongitude > 180.0);
 }
 
 void TstMapsWidget::otherButtonsAreIgnored_data()

@@ -316,6 +316,12 @@ void TstOptions::gpsOnWithoutSourceReportsFailure()
     QCOMPARE(probe->gpsAvailable(), false);
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    // The page shows GPS as off, and OK then stores it off: no failure on every OK.
+    CLICK(window, "mainOptionsButton");
+    QCOMPARE(boxStates(), QStringLiteral("0d 0d 0d"));
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().gpsEnabled(), false);
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
 }
 
 KESTROVA_TEST_MAIN(TstOptions)

@@ -58,6 +58,9 @@ private slots:
     void stopWithAutoStartOffForgetsThePosition();
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
+    void viewBeforeTheFirstTrackingPositionMovesOn();
+    void reminderLineShowsTheNameAsTyped_data();
+    void reminderLineShowsTheNameAsTyped();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -278,6 +281,60 @@ void TstReminders::unreachableReceiverCanBeCancelled()
     CLICK(window, "waitCancelButton");
     QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
     QCOMPARE(probe->gpsRequestPending(), false);
+}
+
+// "View tracked" right after Start: the wait ends with the first position tracking gets.
+void TstReminders::viewBeforeTheFirstTrackingPositionMovesOn()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    feed->send(Nmea::fix(0, 59.9100, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::TrackedStoresPage), 10000);
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Hardware", "Baker" }));
+    QCOMPARE(probe->gpsRequestPending(), false);
+    QVERIFY(probe->trackingActive());
+}
+
+void TstReminders::reminderLineShowsTheNameAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("placeholder") << "Shop %1";
+    QTest::newRow("second placeholder") << "50% off %2";
+    QTest::newRow("ampersand") << "Fish & Chips";
+}
+
+void TstReminders::reminderLineShowsTheNameAsTyped()
+{
+    QFETCH(QString, name);
+    exec("insert into magazin values (1, 'x', NULL, NULL)");
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "named");
+    db.setDatabaseName(home.databasePath());
+    QVERIFY(db.open());
+    QSqlQuery named(db);
+    named.prepare("update magazin set name = ? where id = 1");
+    named.addBindValue(name);
+    QVERIFY(named.exec());
+    named = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("named");
+    exec(QStringLiteral("insert into gpscoord values (1, %1, %2, 0)")
+             .arg(storeALatitude)
+             .arg(longitude));
+    exec("insert into shoplist values (1, 'Bread', 1, 1)");
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    window->gpsAcquired(longitude, 59.8990, 10);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+    QCOMPARE(probe->labelText("reminderStoreLabel"),
+             QStringLiteral("%1 (at %2 meters)")
+                 .arg(name, QString::number(metresTo(59.8990, storeALatitude), 'f', 2)));
 }
 
 void TstReminders::walkPastTwoStores()

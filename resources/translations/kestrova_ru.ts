@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: kestrova [options]</source>
+        <translation>Использование: kestrova [параметры]</translation>
+    </message>
+    <message>
+        <source>Shopping lists, stores and reminders near the stores you need.</source>
+        <translation>Списки покупок, магазины и напоминания рядом с нужными магазинами.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Показать эту справку и выйти.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Показать версию и выйти.</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s own options, such as -platform and -style, are passed on to Qt.</source>
+        <translation>Собственные параметры Qt, например -platform и -style, передаются Qt.</translation>
+    </message>
+    <message>
+        <source>(see &apos;kestrova --help&apos;)</source>
+        <translation>(см. «kestrova --help»)</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>неизвестный параметр «%1»</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>лишний аргумент «%1»</translation>
+    </message>
+    <message>
+        <source>no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>нет доступного дисплея (не задан ни DISPLAY, ни WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <source>no display available for the platform &apos;%1&apos;</source>
+        <translation>нет доступного дисплея для платформы «%1»</translation>
+    </message>
+</context>
+<context>
     <name>MapsWidget</name>
     <message>
         <source>Goto Store</source>
@@ -1071,6 +1118,46 @@
     <message>
         <source>(calculating)</source>
         <translation>(вычисляется)</translation>
+    </message>
+    <message>
+        <source>%1 characters: at most %2 fit</source>
+        <translation>Символов: %1, допустимо не больше %2</translation>
+    </message>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Enter an amount from %1 to %2</source>
+        <translation>Введите количество от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Whole numbers only, from %1 to %2</source>
+        <translation>Только целые числа, от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Too small: at least %1</source>
+        <translation>Слишком мало: не меньше %1</translation>
+    </message>
+    <message>
+        <source>Too large: at most %1</source>
+        <translation>Слишком много: не больше %1</translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation>Меньше</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Больше</translation>
+    </message>
+    <message>
+        <source>Degrees as digits with a sign and one decimal point (. or ,)</source>
+        <translation>Градусы: цифры, знак и один десятичный разделитель (. или ,)</translation>
+    </message>
+    <message>
+        <source>Whole degrees and minutes; seconds with one decimal point (. or ,)</source>
+        <translation>Целые градусы и минуты; секунды с одним десятичным разделителем (. или ,)</translation>
     </message>
 </context>
 </TS>

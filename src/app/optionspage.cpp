@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qskineticscroller.h"
 #include "qssettings.h"
@@ -71,7 +72,7 @@ void ShopWindow::buildOptionsPage()
     connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
     connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
 
-    soundFileButton = new QPushButton(content);
+    soundFileButton = new ElidingButton(content);
     soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
     soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     soundFileButton->setMaximumWidth(maxControlWidth);
@@ -137,6 +138,8 @@ void ShopWindow::optionsClicked()
 {
     if (!gpsAvailable) {
         gpsEnabled = false;
+        // Unchecked too, so OK stores what the page shows; the cascade clears the two below.
+        gpsEnabledCheck->setChecked(false);
         gpsEnabledCheck->setEnabled(false);
         gpsAutoStartCheck->setEnabled(false);
     } else {
@@ -152,7 +155,7 @@ void ShopWindow::optionsClicked()
     else
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
-    soundFileButton->setText(QFileInfo(soundFileName).fileName());
+    PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     switch (languageId) {
     case 0:
@@ -196,7 +199,7 @@ void ShopWindow::chooseSoundFile()
     if (chosen.isEmpty())
         return;
     editedSoundFileName = chosen;
-    soundFileButton->setText(QFileInfo(chosen).fileName().left(soundButtonTextLength));
+    PageKit::setNameText(soundFileButton, QFileInfo(chosen).fileName().left(soundButtonTextLength));
 }
 
 void ShopWindow::saveSettings()
@@ -228,4 +231,6 @@ void ShopWindow::saveSettings()
         oldStack->deleteLater();
     buildPages();
     showMaximized();
+    // The new pages come in their builders' arrangement; the window's shape has not changed.
+    applyOrientation(height() >= width());
 }

@@ -59,6 +59,7 @@ void ShopWindow::buildPages()
     buildReminderPage();
     buildCoordinatesPage();
     Q_ASSERT(pageStack->count() == PageCount);
+    PageKit::fingerSizedIndicators(pageStack);
 
     setCentralWidget(pageStack);
     // A stack that replaces a visible one would otherwise show only at the next event loop turn.

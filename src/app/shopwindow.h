@@ -264,6 +264,8 @@ private:
     void buildCoordinatesPage();
     void showPage(int index);
     int currentPage() const;
+    // Turns every page's boxes for a window of that shape; also after a rebuild.
+    void applyOrientation(bool portrait);
 
     // --- app: prompts ---
     void showMessage(const QString &title, const QString &text, const QString &picture,
@@ -288,6 +290,9 @@ private:
     QString categoryNameById(int id) const;
     // The category id of the store edit page's category button, or a null value for none.
     QVariant shopCategoryValue() const;
+    // False, with a message, when the entered coordinates are off the globe; a longitude past
+    // the antimeridian is wrapped instead.
+    bool enteredCoordinatesFit();
     // Writes the store's coordinates row (replacing an old one) when new ones were entered.
     bool storeEnteredCoordinates(int storeId);
     QString distanceText(qreal meters) const;
@@ -457,6 +462,8 @@ private:
     int lastClickedCategoryId = 0;
     bool coordsSet = false;
     bool coordsShown = false;
+    // The degrees-minutes-seconds form holds something the decimal fields do not.
+    bool dmsTyped = false;
     qreal editLongitude = 0;
     qreal editLatitude = 0;
     qreal editAltitude = 0;

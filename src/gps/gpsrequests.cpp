@@ -18,7 +18,7 @@ void ShopWindow::applyGpsSettings()
         gps->startUpdates();
     else if (hasGpsPosition)
         gps->stopUpdates();
-    if (trackAutoStart) {
+    if (trackAutoStart && databaseOk) {
         trackAllRadio->setChecked(true);
         startTracking();
     }
@@ -52,6 +52,12 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentAltitude = altitude;
     hasGpsPosition = true;
     if (trackingActive) {
+        if (gpsRequestPending) {
+            // A request made while tracking (the tracked stores before their first position)
+            // is answered by the tracking positions too; its continuation clears the flag.
+            emit requestedGpsUpdate();
+            hasGpsPosition = true;
+        }
         trackingStep();
         return;
     }

@@ -5,9 +5,13 @@
 
 #include <QDebug>
 #include <QGeoCoordinate>
+#include <QLoggingCategory>
 #include <QNmeaPositionInfoSource>
 #include <QTcpSocket>
 #include <QUrl>
+
+// Every fix, for whoever debugs a receiver: QT_LOGGING_RULES="kestrova.position.debug=true".
+Q_LOGGING_CATEGORY(lcPosition, "kestrova.position", QtInfoMsg)
 
 namespace {
 
@@ -118,7 +122,7 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
     }
-    qDebug() << "Position updated:" << info;
+    qCDebug(lcPosition) << "Position updated:" << info;
 }
 
 void QsShopGps::updateTimeout()

@@ -53,7 +53,9 @@ void ShopWindow::remindStore()
     alarmSound->play();
     gps->stopUpdates();
     reminderStoreLabel->setText(
-        QStringLiteral("%1 (at %2 meters)").arg(store.name).arg(store.distance, 0, 'f', 2));
+        // One arg() call: a "%1" in the store's name stays text.
+        QStringLiteral("%1 (at %2 meters)")
+            .arg(store.name, QString::number(double(store.distance), 'f', 2)));
     showPage(ReminderPage);
     window()->raise();
     window()->activateWindow();

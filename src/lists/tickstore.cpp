@@ -30,7 +30,8 @@ Result storeTick(int purchaseId, bool bought)
             return false;
         QList<int> checkStates;
         while (flags.next())
-            checkStates << flags.value(0).toInt();
+            // Read as a boolean: another program may have written "true" or 2 for bought.
+            checkStates << (flags.value(0).toBool() ? 1 : 0);
         result.state = ListLogic::deriveState(checkStates);
         QSqlQuery state;
         return state.exec(QStringLiteral("update shoplist set state = %1 where id = %2")

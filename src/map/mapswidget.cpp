@@ -1,5 +1,7 @@
 #include "mapswidget.h"
 
+#include "coordforms.h"
+
 #include "mapscore.h"
 #include "tilemath.h"
 
@@ -159,7 +161,9 @@ void MapsWidget::updateMap(const QRect &r)
 void MapsWidget::setNewMark()
 {
     mapCore->setMarkAt(pressPos.x(), pressPos.y());
-    emit markUpdated(mapCore->storeMarkLatitude, mapCore->storeMarkLongitude);
+    // The view may be panned past the antimeridian; the point handed out lies on the globe.
+    emit markUpdated(mapCore->storeMarkLatitude,
+                     CoordForms::wrapLongitude(mapCore->storeMarkLongitude));
 }
 
 void MapsWidget::showContextMenu()

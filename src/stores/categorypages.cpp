@@ -1,7 +1,6 @@
 #include "shopwindow.h"
 
 #include "database.h"
-#include "namelimit.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -78,7 +77,6 @@ void ShopWindow::buildCategoryEditPage()
     categoryNameEdit = new QLineEdit(page);
     categoryNameEdit->setObjectName(QStringLiteral("categoryNameEdit"));
     categoryNameEdit->setAlignment(Qt::AlignCenter);
-    NameLimit::apply(categoryNameEdit, categoryNameMaxLength);
     saveCategoryButton = PageKit::button(page, QStringLiteral("saveCategoryButton"), tr("Save"),
                                          QStringLiteral(":/img/commit.png"));
     deleteCategoryButton = PageKit::button(page, QStringLiteral("deleteCategoryButton"),
@@ -88,6 +86,7 @@ void ShopWindow::buildCategoryEditPage()
             &ShopWindow::addCategoryConfirmClicked);
     connect(deleteCategoryButton, &QPushButton::clicked, this, &ShopWindow::deleteCategoryClicked);
     PageKit::growVertically({ categoryNameEdit, saveCategoryButton, deleteCategoryButton });
+    PageKit::oneLineTall({ categoryNameEdit });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(categoryEditIconLabel);
@@ -99,6 +98,7 @@ void ShopWindow::buildCategoryEditPage()
     auto *nameRow = new QBoxLayout(QBoxLayout::LeftToRight);
     nameRow->addWidget(caption);
     nameRow->addWidget(categoryNameEdit, 1);
+    nameRow->addWidget(PageKit::nameCounter(categoryNameEdit, categoryNameMaxLength));
     auto *fields = new QBoxLayout(QBoxLayout::TopToBottom);
     fields->addLayout(nameRow);
 
@@ -163,9 +163,9 @@ void ShopWindow::selectCategoryClicked()
     }
     currentCategoryId = item->data(Qt::UserRole).toInt();
     if (categoryListReturnPage == TrackingPage && trackCategoryButton)
-        trackCategoryButton->setText(item->text());
+        PageKit::setNameText(trackCategoryButton, item->text());
     else if (categoryListReturnPage == StoreEditPage)
-        shopCategoryButton->setText(item->text());
+        PageKit::setNameText(shopCategoryButton, item->text());
     showPage(categoryListReturnPage);
 }
 
@@ -221,6 +221,8 @@ void ShopWindow::addCategoryConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(categoryNameEdit, categoryNameMaxLength))
+        return;
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Category);
     if (!KestrovaDb::exec(QStringLiteral("insert into category values (?, ?)"), { id, name })) {
         showSaveFailedMessage(CategoryEditPage);
@@ -240,6 +242,8 @@ void ShopWindow::editCategoryConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(categoryNameEdit, categoryNameMaxLength))
+        return;
     QListWidgetItem *row = categoryList->currentItem();
     if (!row)
         return;

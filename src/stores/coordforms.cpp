@@ -22,8 +22,7 @@ QLatin1String negativeLetter(Axis axis)
 
 bool decimalToDms(const QString &decimal, Axis axis, Dms &dms)
 {
-    if (decimal.isEmpty())
-        return false;
+    // An empty field reads as 0, as a field that was never typed into always has.
     float v = decimal.toFloat();
     // A value off the globe (a file another program wrote, 1e10, infinity) has no degrees
     // form, and its degrees would not even fit an int: the fields are left empty.
@@ -81,6 +80,21 @@ bool inRange(float latitude, float longitude)
 {
     return std::isfinite(latitude) && std::isfinite(longitude) && qAbs(latitude) <= 90.0f
         && qAbs(longitude) <= 180.0f;
+}
+
+double wrapLongitude(double longitude)
+{
+    if (!std::isfinite(longitude) || std::abs(longitude) <= 180.0)
+        return longitude;
+    return std::remainder(longitude, 360.0);
+}
+
+bool normalizePair(double &latitude, double &longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90.0)
+        return false;
+    longitude = wrapLongitude(longitude);
+    return true;
 }
 
 } // namespace CoordForms

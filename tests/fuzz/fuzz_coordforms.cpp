@@ -30,13 +30,9 @@ bool digitsOnly(const QString &text)
 
 void checkDms(const QString &decimal, Axis axis)
 {
-    Dms dms { QStringLiteral("keep"), QString(), QString(), QString() };
-    const bool filled = decimalToDms(decimal, axis, dms);
-    require(filled == !decimal.isEmpty());
-    if (!filled) {
-        require(dms.degrees == QLatin1String("keep"));
-        return;
-    }
+    Dms dms;
+    // Empty or unparsable text reads as 0, so every text gives the fields.
+    require(decimalToDms(decimal, axis, dms));
     require(digitsOnly(dms.degrees) && digitsOnly(dms.minutes));
     require(dms.degrees.isEmpty() || dms.degrees.toInt() <= (axis == Axis::Latitude ? 90 : 180));
     require(dms.minutes.isEmpty() || dms.minutes.toInt() < 60);
