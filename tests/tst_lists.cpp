@@ -723,6 +723,8 @@ void TstLists::storedStateFollowsTicksWithoutOk()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Bread"));
     CLICK(window, "doShoppingUncheckButton");
     QCOMPARE(storedStates(), QStringList({ "1:2", "2:1", "3:3" }));
+}
+
 void TstLists::boughtFlagsOfOtherProgramsCount_data()
 {
     QTest::addColumn<QString>("flag");

@@ -32,8 +32,10 @@ QSet<QProcess *> &endingPlayers()
 void deleteEndingPlayers()
 {
     const QSet<QProcess *> players = std::exchange(endingPlayers(), {});
-    for (QProcess *process : players)
+    for (QProcess *process : players) {
+        process->waitForFinished(1000);
         delete process;
+    }
 }
 
 // Ends a player without waiting for it. A QProcess destroyed while its process runs would wait
