@@ -4,9 +4,17 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 class TstLists : public QObject
 {
@@ -49,6 +57,7 @@ private slots:
     void refusedTickIsUndoneAndReported_data();
     void refusedTickIsUndoneAndReported();
     void storedStateFollowsTicksWithoutOk();
+    void killedAfterTicksLeavesStateAndTicksAgreeing();
     void boughtFlagsOfOtherProgramsCount_data();
     void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
@@ -723,6 +732,64 @@ void TstLists::storedStateFollowsTicksWithoutOk()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Bread"));
     CLICK(window, "doShoppingUncheckButton");
     QCOMPARE(storedStates(), QStringList({ "1:2", "2:1", "3:3" }));
+}
+
+// A real kill: this test program runs itself again as a child that ticks the open items of a
+// list, tells where its database is, and kills itself with SIGKILL before OK.
+void TstLists::killedAfterTicksLeavesStateAndTicksAgreeing()
+{
+    if (qEnvironmentVariableIsSet("KESTROVA_TICK_AND_DIE")) {
+        seed();
+        probe->currentShopListId() = 1;
+        CLICK(window, "mainShoppingButton");
+        CLICK(window, "shoppingStartButton");
+        auto *list = probe->child<QListWidget>("doShoppingList");
+        list->setCurrentRow(0);
+        CLICK(window, "doShoppingCheckButton");
+        CLICK(window, "doShoppingCheckButton");
+        std::printf("DATABASE %s\n", qPrintable(home.databasePath()));
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTROVA_TICK_AND_DIE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("killedAfterTicksLeavesStateAndTicksAgreeing") });
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QString path;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("DATABASE "))
+            path = QString::fromLocal8Bit(line.mid(9));
+    }
+    QVERIFY2(!path.isEmpty(), "the child never got to its ticks");
+    // The child's home was never cleaned up: it was killed.
+    QDir childHome = QFileInfo(path).dir();
+    childHome.cdUp();
+    const auto removeChildHome = qScopeGuard([&childHome] { childHome.removeRecursively(); });
+
+    QStringList flags;
+    int state = -1;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(
+            QStringLiteral("select checkstate from purchase where shoplistid = 1 order by id")));
+        while (query.next())
+            flags << query.value(0).toString();
+        QVERIFY(query.exec(QStringLiteral("select state from shoplist where id = 1")));
+        QVERIFY(query.next());
+        state = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+    // Milk and Eggs ticked, Bread bought before: everything bought, and the list says so.
+    QCOMPARE(flags, QStringList({ "1", "1", "1" }));
+    QCOMPARE(state, 3);
 }
 
 void TstLists::boughtFlagsOfOtherProgramsCount_data()
