@@ -66,6 +66,18 @@
         <source>Center by GPS</source>
         <translation>Центрировать по GPS</translation>
     </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Приблизить</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Отдалить</translation>
+    </message>
 </context>
 <context>
     <name>ShopWindow</name>
@@ -1120,6 +1132,142 @@
         <translation>(вычисляется)</translation>
     </message>
     <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Add item</source>
+        <translation>Добавить товар</translation>
+    </message>
+    <message>
+        <source>New list</source>
+        <translation>Новый список</translation>
+    </message>
+    <message>
+        <source>New store</source>
+        <translation>Новый магазин</translation>
+    </message>
+    <message>
+        <source>New category</source>
+        <translation>Новая категория</translation>
+    </message>
+    <message>
+        <source>Untick the current item</source>
+        <translation>Снять отметку с текущего товара</translation>
+    </message>
+    <message>
+        <source>Tick the current item</source>
+        <translation>Отметить текущий товар</translation>
+    </message>
+    <message>
+        <source>Show as a list</source>
+        <translation>Показать списком</translation>
+    </message>
+    <message>
+        <source>Show on the map</source>
+        <translation>Показать на карте</translation>
+    </message>
+    <message>
+        <source>Coordinates from GPS</source>
+        <translation>Координаты по GPS</translation>
+    </message>
+    <message>
+        <source>Type the coordinates</source>
+        <translation>Ввести координаты вручную</translation>
+    </message>
+    <message>
+        <source>Place on the map</source>
+        <translation>Указать на карте</translation>
+    </message>
+    <message>
+        <source>Shopping lists</source>
+        <translation>Списки покупок</translation>
+    </message>
+    <message>
+        <source>Items of the list</source>
+        <translation>Товары списка</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Категории</translation>
+    </message>
+    <message>
+        <source>Items to buy</source>
+        <translation>Товары к покупке</translation>
+    </message>
+    <message>
+        <source>Tracked stores</source>
+        <translation>Отслеживаемые магазины</translation>
+    </message>
+    <message>
+        <source>Latitude degrees</source>
+        <translation>Широта, градусы</translation>
+    </message>
+    <message>
+        <source>Latitude minutes</source>
+        <translation>Широта, минуты</translation>
+    </message>
+    <message>
+        <source>Latitude seconds</source>
+        <translation>Широта, секунды</translation>
+    </message>
+    <message>
+        <source>Longitude degrees</source>
+        <translation>Долгота, градусы</translation>
+    </message>
+    <message>
+        <source>Longitude minutes</source>
+        <translation>Долгота, минуты</translation>
+    </message>
+    <message>
+        <source>Longitude seconds</source>
+        <translation>Долгота, секунды</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Сообщение</translation>
+    </message>
+    <message>
+        <source>Coordinate form</source>
+        <translation>Форма записи координат</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n store</source>
+        <translation>
+            <numerusform>Отслеживается %n магазин</numerusform>
+            <numerusform>Отслеживается %n магазина</numerusform>
+            <numerusform>Отслеживается %n магазинов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n stores</source>
+        <translation>
+            <numerusform>Отслеживается %n магазин</numerusform>
+            <numerusform>Отслеживается %n магазина</numerusform>
+            <numerusform>Отслеживается %n магазинов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+    <message>
         <source>%1 characters: at most %2 fit</source>
         <translation>Символов: %1, допустимо не больше %2</translation>
     </message>
@@ -1158,6 +1306,10 @@
     <message>
         <source>Whole degrees and minutes; seconds with one decimal point (. or ,)</source>
         <translation>Целые градусы и минуты; секунды с одним десятичным разделителем (. или ,)</translation>
+    </message>
+    <message>
+        <source>%1, nearest %2</source>
+        <translation>%1, ближайший в %2</translation>
     </message>
 </context>
 </TS>

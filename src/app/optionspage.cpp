@@ -78,7 +78,9 @@ void ShopWindow::buildOptionsPage()
     soundFileButton->setMaximumWidth(maxControlWidth);
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
+    auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
+    soundCaption->setBuddy(soundFileButton);
+    soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
 
     auto *languagePanel = new QFrame(content);

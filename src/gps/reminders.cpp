@@ -70,8 +70,10 @@ void ShopWindow::skipStore()
         stopTracking();
         return;
     }
+    showTrackingStatus();
     gps->startUpdates();
     showPage(TrackingPage);
+    showTrackedStoreMarks();
     if (trackedViewStack->currentIndex() == 1)
         trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
 }
@@ -97,6 +99,7 @@ void ShopWindow::stopTracking()
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
+    showTrackingStatus();
     if (!gpsAutoStart) {
         gps->stopUpdates();
         hasGpsPosition = false;

@@ -161,6 +161,7 @@ void ShopWindow::setupTrackedListPage()
     trackedMap->setObjectName(QStringLiteral("trackedMap"));
     trackedMap->setFocus(Qt::OtherFocusReason);
     trackedMap->setTrackMode(true);
+    keepMapZoom(trackedMap, trackedMapZoom);
     connect(trackedMap, &MapsWidget::centerByGps, this, &ShopWindow::mapTrackCenterByGps);
     connect(trackedMap, &MapsWidget::centerByStore, this, &ShopWindow::mapTrackCenterByStore);
     trackedViewStack->addWidget(trackedMap);
@@ -282,6 +283,7 @@ void ShopWindow::startTracking()
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
     gps->startUpdates();
+    showTrackingStatus();
 }
 
 void ShopWindow::viewFilteredTracking()
@@ -353,6 +355,8 @@ void ShopWindow::trackingStep()
             // The map follows the position; only the list's rows are left as they are.
             trackedMap->setCenter(currentLatitude, currentLongitude);
             trackedMap->showGpsMark(currentLatitude, currentLongitude);
+            // The order may have changed: the first-class pin goes to the new nearest.
+            showTrackedStoreMarks();
         }
     }
 

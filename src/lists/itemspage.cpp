@@ -143,12 +143,14 @@ void ShopWindow::buildItemEditPage()
     auto *nameLabel = new QLabel(tr("Name"), page);
     itemNameEdit = new QLineEdit(page);
     itemNameEdit->setObjectName(QStringLiteral("itemNameEdit"));
+    nameLabel->setBuddy(itemNameEdit);
     itemNameEdit->setAlignment(Qt::AlignCenter);
     QLabel *nameCounter = PageKit::nameCounter(itemNameEdit, itemNameMaxLength);
     auto *amountLabel = new QLabel(tr("Amount"), page);
     auto *amountSpin = new AmountSpinBox(page);
     itemAmountSpin = amountSpin;
     itemAmountSpin->setObjectName(QStringLiteral("itemAmountSpin"));
+    amountLabel->setBuddy(itemAmountSpin);
     itemAmountSpin->setAlignment(Qt::AlignCenter);
     itemAmountSpin->setRange(amountMinimum, amountMaximum);
     itemAmountSpin->setValue(1);

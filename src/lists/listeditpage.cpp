@@ -38,9 +38,11 @@ void ShopWindow::buildListEditPage()
     auto *captionLabel = new QLabel(tr("ShopList"), page);
     listCaptionEdit = new QLineEdit(page);
     listCaptionEdit->setObjectName(QStringLiteral("listCaptionEdit"));
+    captionLabel->setBuddy(listCaptionEdit);
     auto *storeLabel = new QLabel(tr("Store"), page);
     listStoreButton = new ElidingButton(textNotSelected, page);
     listStoreButton->setObjectName(QStringLiteral("listStoreButton"));
+    storeLabel->setBuddy(listStoreButton);
     auto *stateLabel = new QLabel(tr("State"), page);
     listEditStateLabel = new QLabel(QStringLiteral("unknown"), page);
     listEditStateLabel->setObjectName(QStringLiteral("listEditStateLabel"));

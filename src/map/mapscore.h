@@ -63,6 +63,8 @@ public:
     qreal gpsMarkLongitude = 0;
     bool storeMarkVisible = false;
     bool gpsMarkVisible = false;
+    // Further stores shown beside the main pin, smaller and paler, as (latitude, longitude).
+    QList<QPointF> otherStoreMarks;
     // Milliseconds a tile may take in all; a server that dribbles must not hold up the queue.
     int fetchTimeout = 15000;
     // Milliseconds until the answer must have begun: a silent server costs this per tile, two
@@ -91,6 +93,7 @@ private:
     QRect tilesRect;
     QPixmap emptyTile;
     QPixmap storePin;
+    QPixmap otherPin;
     QPixmap gpsPin;
     QHash<QPoint, QPixmap> tilePixmaps;
     QNetworkAccessManager manager;

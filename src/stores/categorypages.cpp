@@ -76,6 +76,7 @@ void ShopWindow::buildCategoryEditPage()
     auto *caption = new QLabel(tr("Category"), page);
     categoryNameEdit = new QLineEdit(page);
     categoryNameEdit->setObjectName(QStringLiteral("categoryNameEdit"));
+    caption->setBuddy(categoryNameEdit);
     categoryNameEdit->setAlignment(Qt::AlignCenter);
     saveCategoryButton = PageKit::button(page, QStringLiteral("saveCategoryButton"), tr("Save"),
                                          QStringLiteral(":/img/commit.png"));

@@ -160,6 +160,8 @@ void ShopWindow::buildCoordinatesPage()
     latCaption->setAlignment(Qt::AlignCenter);
     auto *lonCaption = new QLabel(tr("Longitude"), decimalTab);
     lonCaption->setAlignment(Qt::AlignCenter);
+    latCaption->setBuddy(latitudeEdit);
+    lonCaption->setBuddy(longitudeEdit);
     auto *latDecimalRow = new QBoxLayout(QBoxLayout::LeftToRight);
     latDecimalRow->addWidget(latCaption);
     latDecimalRow->addWidget(latitudeEdit);
@@ -215,12 +217,14 @@ void ShopWindow::buildCoordinatesPage()
     auto *latDmsBlock = new QBoxLayout(QBoxLayout::TopToBottom);
     auto *latDmsCaption = new QLabel(tr("Latitude"), dmsTab);
     latDmsCaption->setAlignment(Qt::AlignCenter);
+    latDmsCaption->setBuddy(latDegreesEdit);
     latDmsBlock->addWidget(latDmsCaption);
     latDmsBlock->addLayout(
         dmsRow(latDegreesEdit, latMinutesEdit, latSecondsEdit, latHemisphereButton));
     auto *lonDmsBlock = new QBoxLayout(QBoxLayout::TopToBottom);
     auto *lonDmsCaption = new QLabel(tr("Longitude"), dmsTab);
     lonDmsCaption->setAlignment(Qt::AlignCenter);
+    lonDmsCaption->setBuddy(lonDegreesEdit);
     lonDmsBlock->addWidget(lonDmsCaption);
     lonDmsBlock->addLayout(
         dmsRow(lonDegreesEdit, lonMinutesEdit, lonSecondsEdit, lonHemisphereButton));
@@ -236,6 +240,7 @@ void ShopWindow::buildCoordinatesPage()
     coordsMap->setObjectName(QStringLiteral("coordsMap"));
     coordsMap->setFocus(Qt::OtherFocusReason);
     coordsMap->setTrackMode(false);
+    keepMapZoom(coordsMap, coordsMapZoom);
     connect(coordsMap, &MapsWidget::markUpdated, this, &ShopWindow::mapMarkUpdated);
     connect(coordsMap, &MapsWidget::centerByGps, this, &ShopWindow::mapCenterByGps);
     connect(coordsMap, &MapsWidget::centerByEdited, this, &ShopWindow::mapCenterByEdited);

@@ -49,13 +49,16 @@ void ShopWindow::buildStoreEditPage()
     auto *coordsCaption = new QLabel(tr("GPS"), page);
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
+    nameCaption->setBuddy(shopNameEdit);
     shopNameEdit->setAlignment(Qt::AlignCenter);
     shopNameEdit->setMaximumWidth(maxControlWidth);
     shopCategoryButton = new ElidingButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
+    categoryCaption->setBuddy(shopCategoryButton);
     shopCategoryButton->setMaximumWidth(maxControlWidth);
     shopCoordsButton = new ElidingButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
+    coordsCaption->setBuddy(shopCoordsButton);
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
