@@ -58,6 +58,7 @@ private slots:
     void refusedTickIsUndoneAndReported();
     void storedStateFollowsTicksWithoutOk();
     void killedAfterTicksLeavesStateAndTicksAgreeing();
+    void tickOnAFullDiskIsUndone();
     void boughtFlagsOfOtherProgramsCount_data();
     void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
@@ -790,6 +791,61 @@ void TstLists::killedAfterTicksLeavesStateAndTicksAgreeing()
     // Milk and Eggs ticked, Bread bought before: everything bought, and the list says so.
     QCOMPARE(flags, QStringList({ "1", "1", "1" }));
     QCOMPARE(state, 3);
+}
+
+// The database on a small tmpfs that is then filled up: the tick cannot be written, so it is
+// undone and reported; with room again it goes through.
+void TstLists::tickOnAFullDiskIsUndone()
+{
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+    home.wipe();
+    const QString folder = home.path() + QStringLiteral("/.kestrova");
+    QVERIFY(QDir().mkpath(folder));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                { "-t", "tmpfs", "-o", "size=512k", "kestrova-test", folder });
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit
+        || mount.exitCode() != 0)
+        QSKIP(qPrintable("a small tmpfs cannot be mounted here (it needs root): "
+                         + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmount = qScopeGuard([this, &folder] {
+        delete probe;
+        probe = nullptr;
+        delete window;
+        window = nullptr;
+        QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), folder });
+    });
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+    probe = new ShopWindowProbe(*window);
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    list->setCurrentRow(0);
+
+    QFile filler(folder + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    QCOMPARE(list->item(0)->data(Qt::CheckStateRole).toInt(), 0);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 0);
+
+    QVERIFY(QFile::remove(filler.fileName()));
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 1);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
 }
 
 void TstLists::boughtFlagsOfOtherProgramsCount_data()
