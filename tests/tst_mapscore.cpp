@@ -72,8 +72,9 @@ QStringList standingStillOrder(const QRect &tiles)
     return order;
 }
 
-// Two fetches go out together, so the server may see the two of a pair in either order: each
-// path is at most one place from where the fetch order puts it.
+// Two fetches go out together, and the k-th is asked for only once all but one of those before
+// it are done; so the server may see a path late (its connection was slow) but never more than
+// one place early.
 bool inFetchOrder(const QStringList &seen, const QStringList &expected)
 {
     if (seen.size() != expected.size())
@@ -85,8 +86,7 @@ bool inFetchOrder(const QStringList &seen, const QStringList &expected)
     if (a != b)
         return false;
     for (qsizetype i = 0; i < seen.size(); ++i) {
-        if (seen[i] != expected[i] && seen[i] != expected.value(i - 1)
-            && seen[i] != expected.value(i + 1))
+        if (expected.indexOf(seen[i]) > i + 1)
             return false;
     }
     return true;
@@ -346,12 +346,13 @@ void TstMapsCore::begunReplyOutlivesTheFirstByteDeadline()
 {
     server->setReply(path(centreTile), TileServerFixture::Reply::Trickle);
     auto core = makeCore();
-    core->firstByteTimeout = 200;
+    // Long enough for the fixture, which answers from this busy thread, to send the head.
+    core->firstByteTimeout = 1000;
     core->fetchTimeout = 600000;
     core->invalidate();
     QTRY_VERIFY_WITH_TIMEOUT(core->heldTiles().size() == 8, loadTimeout);
     QCOMPARE(core->fetchesInFlight(), 1);
-    QTest::qWait(600);
+    QTest::qWait(2000);
     QCOMPARE(core->fetchesInFlight(), 1);
     QVERIFY(!core->heldTiles().contains(centreTile));
 }
