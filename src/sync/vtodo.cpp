@@ -201,7 +201,9 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         return fail(QStringLiteral("no task"));
 
     Item item;
+    // Control characters cannot survive a write; the UID we keep is the one we would send.
     item.uid = text(icalcomponent_get_uid(todo));
+    item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (item.uid.isEmpty())
         return fail(QStringLiteral("task without UID"));
     item.name = text(icalcomponent_get_summary(todo));
