@@ -10,6 +10,8 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
+    # the tests' own session bus for the desktop notification
+    dbus-daemon
 )
 
 kestrova_root() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -29,9 +30,11 @@ class QScrollBar;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
+class ReminderNotifier;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
 // in its slots. The sections below follow the source folders: app, data, lists, stores, gps, map.
@@ -307,6 +310,10 @@ private:
     void updateTrackedDistances();
     void trackingStep();
     void remindStore();
+    // The tracking page's account of the run: stores, nearest, last position, last decision.
+    void refreshTrackingStatus();
+    void notifyReminder();
+    void closeReminderNotification();
 
     // --- map ---
     void openNetworkSession();
@@ -349,6 +356,7 @@ private:
     QPointer<QRadioButton> langAutoRadio;
     QPointer<QRadioButton> langEnglishRadio;
     QPointer<QRadioButton> langRussianRadio;
+    QPointer<QCheckBox> notificationsCheck;
     QPointer<QHBoxLayout> optionsPageLayout;
     QString editedSoundFileName;
 
@@ -479,6 +487,12 @@ private:
     QPointer<QPushButton> trackStoreButton;
     QPointer<QWidget> trackCriteriaBox;
     QPointer<QHBoxLayout> trackingPageBox;
+    QPointer<QLabel> trackingStatusLabel;
+    QTimer *trackingStatusTimer = nullptr;
+    QElapsedTimer trackingClock; // since tracking started
+    QElapsedTimer positionClock; // since the last position arrived
+    Tracking::Decision trackingDecision = Tracking::Decision::NoPosition;
+    qreal decisionAccuracy = 0;
     // tracked stores page
     QPointer<QLabel> trackedCaptionLabel;
     QPointer<QPushButton> trackedListButton;
@@ -487,6 +501,7 @@ private:
     QPointer<QListWidget> trackedList;
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
+    ReminderNotifier *reminderNotifier = nullptr;
 
     QList<TrackedStore> trackedStores;
 

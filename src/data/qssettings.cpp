@@ -120,3 +120,13 @@ QString QsSettings::positionSource() const
 {
     return readKey("PositionSource", QString()).toString();
 }
+
+bool QsSettings::notifications() const
+{
+    return readKey("Notifications", true).toBool();
+}
+
+void QsSettings::setNotifications(const bool &value)
+{
+    writeKey("Notifications", value);
+}

@@ -36,6 +36,9 @@ public:
     QString reportAddress() const;
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
+    // Whether a reminder also goes out as a desktop notification.
+    bool notifications() const;
+    void setNotifications(const bool &value);
 
 private:
     QsSettings() = default;

@@ -3,7 +3,9 @@
 #include "alarmsound.h"
 #include "mapswidget.h"
 #include "pagekit.h"
+#include "qssettings.h"
 #include "qsshopgps.h"
+#include "remindernotifier.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,10 +61,53 @@ void ShopWindow::remindStore()
     showPage(ReminderPage);
     window()->raise();
     window()->activateWindow();
+    // Most desktops keep a window from raising itself; the notification reaches the user anyway.
+    notifyReminder();
+}
+
+void ShopWindow::notifyReminder()
+{
+    if (!QsSettings::instance().notifications())
+        return;
+    if (!reminderNotifier) {
+        reminderNotifier = new ReminderNotifier(this);
+        connect(reminderNotifier, &ReminderNotifier::answered, this,
+                [this](ReminderNotifier::Answer answer) {
+                    if (currentPage() != ReminderPage)
+                        return;
+                    switch (answer) {
+                    case ReminderNotifier::Answer::NextStore:
+                        skipStore();
+                        break;
+                    case ReminderNotifier::Answer::StopTracking:
+                        stopTracking();
+                        break;
+                    case ReminderNotifier::Answer::StartShopping:
+                        startShoppingGps();
+                        break;
+                    }
+                    // Answered from outside: bring the window up with the page it led to.
+                    if (isMinimized())
+                        setWindowState(windowState() & ~Qt::WindowMinimized);
+                    show();
+                    raise();
+                    activateWindow();
+                });
+    }
+    reminderNotifier->show({ tr("You have a Shopping List for this Store:"),
+                             reminderStoreLabel->text(),
+                             { tr("Next Store"), tr("Stop tracking"), tr("Start Shopping") } });
+}
+
+void ShopWindow::closeReminderNotification()
+{
+    if (reminderNotifier)
+        reminderNotifier->close();
 }
 
 void ShopWindow::skipStore()
 {
+    closeReminderNotification();
     alarmSound->stop();
     if (!trackedStores.isEmpty())
         trackedStores.removeFirst();
@@ -78,6 +123,7 @@ void ShopWindow::skipStore()
 
 void ShopWindow::startShoppingGps()
 {
+    closeReminderNotification();
     alarmSound->stop();
     if (trackedStores.isEmpty())
         return;
@@ -92,8 +138,10 @@ void ShopWindow::startShoppingGps()
 
 void ShopWindow::stopTracking()
 {
+    closeReminderNotification();
     alarmSound->stop();
     trackingActive = false;
+    refreshTrackingStatus();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
