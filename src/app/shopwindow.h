@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AlarmSound;
 class MapsWidget;
@@ -489,8 +490,11 @@ private:
     QPointer<QHBoxLayout> trackingPageBox;
     QPointer<QLabel> trackingStatusLabel;
     QTimer *trackingStatusTimer = nullptr;
-    QElapsedTimer trackingClock; // since tracking started
-    QElapsedTimer positionClock; // since the last position arrived
+    // Monotonic; the two marks are its readings when tracking started and when the last
+    // position of this run arrived.
+    QElapsedTimer trackingStatusClock;
+    qint64 trackingStartedAt = 0;
+    std::optional<qint64> lastPositionAt;
     Tracking::Decision trackingDecision = Tracking::Decision::NoPosition;
     qreal decisionAccuracy = 0;
     // tracked stores page

@@ -116,6 +116,7 @@ void ShopWindow::skipStore()
         return;
     }
     gps->startUpdates();
+    refreshTrackingStatus();
     showPage(TrackingPage);
     if (trackedViewStack->currentIndex() == 1)
         trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);

@@ -292,8 +292,10 @@ void ShopWindow::startTracking()
         return;
     }
     trackingActive = true;
-    trackingClock.start();
-    positionClock.invalidate();
+    if (!trackingStatusClock.isValid())
+        trackingStatusClock.start();
+    trackingStartedAt = trackingStatusClock.elapsed();
+    lastPositionAt.reset();
     trackingDecision = Tracking::Decision::NoPosition;
     refreshTrackingStatus();
     trackStopButton->setEnabled(true);
@@ -381,7 +383,9 @@ void ShopWindow::trackingStep()
         && fix.coordinate().longitude() == currentLongitude
         && fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
         decisionAccuracy = fix.attribute(QGeoPositionInfo::HorizontalAccuracy);
-    positionClock.start();
+    if (!trackingStatusClock.isValid())
+        trackingStatusClock.start();
+    lastPositionAt = trackingStatusClock.elapsed();
     const bool remind = Tracking::shouldRemind(trackedStores);
     trackingDecision = Tracking::decide(trackedStores, decisionAccuracy, remind);
     refreshTrackingStatus();
@@ -413,16 +417,16 @@ void ShopWindow::refreshTrackingStatus()
     const auto metres = [](qreal value) { return QString::number(double(value), 'f', 0); };
     const auto seconds = [](qint64 ms) { return QString::number(ms / 1000); };
     QStringList lines;
-    lines << tr("Tracking %n store(s).", nullptr, int(trackedStores.size()));
+    const int count = int(trackedStores.size());
+    // Plural forms come from the translation; the built-in English has none of its own.
+    lines << (count == 1 ? tr("Tracking 1 store.") : tr("Tracking %n stores.", nullptr, count));
 
-    const bool silent = positionClock.isValid()
-        ? positionClock.elapsed() >= Tracking::positionSilenceMs
-        : trackingClock.isValid() && trackingClock.elapsed() >= Tracking::positionSilenceMs;
+    const qint64 now = trackingStatusClock.isValid() ? trackingStatusClock.elapsed() : 0;
+    // Before the first position the silence counts from the start.
+    const qint64 silence = now - lastPositionAt.value_or(trackingStartedAt);
     QString decision;
-    if (silent) {
-        decision = tr("No position for %1 s.")
-                       .arg(seconds(positionClock.isValid() ? positionClock.elapsed()
-                                                            : trackingClock.elapsed()));
+    if (silence >= Tracking::positionSilenceMs) {
+        decision = tr("No position for %1 s.").arg(seconds(silence));
     } else {
         switch (trackingDecision) {
         case Tracking::Decision::NoPosition:
@@ -451,8 +455,8 @@ void ShopWindow::refreshTrackingStatus()
     } else {
         lines << decision;
     }
-    if (positionClock.isValid()) {
-        const QString age = seconds(positionClock.elapsed());
+    if (lastPositionAt) {
+        const QString age = seconds(now - *lastPositionAt);
         lines << (std::isnan(decisionAccuracy)
                       ? tr("Last position %1 s ago, accuracy unknown.").arg(age)
                       : tr("Last position %1 s ago, ±%2 m.").arg(age, metres(decisionAccuracy)));

@@ -51,11 +51,16 @@ ReminderNotifier::ReminderNotifier(QObject *parent)
     , bus(QStringLiteral("kestrova-notify-none"))
 {
     const QString address = sessionBusAddress();
-    if (address.isEmpty())
+    if (address.isEmpty()) {
+        unavailable = QStringLiteral("no session bus");
         return;
+    }
     bus = QDBusConnection::connectToBus(address, connectionName);
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        unavailable
+            = QStringLiteral("session bus at %1: %2").arg(address, bus.lastError().message());
         return;
+    }
     proxy = new NotificationsProxy(bus, this);
     proxy->setTimeout(callTimeoutMs);
     connect(proxy, &NotificationsProxy::ActionInvoked, this, &ReminderNotifier::actionInvoked);
@@ -65,11 +70,21 @@ ReminderNotifier::ReminderNotifier(QObject *parent)
 
 ReminderNotifier::~ReminderNotifier()
 {
-    // A reminder left up would offer answers nobody is there to take; this once the call
-    // waits, briefly, since the connection goes right after it.
-    if (proxy && shownId != 0) {
+    // A reminder left up would offer answers nobody is there to take. This once the calls
+    // wait, since the connection goes right after them.
+    QList<uint> up;
+    if (shownId != 0)
+        up << shownId;
+    if (pendingNotify) {
+        pendingNotify->waitForFinished();
+        const QDBusPendingReply<uint> reply = *pendingNotify;
+        if (reply.isValid() && !up.contains(reply.value()))
+            up << reply.value();
+    }
+    if (proxy) {
         proxy->setTimeout(closeAtExitTimeoutMs);
-        proxy->call(QStringLiteral("CloseNotification"), shownId);
+        for (const uint id : std::as_const(up))
+            proxy->call(QStringLiteral("CloseNotification"), id);
     }
     delete proxy;
     if (bus.isConnected())
@@ -95,8 +110,7 @@ void ReminderNotifier::show(const Texts &texts)
 {
     const quint64 current = ++generation;
     if (!proxy) {
-        warnOnce(bus.lastError().isValid() ? bus.lastError().message()
-                                           : QStringLiteral("no session bus"));
+        warnOnce(unavailable);
         return;
     }
     // Asked every time: the service may have been restarted or replaced since the last one.
@@ -137,9 +151,12 @@ void ReminderNotifier::sendNotify(const Texts &texts, bool withActions, bool mar
         QStringLiteral("Notify"), QStringLiteral("Kestrova"), shownId,
         QString::fromLatin1(applicationIcon()), texts.summary, body, actions, hints, neverExpires);
     auto *watcher = new QDBusPendingCallWatcher(call, this);
+    pendingNotify = watcher;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, current](QDBusPendingCallWatcher *) {
                 watcher->deleteLater();
+                if (pendingNotify == watcher)
+                    pendingNotify = nullptr;
                 const QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
                     warnOnce(reply.error().message());

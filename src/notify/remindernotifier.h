@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class NotificationsProxy;
+class QDBusPendingCallWatcher;
 
 // A reminder as a desktop notification on the session bus, with the reminder page's three
 // answers as its actions. Everything is asynchronous: a slow or missing notification service
@@ -56,6 +57,10 @@ private:
     QString connectionName;
     QDBusConnection bus;
     QPointer<NotificationsProxy> proxy;
+    // The Notify call of the current generation while its answer is outstanding.
+    QPointer<QDBusPendingCallWatcher> pendingNotify;
+    // Why there is no proxy.
+    QString unavailable;
     // Id of the notification that is up, 0 for none.
     uint shownId = 0;
     // Every show() and close() starts a new generation; a reply from an older one is stale.
