@@ -69,6 +69,7 @@ private slots:
     void withoutServiceThePageIsTheReminder();
     void optionOffSendsNothing();
     void closingTheWindowTakesTheNotificationDown();
+    void notificationSpeaksTheWindowsLanguage();
 
 private:
     void seed(const QString &bakerName = QStringLiteral("Baker"));
@@ -437,6 +438,22 @@ void TstNotify::closingTheWindowTakesTheNotificationDown()
     delete window;
     window = nullptr;
     QTRY_COMPARE(server->closeRequests, QList<uint> { server->notifications.first().id });
+}
+
+void TstNotify::notificationSpeaksTheWindowsLanguage()
+{
+    startServer(fullCapabilities);
+    QsSettings::instance().setLanguageId(2);
+    seed();
+    walkToTheBaker();
+    QTRY_COMPARE(server->notifications.size(), 1);
+    const auto n = server->notifications.first();
+    QCOMPARE(n.summary, QStringLiteral("У вас есть список покупок для этого магазина:"));
+    const QStringList buttons
+        = { "reminderNextButton", "reminderStopButton", "reminderShopButton" };
+    for (int i = 0; i < buttons.size(); ++i)
+        QCOMPARE(n.actions.at(2 * i + 1), probe->child<QPushButton>(buttons.at(i))->text());
+    QVERIFY(n.actions.at(1) != answerTexts.at(0));
 }
 
 KESTROVA_TEST_MAIN(TstNotify)
