@@ -30,7 +30,7 @@ private slots:
     void selectWithoutRowWarnsAndStays();
     void createLeadsToTheEmptyItemsPage();
     void emptyCaptionIsRefused();
-    void captionIsLimitedTo25Characters();
+    void captionOver25CharactersIsRefused();
     void namesAreStoredAndShownUnchanged_data();
     void namesAreStoredAndShownUnchanged();
     void renameShowsAtOnce();
@@ -294,14 +294,20 @@ void TstLists::emptyCaptionIsRefused()
     QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
-void TstLists::captionIsLimitedTo25Characters()
+void TstLists::captionOver25CharactersIsRefused()
 {
     CLICK(window, "mainShoppingButton");
     CLICK(window, "shoppingListsButton");
     CLICK(window, "listsCreateButton");
     auto *caption = probe->child<QLineEdit>("listCaptionEdit");
     QTest::keyClicks(caption, QString(30, 'x'));
-    QCOMPARE(caption->text().size(), 25);
+    // Kept whole and answered beside the field, never cut unseen.
+    QCOMPARE(caption->text().size(), 30);
+    QCOMPARE(probe->labelText("listCaptionEditCounter"),
+             QStringLiteral("30 characters: at most 25 fit"));
+    CLICK(window, "listSaveButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
 void TstLists::namesAreStoredAndShownUnchanged_data()
@@ -480,7 +486,9 @@ void TstLists::itemNameAndAmountLimits()
     QCOMPARE(amount->value(), 99);
     auto *name = probe->child<QLineEdit>("itemNameEdit");
     QTest::keyClicks(name, QString(40, 'y'));
-    QCOMPARE(name->text().size(), 25);
+    QCOMPARE(name->text().size(), 40);
+    QCOMPARE(probe->labelText("itemNameEditCounter"),
+             QStringLiteral("40 characters: at most 25 fit"));
     name->clear();
     CLICK(window, "itemSaveButton");
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));

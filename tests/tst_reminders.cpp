@@ -11,8 +11,10 @@
 #include "uidriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -58,6 +60,9 @@ private slots:
     void stopWithAutoStartOffForgetsThePosition();
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
+    void runningTrackingShowsOnTheMainPageAndInTheTitle();
+    void trackingStatusCountsInRussian_data();
+    void trackingStatusCountsInRussian();
     void viewBeforeTheFirstTrackingPositionMovesOn();
     void reminderLineShowsTheNameAsTyped_data();
     void reminderLineShowsTheNameAsTyped();
@@ -451,6 +456,82 @@ void TstReminders::brokenPositionIsIgnored()
         QGeoPositionInfo(QGeoCoordinate(59.9, 10.7), QDateTime::currentDateTimeUtc()));
     QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
     QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
+}
+
+void TstReminders::runningTrackingShowsOnTheMainPageAndInTheTitle()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    auto *status = probe->child<QLabel>("mainTrackingLabel");
+    QVERIFY(status);
+    QVERIFY(!status->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova"));
+
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    CLICK(window, "trackingBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("Tracking 2 stores"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova \u2014 Tracking 2 stores"));
+
+    // 556 m south of the baker, the nearer of the two.
+    feed->send(Nmea::fix(0, 59.8950, longitude, 10));
+    const QString near = QStringLiteral("Tracking 2 stores, nearest %1 m")
+                             .arg(qRound(metresTo(59.8950, storeALatitude)));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), near, 10000);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova \u2014 ") + near);
+
+    // Reminded at the baker, skipped: one store left, still counted right.
+    feed->send(Nmea::fix(5, 59.8990, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
+    CLICK(window, "reminderNextButton");
+    QCOMPARE(status->text(),
+             QStringLiteral("Tracking 1 store, nearest %1 m")
+                 .arg(qRound(metresTo(59.8990, storeBLatitude))));
+
+    // Far away the distance turns to kilometres.
+    feed->send(Nmea::fix(10, 59.8000, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(),
+                              QStringLiteral("Tracking 1 store, nearest %1 km")
+                                  .arg(metresTo(59.8000, storeBLatitude) / 1000, 0, 'f', 1),
+                              10000);
+
+    CLICK(window, "trackStopButton");
+    CLICK(window, "trackingBackButton");
+    QVERIFY(!status->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova"));
+}
+
+void TstReminders::trackingStatusCountsInRussian_data()
+{
+    QTest::addColumn<int>("stores");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("1") << 1 << QStringLiteral("Отслеживается 1 магазин");
+    QTest::newRow("3") << 3 << QStringLiteral("Отслеживается 3 магазина");
+    QTest::newRow("5") << 5 << QStringLiteral("Отслеживается 5 магазинов");
+    QTest::newRow("21") << 21 << QStringLiteral("Отслеживается 21 магазин");
+}
+
+void TstReminders::trackingStatusCountsInRussian()
+{
+    QFETCH(int, stores);
+    QFETCH(QString, status);
+    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        QSKIP("this build reads its translation from a data directory that has none");
+    for (int id = 1; id <= stores; ++id) {
+        exec(QStringLiteral("insert into magazin values (%1, 'S%1', NULL, NULL)").arg(id));
+        exec(QStringLiteral("insert into gpscoord values (%1, 59.9, 10.7, 0)").arg(id));
+        exec(QStringLiteral("insert into shoplist values (%1, 'L%1', %1, 1)").arg(id));
+    }
+    QsSettings::instance().setLanguageId(2);
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QCOMPARE(probe->labelText("mainTrackingLabel"), status);
+    QVERIFY(window->windowTitle().endsWith(status));
 }
 
 KESTROVA_TEST_MAIN(TstReminders)

@@ -347,7 +347,9 @@ void TstStores::emptyNamesAreRefused()
     CLICK(window, "storesNewButton");
     auto *name = probe->child<QLineEdit>("shopNameEdit");
     QTest::keyClicks(name, QString(30, 's'));
-    QCOMPARE(name->text().size(), 25);
+    QCOMPARE(name->text().size(), 30);
+    QCOMPARE(probe->labelText("shopNameEditCounter"),
+             QStringLiteral("30 characters: at most 25 fit"));
     name->clear();
     CLICK(window, "saveShopButton");
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));

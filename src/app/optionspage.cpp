@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qskineticscroller.h"
 #include "qssettings.h"
@@ -71,13 +72,15 @@ void ShopWindow::buildOptionsPage()
     connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
     connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
 
-    soundFileButton = new QPushButton(content);
+    soundFileButton = new ElidingButton(content);
     soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
     soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     soundFileButton->setMaximumWidth(maxControlWidth);
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
+    auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
+    soundCaption->setBuddy(soundFileButton);
+    soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
     notificationsCheck = new QCheckBox(tr("Desktop notifications"), content);
     notificationsCheck->setObjectName(QStringLiteral("notificationsCheck"));

@@ -20,6 +20,7 @@ class QBoxLayout;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -84,6 +85,10 @@ public:
 protected:
     // Turns the pages between landscape and portrait.
     void resizeEvent(QResizeEvent *event) override;
+    // Escape and Return that no control took: the page's way back and its default button.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Space and Return on a list row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Emitted when a position arrives while a one-shot request waits; carries no data, the
@@ -268,6 +273,12 @@ private:
     void buildCoordinatesPage();
     void showPage(int index);
     int currentPage() const;
+    // Tab order as the pages are drawn, and the keys of the list rows.
+    void wireKeyboard();
+    // The name field of an edit page takes the focus as the page opens.
+    void focusPageField(int index);
+    // Names and tooltips for the controls that show no text.
+    void nameControls();
     // Turns every page's boxes for a window of that shape; also after a rebuild.
     void applyOrientation(bool portrait);
 
@@ -311,13 +322,21 @@ private:
     void updateTrackedDistances();
     void trackingStep();
     void remindStore();
+    // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.
+    QString trackingStatusText() const;
+    // Puts the status on the main page and in the window title.
+    void showTrackingStatus();
     // The tracking page's account of the run: stores, nearest, last position, last decision.
-    void refreshTrackingStatus();
+    void refreshTrackingPageStatus();
     void notifyReminder();
     void closeReminderNotification();
 
     // --- map ---
     void openNetworkSession();
+    // Pins for every tracked store on the tracked map, the first (nearest) one in full.
+    void showTrackedStoreMarks();
+    // A map view made by a page builder takes the zoom the user last gave that view.
+    void keepMapZoom(MapsWidget *map, int &sessionZoom);
 
     // --- data ---
     void initDatabase();
@@ -364,6 +383,7 @@ private:
     // main page
     QPointer<QHBoxLayout> mainPageLayout;
     QPointer<QFrame> mainPageSeparator;
+    QPointer<QLabel> mainTrackingLabel;
 
     // message, confirmation and wait pages
     QPointer<QLabel> messageIconLabel;
@@ -513,10 +533,15 @@ private:
     QPointer<MapsWidget> trackedMap;
     QPointer<MapsWidget> coordsMap;
     NetworkSession *networkSession = nullptr;
+    // Zoom levels the user chose, kept across page rebuilds; 0 until the user zooms.
+    int trackedMapZoom = 0;
+    int coordsMapZoom = 0;
 
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;
     bool hasGpsPosition = false;
+    // A position arrived at some time this run (hasGpsPosition is cleared to ask for a new one).
+    bool positionKnown = false;
     bool gpsEnabled = false;
     bool gpsAutoStart = false;
     bool trackAutoStart = false;

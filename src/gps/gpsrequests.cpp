@@ -51,6 +51,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentLatitude = latitude;
     currentAltitude = altitude;
     hasGpsPosition = true;
+    positionKnown = true;
     if (trackingActive) {
         if (gpsRequestPending) {
             // A request made while tracking (the tracked stores before their first position)
@@ -59,6 +60,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
             hasGpsPosition = true;
         }
         trackingStep();
+        showTrackingStatus();
         return;
     }
     // The waiting continuation runs inside this emit.

@@ -115,9 +115,11 @@ void ShopWindow::skipStore()
         stopTracking();
         return;
     }
+    showTrackingStatus();
     gps->startUpdates();
-    refreshTrackingStatus();
+    refreshTrackingPageStatus();
     showPage(TrackingPage);
+    showTrackedStoreMarks();
     if (trackedViewStack->currentIndex() == 1)
         trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
 }
@@ -142,10 +144,11 @@ void ShopWindow::stopTracking()
     closeReminderNotification();
     alarmSound->stop();
     trackingActive = false;
-    refreshTrackingStatus();
+    refreshTrackingPageStatus();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
+    showTrackingStatus();
     if (!gpsAutoStart) {
         gps->stopUpdates();
         hasGpsPosition = false;

@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
@@ -61,9 +62,9 @@ void ShopWindow::buildTrackingPage()
         radio->setMinimumWidth(radioWidth + 40);
         radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
-    trackCategoryButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackCategoryButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
-    trackStoreButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackStoreButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackStoreButton->setObjectName(QStringLiteral("trackStoreButton"));
     for (QPushButton *selector : { trackCategoryButton.data(), trackStoreButton.data() }) {
         selector->setEnabled(false);
@@ -138,7 +139,7 @@ void ShopWindow::buildTrackingPage()
         trackStopButton->setEnabled(true);
         trackCriteriaBox->setEnabled(false);
     }
-    refreshTrackingStatus();
+    refreshTrackingPageStatus();
 }
 
 void ShopWindow::setupTrackedListPage()
@@ -157,6 +158,7 @@ void ShopWindow::setupTrackedListPage()
     trackedCaptionLabel->setObjectName(QStringLiteral("trackedCaptionLabel"));
     trackedCaptionLabel->setWordWrap(true);
     trackedCaptionLabel->setTextFormat(Qt::PlainText);
+    trackedCaptionLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
     connect(help, &QPushButton::clicked, this, &ShopWindow::trackingListHelp);
@@ -174,6 +176,7 @@ void ShopWindow::setupTrackedListPage()
     trackedMap->setObjectName(QStringLiteral("trackedMap"));
     trackedMap->setFocus(Qt::OtherFocusReason);
     trackedMap->setTrackMode(true);
+    keepMapZoom(trackedMap, trackedMapZoom);
     connect(trackedMap, &MapsWidget::centerByGps, this, &ShopWindow::mapTrackCenterByGps);
     connect(trackedMap, &MapsWidget::centerByStore, this, &ShopWindow::mapTrackCenterByStore);
     trackedViewStack->addWidget(trackedMap);
@@ -186,9 +189,8 @@ void ShopWindow::setupTrackedListPage()
     auto *top = new QHBoxLayout;
     top->addWidget(trackedListButton);
     top->addWidget(trackedMapButton);
-    top->addStretch();
-    top->addWidget(trackedCaptionLabel);
-    top->addStretch();
+    // The caption takes what the buttons leave, so a long one wraps between words.
+    top->addWidget(trackedCaptionLabel, 1);
     top->addWidget(help);
     top->addWidget(back);
 
@@ -297,11 +299,12 @@ void ShopWindow::startTracking()
     trackingStartedAt = trackingStatusClock.elapsed();
     lastPositionAt.reset();
     trackingDecision = Tracking::Decision::NoPosition;
-    refreshTrackingStatus();
+    refreshTrackingPageStatus();
     trackStopButton->setEnabled(true);
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
     gps->startUpdates();
+    showTrackingStatus();
 }
 
 void ShopWindow::viewFilteredTracking()
@@ -373,6 +376,8 @@ void ShopWindow::trackingStep()
             // The map follows the position; only the list's rows are left as they are.
             trackedMap->setCenter(currentLatitude, currentLongitude);
             trackedMap->showGpsMark(currentLatitude, currentLongitude);
+            // The order may have changed: the first-class pin goes to the new nearest.
+            showTrackedStoreMarks();
         }
     }
 
@@ -388,7 +393,7 @@ void ShopWindow::trackingStep()
     lastPositionAt = trackingStatusClock.elapsed();
     const bool remind = Tracking::shouldRemind(trackedStores);
     trackingDecision = Tracking::decide(trackedStores, decisionAccuracy, remind);
-    refreshTrackingStatus();
+    refreshTrackingPageStatus();
 
     if (remind)
         remindStore();
@@ -396,7 +401,7 @@ void ShopWindow::trackingStep()
         shopsClicked();
 }
 
-void ShopWindow::refreshTrackingStatus()
+void ShopWindow::refreshTrackingPageStatus()
 {
     if (!trackingStatusLabel)
         return;
@@ -409,7 +414,8 @@ void ShopWindow::refreshTrackingStatus()
     if (!trackingStatusTimer) {
         trackingStatusTimer = new QTimer(this);
         trackingStatusTimer->setInterval(statusRefreshMs);
-        connect(trackingStatusTimer, &QTimer::timeout, this, &ShopWindow::refreshTrackingStatus);
+        connect(trackingStatusTimer, &QTimer::timeout, this,
+                &ShopWindow::refreshTrackingPageStatus);
     }
     if (!trackingStatusTimer->isActive())
         trackingStatusTimer->start();

@@ -2,6 +2,7 @@
 
 #include "coordforms.h"
 #include "database.h"
+#include "elidingbutton.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -48,14 +49,16 @@ void ShopWindow::buildStoreEditPage()
     auto *coordsCaption = new QLabel(tr("GPS"), page);
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
+    nameCaption->setBuddy(shopNameEdit);
     shopNameEdit->setAlignment(Qt::AlignCenter);
-    shopNameEdit->setMaxLength(storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
-    shopCategoryButton = new QPushButton(textClickToSelect, page);
+    shopCategoryButton = new ElidingButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
+    categoryCaption->setBuddy(shopCategoryButton);
     shopCategoryButton->setMaximumWidth(maxControlWidth);
-    shopCoordsButton = new QPushButton(tr("set Coords"), page);
+    shopCoordsButton = new ElidingButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
+    coordsCaption->setBuddy(shopCoordsButton);
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
@@ -70,6 +73,7 @@ void ShopWindow::buildStoreEditPage()
     connect(deleteShopButton, &QPushButton::clicked, this, &ShopWindow::deleteShopClicked);
     PageKit::growVertically(
         { shopNameEdit, shopCategoryButton, shopCoordsButton, saveShopButton, deleteShopButton });
+    PageKit::oneLineTall({ shopNameEdit });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(shopEditIconLabel);
@@ -79,7 +83,9 @@ void ShopWindow::buildStoreEditPage()
     header->addWidget(back);
 
     auto *fields = new QBoxLayout(QBoxLayout::TopToBottom);
-    fields->addLayout(fieldBlock(nameCaption, shopNameEdit));
+    QBoxLayout *nameBlock = fieldBlock(nameCaption, shopNameEdit);
+    nameBlock->addWidget(PageKit::nameCounter(shopNameEdit, storeNameMaxLength));
+    fields->addLayout(nameBlock);
     fields->addWidget(PageKit::separator(page));
     fields->addLayout(fieldBlock(categoryCaption, shopCategoryButton));
     fields->addWidget(PageKit::separator(page));
@@ -219,6 +225,8 @@ void ShopWindow::addShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
     if (!enteredCoordinatesFit())
         return;
     const QVariant category = shopCategoryValue();
@@ -256,6 +264,8 @@ void ShopWindow::editShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
     if (!enteredCoordinatesFit())
         return;
     const QVariant category = shopCategoryValue();

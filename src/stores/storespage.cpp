@@ -50,6 +50,7 @@ void ShopWindow::buildStoresPage()
          { shopNameLabel.data(), shopCategoryLabel.data(), shopDistanceLabel.data() }) {
         value->setAlignment(Qt::AlignCenter);
         value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
     }
     PageKit::alignCaptions(pageStack->font(), { storeCaption, categoryCaption, distanceCaption });
 

@@ -67,7 +67,7 @@ public:
         w.trackingStartedAt -= ms;
         if (w.lastPositionAt)
             *w.lastPositionAt -= ms;
-        w.refreshTrackingStatus();
+        w.refreshTrackingPageStatus();
     }
     AlarmSound *alarmSound() const { return w.alarmSound; }
     NetworkSession *networkSession() const { return w.networkSession; }
