@@ -116,6 +116,7 @@ void TstNotify::cleanup()
     window = nullptr;
     server.reset();
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 // The rows go in through a connection of the test's own, into the file the window will open.
@@ -260,8 +261,11 @@ void TstNotify::answerOnTheBusActsLikeTheButton()
     window->showMinimized();
     QVERIFY(window->isMinimized());
 
-    server->invokeAction(n.id, actionKey(n, answer));
+    const QString token = QStringLiteral("token-%1").arg(n.id);
+    server->invokeAction(n.id, actionKey(n, answer), token);
     QTRY_COMPARE(probe->page(), page);
+    // Handed on for the compositor, which takes it at the window's activation.
+    QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), token);
     QCOMPARE(probe->trackingActive(), tracking);
     QVERIFY(!window->isMinimized());
     QVERIFY(window->isVisible());

@@ -72,7 +72,7 @@ void ShopWindow::notifyReminder()
     if (!reminderNotifier) {
         reminderNotifier = new ReminderNotifier(this);
         connect(reminderNotifier, &ReminderNotifier::answered, this,
-                [this](ReminderNotifier::Answer answer) {
+                [this](ReminderNotifier::Answer answer, const QString &activationToken) {
                     if (currentPage() != ReminderPage)
                         return;
                     switch (answer) {
@@ -86,7 +86,11 @@ void ShopWindow::notifyReminder()
                         startShoppingGps();
                         break;
                     }
-                    // Answered from outside: bring the window up with the page it led to.
+                    // Answered from outside: bring the window up with the page it led to. On
+                    // Wayland only the notification's token lets the window take the focus; Qt
+                    // hands the variable to the compositor at the next activation.
+                    if (!activationToken.isEmpty())
+                        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
                     if (isMinimized())
                         setWindowState(windowState() & ~Qt::WindowMinimized);
                     show();

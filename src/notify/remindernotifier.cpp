@@ -9,6 +9,7 @@
 #include <QtDebug>
 
 #include <iterator>
+#include <utility>
 
 // The freedesktop notification service as seen from here: its two signals become Qt signals,
 // so they connect like any other.
@@ -27,6 +28,7 @@ public:
 signals:
     void ActionInvoked(uint id, const QString &actionKey);
     void NotificationClosed(uint id, uint reason);
+    void ActivationToken(uint id, const QString &activationToken);
 };
 
 namespace {
@@ -66,6 +68,8 @@ ReminderNotifier::ReminderNotifier(QObject *parent)
     connect(proxy, &NotificationsProxy::ActionInvoked, this, &ReminderNotifier::actionInvoked);
     connect(proxy, &NotificationsProxy::NotificationClosed, this,
             &ReminderNotifier::notificationClosed);
+    connect(proxy, &NotificationsProxy::ActivationToken, this,
+            &ReminderNotifier::activationTokenGiven);
 }
 
 ReminderNotifier::~ReminderNotifier()
@@ -199,7 +203,7 @@ void ReminderNotifier::actionInvoked(uint id, const QString &key)
             // The server takes it down itself; it must not be closed again by the answer.
             shownId = 0;
             ++generation;
-            emit answered(Answer(i));
+            emit answered(Answer(i), std::exchange(activationToken, QString()));
             return;
         }
     }
@@ -208,8 +212,16 @@ void ReminderNotifier::actionInvoked(uint id, const QString &key)
 void ReminderNotifier::notificationClosed(uint id, uint reason)
 {
     Q_UNUSED(reason)
-    if (id != 0 && id == shownId)
+    if (id != 0 && id == shownId) {
         shownId = 0;
+        activationToken.clear();
+    }
+}
+
+void ReminderNotifier::activationTokenGiven(uint id, const QString &token)
+{
+    if (id != 0 && id == shownId)
+        activationToken = token;
 }
 
 void ReminderNotifier::warnOnce(const QString &why)

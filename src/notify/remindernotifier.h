@@ -44,14 +44,16 @@ public:
     static const char *category() { return "x-kestrova.reminder"; }
 
 signals:
-    // An action was invoked on the notification that is up; it is gone from the screen.
-    void answered(ReminderNotifier::Answer answer);
+    // An action was invoked on the notification that is up; it is gone from the screen. The
+    // token, when the server sent one, lets a Wayland compositor give the window the focus.
+    void answered(ReminderNotifier::Answer answer, const QString &activationToken);
 
 private:
     void sendNotify(const Texts &texts, bool withActions, bool markup, quint64 generation);
     void sendClose(uint id);
     void actionInvoked(uint id, const QString &key);
     void notificationClosed(uint id, uint reason);
+    void activationTokenGiven(uint id, const QString &token);
     void warnOnce(const QString &why);
 
     QString connectionName;
@@ -66,4 +68,5 @@ private:
     // Every show() and close() starts a new generation; a reply from an older one is stale.
     quint64 generation = 0;
     bool warned = false;
+    QString activationToken;
 };

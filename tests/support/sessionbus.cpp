@@ -114,8 +114,10 @@ void NotificationServerFixture::releaseReplies()
     heldReplies.clear();
 }
 
-void NotificationServerFixture::invokeAction(uint id, const QString &key)
+void NotificationServerFixture::invokeAction(uint id, const QString &key, const QString &token)
 {
+    if (!token.isEmpty())
+        emit ActivationToken(id, token);
     emit ActionInvoked(id, key);
     emit NotificationClosed(id, 2);
 }

@@ -65,8 +65,9 @@ public:
     void holdReplies(bool hold) { holding = hold; }
     void releaseReplies();
 
-    // What the shell sends when the user picks an action: the action, then the close.
-    void invokeAction(uint id, const QString &key);
+    // What the shell sends when the user picks an action: a token for the window's focus
+    // (when one is given), the action, then the close.
+    void invokeAction(uint id, const QString &key, const QString &token = QString());
     // The user dismissed it (reason 2).
     void dismiss(uint id);
 
@@ -81,6 +82,7 @@ public slots:
 signals:
     void ActionInvoked(uint id, const QString &action_key);
     void NotificationClosed(uint id, uint reason);
+    void ActivationToken(uint id, const QString &activation_token);
 
 private:
     QString connectionName;
