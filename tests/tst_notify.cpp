@@ -42,6 +42,21 @@ void countNotificationWarnings(QtMsgType type, const QMessageLogContext &context
 
 } // namespace
 
+// QSKIP and QVERIFY in a helper end only the helper; the case must end too.
+#define START_SERVER(capabilities)                                                                 \
+    do {                                                                                           \
+        startServer(capabilities);                                                                 \
+        if (!server || !server->isRegistered())                                                    \
+            return;                                                                                \
+    } while (false)
+
+#define WALK_TO_THE_BAKER(...)                                                                     \
+    do {                                                                                           \
+        walkToTheBaker(__VA_ARGS__);                                                               \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 class TstNotify : public QObject
 {
     Q_OBJECT
@@ -198,9 +213,9 @@ QString TstNotify::actionKey(const NotificationServerFixture::Notification &n, c
 
 void TstNotify::reminderGoesOutOnceWithTheAnswers()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
-    walkToTheBaker(true);
+    WALK_TO_THE_BAKER(true);
     QTRY_COMPARE(server->notifications.size(), 1);
     const auto n = server->notifications.first();
     QCOMPARE(n.summary, summary);
@@ -252,9 +267,9 @@ void TstNotify::answerOnTheBusActsLikeTheButton()
     QFETCH(int, page);
     QFETCH(bool, tracking);
     QFETCH(QStringList, shoppingRows);
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
-    walkToTheBaker(true);
+    WALK_TO_THE_BAKER(true);
     QTRY_COMPARE(server->notifications.size(), 1);
     const auto n = server->notifications.first();
     // The window is out of sight when the user answers.
@@ -303,9 +318,9 @@ void TstNotify::answerOnThePageClosesTheNotification_data()
 void TstNotify::answerOnThePageClosesTheNotification()
 {
     QFETCH(QString, button);
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     CLICK(window, button);
     QTRY_COMPARE(server->closeRequests, QList<uint> { server->notifications.first().id });
@@ -313,9 +328,9 @@ void TstNotify::answerOnThePageClosesTheNotification()
 
 void TstNotify::dismissedNotificationLeavesThePage()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     server->dismiss(server->notifications.first().id);
     QTest::qWait(300);
@@ -331,10 +346,10 @@ void TstNotify::dismissedNotificationLeavesThePage()
 // A busy server answers Notify only after the user answered on the page.
 void TstNotify::answerBeforeTheServerRepliedStillCloses()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     server->holdReplies(true);
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     CLICK(window, "reminderStopButton");
     QVERIFY(server->closeRequests.isEmpty());
@@ -362,9 +377,9 @@ void TstNotify::capabilitiesShapeTheNotification()
     QFETCH(QString, name);
     QFETCH(int, actionCount);
     QFETCH(QString, bodyStart);
-    startServer(capabilities);
+    START_SERVER(capabilities);
     seed(name);
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     const auto n = server->notifications.first();
     QCOMPARE(n.actions.size(), actionCount);
@@ -390,7 +405,7 @@ void TstNotify::withoutServiceThePageIsTheReminder()
     if (!withBus)
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QCOMPARE(probe->labelText("reminderStoreLabel").left(14), QStringLiteral("Baker (at 111."));
     QTRY_COMPARE(notificationWarnings, 1);
     // The next reminder says nothing more about it.
@@ -407,9 +422,11 @@ void TstNotify::withoutServiceThePageIsTheReminder()
 
 void TstNotify::optionOffSendsNothing()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
     makeWindow();
+    if (!window)
+        return;
     CLICK(window, "mainOptionsButton");
     auto *check = probe->child<QCheckBox>("notificationsCheck");
     QVERIFY(check);
@@ -433,9 +450,9 @@ void TstNotify::optionOffSendsNothing()
 
 void TstNotify::closingTheWindowTakesTheNotificationDown()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     delete probe;
     probe = nullptr;
@@ -446,10 +463,10 @@ void TstNotify::closingTheWindowTakesTheNotificationDown()
 
 void TstNotify::notificationSpeaksTheWindowsLanguage()
 {
-    startServer(fullCapabilities);
+    START_SERVER(fullCapabilities);
     QsSettings::instance().setLanguageId(2);
     seed();
-    walkToTheBaker();
+    WALK_TO_THE_BAKER();
     QTRY_COMPARE(server->notifications.size(), 1);
     const auto n = server->notifications.first();
     QCOMPARE(n.summary, QStringLiteral("У вас есть список покупок для этого магазина:"));
