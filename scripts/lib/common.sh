@@ -10,6 +10,7 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
+    clang libclang-rt-14-dev
     # the tests' own session bus for the desktop notification
     dbus-daemon
 )

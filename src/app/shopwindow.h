@@ -320,6 +320,9 @@ private:
     // --- gps ---
     bool buildTrackedStores();
     void updateTrackedDistances();
+    // Rewrites the shown rows' names and distances in the new order; false when they must be
+    // built anew instead.
+    bool updateTrackedRows();
     void trackingStep();
     void remindStore();
     // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.

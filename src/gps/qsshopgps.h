@@ -51,6 +51,7 @@ public slots:
 
 private:
     QGeoPositionInfoSource *createConfiguredSource();
+    QGeoPositionInfoSource *createNmeaSocketSource(const QString &address);
     void attach(QGeoPositionInfoSource *newSource);
     void sourceError(QGeoPositionInfoSource::Error error);
 
