@@ -226,7 +226,7 @@ void TstNotify::reminderGoesOutOnceWithTheAnswers()
     QCOMPARE(n.replacesId, 0u);
     QCOMPARE(n.hints.value("desktop-entry").toString(), QStringLiteral("org.orvell.Kestrova"));
     QCOMPARE(n.hints.value("category").toString(), QStringLiteral("x-kestrova.reminder"));
-    // The specification types urgency as a byte; servers ignore an int there.
+    // The notification interface types urgency as a byte; servers ignore an int there.
     QCOMPARE(n.hints.value("urgency").metaType(), QMetaType::fromType<uchar>());
     QCOMPARE(n.hints.value("urgency").toInt(), 2);
     QCOMPARE(n.actions.size(), 6);

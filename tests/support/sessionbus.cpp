@@ -162,10 +162,10 @@ void NotificationServerFixture::CloseNotification(uint id)
 }
 
 QString NotificationServerFixture::GetServerInformation(QString &vendor, QString &version,
-                                                        QString &specVersion)
+                                                        QString &protocolVersion)
 {
     vendor = QStringLiteral("Kestrova tests");
     version = QStringLiteral("1");
-    specVersion = QStringLiteral("1.2");
+    protocolVersion = QStringLiteral("1.2");
     return QStringLiteral("test-notifications");
 }
