@@ -140,3 +140,13 @@ void QsSettings::setSyncUser(const QString &value)
 {
     writeKey("SyncUser", value);
 }
+
+bool QsSettings::notifications() const
+{
+    return readKey("Notifications", true).toBool();
+}
+
+void QsSettings::setNotifications(const bool &value)
+{
+    writeKey("Notifications", value);
+}

@@ -41,6 +41,9 @@ public:
     void setSyncServer(const QString &value);
     QString syncUser() const;
     void setSyncUser(const QString &value);
+    // Whether a reminder also goes out as a desktop notification.
+    bool notifications() const;
+    void setNotifications(const bool &value);
 
 private:
     QsSettings() = default;

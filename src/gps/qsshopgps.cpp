@@ -118,6 +118,7 @@ qreal QsShopGps::distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const
 void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
 {
     if (isUsablePosition(info)) {
+        last = info;
         const QGeoCoordinate coordinate = info.coordinate();
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));

@@ -37,6 +37,8 @@ public:
     void requestUpdate();
     bool isAvailable() const;
     qreal distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const;
+    // The last position passed on, with what the source said about it (accuracy, time).
+    QGeoPositionInfo lastPosition() const { return last; }
 
 signals:
     void startGpsFailed();
@@ -55,4 +57,5 @@ private:
 
     QPointer<QGeoPositionInfoSource> source;
     bool available = true;
+    QGeoPositionInfo last;
 };

@@ -106,4 +106,16 @@ bool shouldRemind(const QList<TrackedStore> &stores)
     return !stores.isEmpty() && stores.first().distance < reminderDistance;
 }
 
+Decision decide(const QList<TrackedStore> &stores, qreal horizontalAccuracy, bool reminded)
+{
+    if (reminded)
+        return Decision::Reminded;
+    if (stores.isEmpty())
+        return Decision::NothingTracked;
+    // NaN compares false: an unknown accuracy does not stand in the way.
+    if (horizontalAccuracy > maxDecisionAccuracy)
+        return Decision::TooInaccurate;
+    return Decision::TooFar;
+}
+
 } // namespace Tracking
