@@ -102,6 +102,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(gpsAutoStartCheck);
     column->addWidget(trackAutoStartCheck);
     column->addWidget(PageKit::separator(content));
+    buildPositionSourceSection(content, column);
     column->addWidget(heading(tr("Alarm settings")));
     column->addWidget(PageKit::separator(content));
     column->addLayout(soundRow);
@@ -152,6 +153,7 @@ void ShopWindow::optionsClicked()
     else
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
+    showPositionSourceOptions();
     soundFileButton->setText(QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     switch (languageId) {
@@ -201,6 +203,8 @@ void ShopWindow::chooseSoundFile()
 
 void ShopWindow::saveSettings()
 {
+    if (!savePositionSourceOptions())
+        return;
     gpsEnabled = gpsEnabledCheck->isChecked();
     gpsAutoStart = gpsAutoStartCheck->isChecked();
     trackAutoStart = trackAutoStartCheck->isChecked();

@@ -72,6 +72,8 @@ public:
     using FileChooser = std::function<QString(QWidget *parent, const QString &caption,
                                               const QString &directory, const QString &filter)>;
     static FileChooser &soundFileChooser();
+    // How the options page asks for an NMEA log file.
+    static FileChooser &positionLogChooser();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -91,6 +93,8 @@ public slots:
     void gpsAcquired(qreal longitude, qreal latitude, qreal altitude);
     void coordUpdateTimeout();
     void startGpsFailed();
+    void positionSourceFailed(const QString &reason);
+    void noPositionForAWhile();
     // --- map ---
     void mapMarkUpdated(qreal latitude, qreal longitude);
     void mapCenterByGps();
@@ -224,6 +228,9 @@ private slots:
     // --- gps: reminders ---
     void skipStore();
     void startShoppingGps();
+    // --- gps: position source options ---
+    void choosePositionLog();
+    void positionSourceKindChanged();
     // --- map ---
     void trackingMapShow();
     void updateMapCenter();
@@ -302,6 +309,13 @@ private:
     void updateTrackedDistances();
     void trackingStep();
     void remindStore();
+    // The options page's position source section.
+    void buildPositionSourceSection(QWidget *content, QVBoxLayout *column);
+    void showPositionSourceOptions();
+    // False (and a message shown) when the chosen source lacks its device, file or address.
+    bool savePositionSourceOptions();
+    void showLastPositionAge();
+    void clearNoPositionWord();
 
     // --- map ---
     void openNetworkSession();
@@ -480,6 +494,21 @@ private:
     QPointer<QListWidget> trackedList;
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
+    // what is said when no position comes, on the wait and tracking pages
+    QPointer<QLabel> waitNoticeLabel;
+    QPointer<QLabel> trackingNoticeLabel;
+    bool gpsErrorShown = false;
+    // position source options
+    QPointer<QRadioButton> sourceSystemRadio;
+    QPointer<QRadioButton> sourceGpsdRadio;
+    QPointer<QRadioButton> sourceSerialRadio;
+    QPointer<QRadioButton> sourceLogRadio;
+    QPointer<QLineEdit> gpsdAddressEdit;
+    QPointer<QLineEdit> serialDeviceEdit;
+    QPointer<QPushButton> positionLogButton;
+    QPointer<QLabel> lastPositionLabel;
+    QString editedPositionLog;
+    QString otherPositionSource;
 
     QList<TrackedStore> trackedStores;
 

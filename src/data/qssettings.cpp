@@ -115,3 +115,8 @@ QString QsSettings::positionSource() const
 {
     return readKey("PositionSource", QString()).toString();
 }
+
+void QsSettings::setPositionSource(const QString &value)
+{
+    writeKey("PositionSource", value);
+}

@@ -34,6 +34,7 @@ public:
     QString tileServer() const;
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
+    void setPositionSource(const QString &value);
 
 private:
     QsSettings() = default;

@@ -1,7 +1,9 @@
 #include "qsshopgps.h"
 
+#include "gpsdsource.h"
 #include "qssettings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGeoCoordinate>
 
@@ -31,6 +33,14 @@ PositionSourceChoice parsePositionSource(const QString &setting)
     // Only the first colon separates: parameters such as "serial:/dev/ttyUSB0" have their own.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     choice.plugin = text.left(colon).trimmed();
+    if (choice.plugin == QLatin1String("gpsd")) {
+        const Gpsd::Address address = Gpsd::addressFromSetting(text);
+        if (address.isValid()) {
+            choice.parameters.insert(QStringLiteral("gpsd.host"), address.host);
+            choice.parameters.insert(QStringLiteral("gpsd.port"), int(address.port));
+        }
+        return choice;
+    }
     if (colon < 0 || choice.plugin.isEmpty())
         return choice;
     const QString parameter = text.mid(colon + 1).trimmed();
@@ -39,9 +49,38 @@ PositionSourceChoice parsePositionSource(const QString &setting)
     return choice;
 }
 
+QString describePositionSource(const QString &setting)
+{
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("ShopWindow", source);
+    };
+    const PositionSourceChoice choice = parsePositionSource(setting);
+    if (choice.platformDefault)
+        return text("the system location service");
+    if (choice.plugin == QLatin1String("gpsd")) {
+        const Gpsd::Address address = Gpsd::addressFromSetting(setting);
+        if (!address.isValid())
+            return text("gpsd at an unusable address");
+        return text("gpsd at %1:%2").arg(address.host).arg(address.port);
+    }
+    const QString parameter
+        = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
+    if (choice.plugin == QLatin1String("nmea") && !parameter.isEmpty()) {
+        if (parameter.startsWith(QLatin1String("serial:")))
+            return text("the NMEA receiver at %1").arg(parameter.mid(7));
+        if (parameter.startsWith(QLatin1String("socket:")))
+            return text("the NMEA stream at %1").arg(parameter.mid(7));
+        return text("the NMEA log file %1").arg(parameter);
+    }
+    return text("the position source %1").arg(setting.trimmed());
+}
+
 QsShopGps::QsShopGps(QObject *parent)
     : QObject(parent)
 {
+    silenceTimer.setSingleShot(true);
+    silenceTimer.setInterval(defaultNoPositionWarningMs);
+    connect(&silenceTimer, &QTimer::timeout, this, &QsShopGps::silenceEnded);
 }
 
 void QsShopGps::init()
@@ -74,21 +113,61 @@ void QsShopGps::startUpdates()
 {
     if (!source)
         return;
+    updatesRunning = true;
+    waitForPosition();
     source->startUpdates();
     source->setUpdateInterval(3000);
 }
 
 void QsShopGps::stopUpdates()
 {
+    updatesRunning = false;
+    if (!requestOutstanding)
+        silenceTimer.stop();
     if (source)
         source->stopUpdates();
 }
 
 void QsShopGps::requestUpdate()
 {
+    if (!source)
+        return;
+    requestOutstanding = true;
+    waitForPosition();
     // 0 leaves the time-out to the source.
-    if (source)
-        source->requestUpdate(0);
+    source->requestUpdate(0);
+}
+
+void QsShopGps::reconfigure()
+{
+    setSource(nullptr);
+    available = true;
+    updatesRunning = false;
+    requestOutstanding = false;
+    silenceTimer.stop();
+}
+
+qint64 QsShopGps::lastPositionAge() const
+{
+    return sinceLast.isValid() ? sinceLast.elapsed() : -1;
+}
+
+void QsShopGps::setNoPositionWarningInterval(int ms)
+{
+    silenceTimer.setInterval(ms);
+}
+
+void QsShopGps::waitForPosition()
+{
+    // The wait is counted from its start: repeated requests after time-outs do not restart it.
+    if (!silenceTimer.isActive())
+        silenceTimer.start();
+}
+
+void QsShopGps::silenceEnded()
+{
+    if (updatesRunning || requestOutstanding)
+        emit noPositionForAWhile();
 }
 
 bool QsShopGps::isAvailable() const
@@ -110,6 +189,13 @@ qreal QsShopGps::distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const
 void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
 {
     if (isUsablePosition(info)) {
+        last = info;
+        sinceLast.start();
+        requestOutstanding = false;
+        // A new silence is counted from this position on; it is told again if it lasts.
+        silenceTimer.stop();
+        if (updatesRunning)
+            silenceTimer.start();
         const QGeoCoordinate coordinate = info.coordinate();
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
@@ -130,6 +216,13 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
         return QGeoPositionInfoSource::createDefaultSource(this);
     if (choice.plugin.isEmpty())
         return nullptr;
+    if (choice.plugin == QLatin1String("gpsd")) {
+        if (choice.parameters.isEmpty())
+            return nullptr;
+        return new GpsdPositionSource(choice.parameters.value(QStringLiteral("gpsd.host")).toString(),
+                                      quint16(choice.parameters.value(QStringLiteral("gpsd.port")).toInt()),
+                                      this);
+    }
     return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
 }
 
@@ -137,6 +230,8 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 {
     source = newSource;
     source->setParent(this);
+    // Without this geoclue serves city-level positions and never starts a receiver.
+    source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
     connect(source, &QGeoPositionInfoSource::positionUpdated, this, &QsShopGps::positionUpdated);
     // Qt 6 reports a request that ran out of time as an error rather than a signal of its own.
     connect(source, &QGeoPositionInfoSource::errorOccurred, this, &QsShopGps::sourceError);
@@ -144,6 +239,37 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 
 void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
 {
-    if (error == QGeoPositionInfoSource::UpdateTimeoutError)
+    if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+        // The window asks again inside this call if it still waits.
+        requestOutstanding = false;
         updateTimeout();
+        if (!updatesRunning && !requestOutstanding)
+            silenceTimer.stop();
+        return;
+    }
+    if (error == QGeoPositionInfoSource::NoError)
+        return;
+    const auto text = [](const char *words) {
+        return QCoreApplication::translate("ShopWindow", words);
+    };
+    QString reason;
+    if (auto *gpsd = qobject_cast<GpsdPositionSource *>(source.data()))
+        reason = gpsd->errorText();
+    if (reason.isEmpty()) {
+        switch (error) {
+        case QGeoPositionInfoSource::AccessError:
+            reason = text("access was denied");
+            break;
+        case QGeoPositionInfoSource::ClosedError:
+            reason = text("the source was closed");
+            break;
+        default:
+            reason = text("an unknown error");
+            break;
+        }
+    }
+    const QString words = text("Positions from %1 failed: %2.")
+                              .arg(describePositionSource(QsSettings::instance().positionSource()),
+                                   reason);
+    emit sourceFailed(words);
 }

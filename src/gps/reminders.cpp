@@ -92,6 +92,7 @@ void ShopWindow::stopTracking()
 {
     alarmSound->stop();
     trackingActive = false;
+    clearNoPositionWord();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);

@@ -91,4 +91,10 @@ bool shouldRemind(const QList<TrackedStore> &stores)
     return !stores.isEmpty() && stores.first().distance < reminderDistance;
 }
 
+bool accurateEnoughToRemind(qreal horizontalAccuracy)
+{
+    // NaN fails every comparison and so counts as unknown.
+    return !(horizontalAccuracy > reminderDistance);
+}
+
 } // namespace Tracking

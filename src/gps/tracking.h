@@ -47,4 +47,9 @@ void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitud
 
 bool shouldRemind(const QList<TrackedStore> &stores);
 
+// Whether a fix may decide a reminder: one whose horizontal accuracy is known (not NaN, not
+// negative) and wider than the reminder radius could put the user anywhere in it. Its age is
+// no reason to refuse it: a replayed log carries its old times.
+bool accurateEnoughToRemind(qreal horizontalAccuracy);
+
 } // namespace Tracking

@@ -89,10 +89,17 @@ void ShopWindow::buildTrackingPage()
     auto *view = PageKit::button(page, QStringLiteral("trackingViewButton"), tr("View tracked"),
                                  QStringLiteral(":/img/eye.svg"));
     connect(view, &QPushButton::clicked, this, &ShopWindow::viewFilteredTracking);
+    // Filled when positions stay away too long.
+    trackingNoticeLabel = new QLabel(page);
+    trackingNoticeLabel->setObjectName(QStringLiteral("trackingNoticeLabel"));
+    trackingNoticeLabel->setAccessibleName(tr("Position status"));
+    trackingNoticeLabel->setWordWrap(true);
+    trackingNoticeLabel->setTextFormat(Qt::PlainText);
     auto *criteriaColumn = new QVBoxLayout;
     criteriaColumn->addWidget(trackCriteriaBox);
     criteriaColumn->addWidget(PageKit::separator(page));
     criteriaColumn->addWidget(view);
+    criteriaColumn->addWidget(trackingNoticeLabel);
 
     trackingPageBox = new QHBoxLayout;
     trackingPageBox->setObjectName(QStringLiteral("trackingPageBox"));
@@ -351,7 +358,12 @@ void ShopWindow::trackingStep()
         viewFilteredTracking();
     }
 
-    if (Tracking::shouldRemind(trackedStores))
+    // A fix too vague for the radius still moves the list and the map, but decides nothing.
+    const QGeoPositionInfo fix = gps->lastPosition();
+    const qreal accuracy = fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+        ? qreal(fix.attribute(QGeoPositionInfo::HorizontalAccuracy))
+        : qQNaN();
+    if (Tracking::shouldRemind(trackedStores) && Tracking::accurateEnoughToRemind(accuracy))
         remindStore();
     else if (currentPage() == StoresPage)
         shopsClicked();

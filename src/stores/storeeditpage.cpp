@@ -185,7 +185,9 @@ bool ShopWindow::storeEnteredCoordinates(int storeId)
                                 .arg(storeId)
                                 .arg(double(editLatitude), 0, 'g', 8)
                                 .arg(double(editLongitude), 0, 'g', 8)
-                                .arg(double(editAltitude), 0, 'f', 2));
+                                // A fix without height gives NaN, which SQL cannot take.
+                                .arg(qIsFinite(editAltitude) ? double(editAltitude) : 0.0, 0,
+                                     'f', 2));
 }
 
 void ShopWindow::addShopConfirmClicked()
