@@ -273,6 +273,16 @@ void TstReminders::unreachableReceiverCanBeCancelled()
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackingViewButton");
     QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    // The refused connection is said once, in words, and OK goes back to the waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::MessagePage), 3000);
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("GPS"));
+    QVERIFY2(probe->labelText("messageTextLabel")
+                 .startsWith(QStringLiteral("Positions from the NMEA stream at "
+                                            "127.0.0.1:%1 failed: ")
+                                 .arg(port)),
+             qPrintable(probe->labelText("messageTextLabel")));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
     QTest::qWait(200);
     QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
     CLICK(window, "waitCancelButton");

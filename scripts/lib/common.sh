@@ -10,6 +10,7 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
+    gpsd
 )
 
 kestrova_root() {

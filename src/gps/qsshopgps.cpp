@@ -68,8 +68,8 @@ QString describePositionSource(const QString &setting)
     if (choice.plugin == QLatin1String("nmea") && !parameter.isEmpty()) {
         if (parameter.startsWith(QLatin1String("serial:")))
             return text("the NMEA receiver at %1").arg(parameter.mid(7));
-        if (parameter.startsWith(QLatin1String("socket:")))
-            return text("the NMEA stream at %1").arg(parameter.mid(7));
+        if (parameter.startsWith(QLatin1String("socket://")))
+            return text("the NMEA stream at %1").arg(parameter.mid(9));
         return text("the NMEA log file %1").arg(parameter);
     }
     return text("the position source %1").arg(setting.trimmed());
@@ -264,7 +264,8 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
             reason = text("the source was closed");
             break;
         default:
-            reason = text("an unknown error");
+            // What the nmea plugin reports for a socket or device it cannot open.
+            reason = text("it cannot be reached or read");
             break;
         }
     }
