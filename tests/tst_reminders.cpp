@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -58,6 +59,10 @@ private slots:
     void stopWithAutoStartOffForgetsThePosition();
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
+    void vagueFixDecidesNothing_data();
+    void vagueFixDecidesNothing();
+    void longSilenceIsSaid_data();
+    void longSilenceIsSaid();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -404,6 +409,90 @@ void TstReminders::brokenPositionIsIgnored()
         QGeoPositionInfo(QGeoCoordinate(59.9, 10.7), QDateTime::currentDateTimeUtc()));
     QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
     QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
+}
+
+void TstReminders::vagueFixDecidesNothing_data()
+{
+    QTest::addColumn<double>("accuracy"); // NaN: the source does not know
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<bool>("reminded");
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::newRow("city level") << 800.0 << now << false;
+    QTest::newRow("just wider than the radius") << 251.0 << now << false;
+    QTest::newRow("as wide as the radius") << 250.0 << now << true;
+    QTest::newRow("good") << 5.0 << now << true;
+    QTest::newRow("unknown") << qQNaN() << now << true;
+    // A replayed log: its old time is no reason to refuse it.
+    QTest::newRow("recorded years ago") << 5.0
+                                        << QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC)
+                                        << true;
+}
+
+void TstReminders::vagueFixDecidesNothing()
+{
+    QFETCH(double, accuracy);
+    QFETCH(QDateTime, time);
+    QFETCH(bool, reminded);
+    seed();
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+
+    // 111 m from the baker.
+    QGeoPositionInfo fix(QGeoCoordinate(59.899, longitude), time);
+    if (!qIsNaN(accuracy))
+        fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, accuracy);
+    probe->gps()->positionUpdated(fix);
+    // Shown either way: the position moved.
+    QVERIFY(qAbs(probe->currentLatitude() - 59.899) < 1e-9);
+    QCOMPARE(probe->page(), int(reminded ? ShopWindow::ReminderPage : ShopWindow::TrackingPage));
+    QCOMPARE(probe->trackingActive(), true);
+    if (reminded)
+        return;
+    // The tracked list still follows the vague position, nearest first.
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Baker", "Hardware" }));
+    // A sharp fix at the same place decides.
+    fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 10.0);
+    probe->gps()->positionUpdated(fix);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+}
+
+void TstReminders::longSilenceIsSaid_data()
+{
+    QTest::addColumn<bool>("tracking");
+    QTest::newRow("tracking page") << true;
+    QTest::newRow("wait page") << false;
+}
+
+void TstReminders::longSilenceIsSaid()
+{
+    QFETCH(bool, tracking);
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    probe->gps()->setNoPositionWarningInterval(1000);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, tracking ? "trackStartButton" : "trackingViewButton");
+    const int page = tracking ? ShopWindow::TrackingPage : ShopWindow::WaitPage;
+    const QString label = tracking ? "trackingNoticeLabel" : "waitNoticeLabel";
+    QCOMPARE(probe->page(), page);
+    QCOMPARE(probe->labelText(label), QString());
+
+    const QString word = QStringLiteral("No position from the NMEA stream at 127.0.0.1:%1 for 1 s.")
+                             .arg(QUrl(feed->setting().mid(5)).port());
+    QTRY_COMPARE_WITH_TIMEOUT(probe->labelText(label), word, 4000);
+    // Still waiting, still usable.
+    QCOMPARE(probe->page(), page);
+    QVERIFY(probe->child<QPushButton>(tracking ? "trackStopButton" : "waitCancelButton")
+                ->isEnabled());
+
+    // The first position ends the word.
+    feed->send(Nmea::fix(0, 59.85, longitude, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.85) < 1e-6, 5000);
+    QCOMPARE(probe->labelText(label), QString());
 }
 
 KESTROVA_TEST_MAIN(TstReminders)
