@@ -3,12 +3,15 @@
 #include "alarmsound.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
+#include "qsshopgps.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 #include "uidriver.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGeoPositionInfo>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
 #include <memory>
@@ -38,6 +41,15 @@ private slots:
     void tenLanguageChangesFromTheOkButton();
     void russianShowsAtOnce();
     void gpsOnWithoutSourceReportsFailure();
+    // Position source
+    void pageShowsTheStoredSource_data();
+    void pageShowsTheStoredSource();
+    void chosenSourceIsSaved_data();
+    void chosenSourceIsSaved();
+    void incompleteSourceIsRefused_data();
+    void incompleteSourceIsRefused();
+    void newSourceDeliversAtOnce();
+    void lastPositionAgeAndAccuracy();
 
 private:
     void makeWindow();
@@ -48,6 +60,13 @@ private:
         QTest::mouseClick(box(name), Qt::LeftButton, {}, QPoint(8, box(name)->height() / 2));
     }
     QString boxStates();
+    // A radio button, like a check box, takes clicks on its indicator and text only.
+    void choose(const QString &name)
+    {
+        auto *radio = probe->child<QRadioButton>(name);
+        QVERIFY2(radio && radio->isVisible() && radio->isEnabled(), qPrintable(name));
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    }
 
     TestHome &home;
     // A receiver that never sends: GPS can be switched on without a platform daemon.
@@ -316,6 +335,187 @@ void TstOptions::gpsOnWithoutSourceReportsFailure()
     QCOMPARE(probe->gpsAvailable(), false);
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+}
+
+void TstOptions::pageShowsTheStoredSource_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("radio"); // empty: none checked
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("system") << "" << "sourceSystemRadio" << "" << "";
+    QTest::newRow("gpsd") << "gpsd" << "sourceGpsdRadio" << "gpsdAddressEdit" << "";
+    QTest::newRow("gpsd address") << "gpsd://10.0.0.5:3000" << "sourceGpsdRadio"
+                                  << "gpsdAddressEdit" << "10.0.0.5:3000";
+    QTest::newRow("serial") << "nmea:serial:/dev/ttyACM0" << "sourceSerialRadio"
+                            << "serialDeviceEdit" << "/dev/ttyACM0";
+    QTest::newRow("log") << "nmea:/var/tmp/walk.nmea" << "sourceLogRadio" << "positionLogButton"
+                         << "walk.nmea";
+    // Written into the settings file by hand: shown as none of the four and kept on OK.
+    QTest::newRow("hand-written") << "nmea:socket://127.0.0.1:1" << "" << "" << "";
+}
+
+void TstOptions::pageShowsTheStoredSource()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Nmea::setPositionSource(setting);
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    QStringList checked;
+    for (const char *name :
+         { "sourceSystemRadio", "sourceGpsdRadio", "sourceSerialRadio", "sourceLogRadio" }) {
+        if (probe->child<QRadioButton>(name)->isChecked())
+            checked << name;
+    }
+    QCOMPARE(checked, radio.isEmpty() ? QStringList() : QStringList { radio });
+    if (field.endsWith("Edit")) {
+        QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
+        QVERIFY(probe->child<QLineEdit>(field)->isEnabled());
+    } else if (!field.isEmpty()) {
+        QCOMPARE(probe->child<QPushButton>(field)->text(), text);
+    }
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().positionSource(), setting);
+}
+
+void TstOptions::chosenSourceIsSaved_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("setting");
+
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    QTest::newRow("system") << "sourceSystemRadio" << "" << "" << "";
+    QTest::newRow("gpsd on this machine") << "sourceGpsdRadio" << "" << "" << "gpsd";
+    QTest::newRow("gpsd elsewhere") << "sourceGpsdRadio" << "gpsdAddressEdit"
+                                    << " gps.lan:2948 " << "gpsd://gps.lan:2948";
+    QTest::newRow("serial") << "sourceSerialRadio" << "serialDeviceEdit" << "/dev/ttyUSB1"
+                            << "nmea:serial:/dev/ttyUSB1";
+    QTest::newRow("log") << "sourceLogRadio" << "positionLogButton" << log << "nmea:" + log;
+}
+
+void TstOptions::chosenSourceIsSaved()
+{
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, setting);
+    QString chooserCaption;
+    ShopWindow::positionLogChooser() = [&](QWidget *, const QString &caption, const QString &,
+                                           const QString &) {
+        chooserCaption = caption;
+        return text;
+    };
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    choose(radio);
+    if (field.endsWith("Edit"))
+        QTest::keyClicks(probe->child<QLineEdit>(field), text);
+    else if (!field.isEmpty())
+        CLICK(window, field);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QCOMPARE(QsSettings::instance().positionSource(), setting);
+    QCOMPARE(chooserCaption, field == "positionLogButton" ? "Open NMEA Log" : "");
+}
+
+void TstOptions::incompleteSourceIsRefused_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("gpsd port out of range")
+        << "sourceGpsdRadio" << "gpsdAddressEdit" << "localhost:99999"
+        << "The gpsd address \"localhost:99999\" is not usable. Write it as host:port, for "
+           "example 127.0.0.1:2947, or leave it empty.";
+    QTest::newRow("serial without device")
+        << "sourceSerialRadio" << "" << ""
+        << "Enter the device of the NMEA receiver, for example /dev/ttyUSB0.";
+    QTest::newRow("log not chosen") << "sourceLogRadio" << "" << ""
+                                    << "Choose the NMEA log file to read positions from.";
+}
+
+void TstOptions::incompleteSourceIsRefused()
+{
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    tick("gpsEnabledCheck");
+    choose(radio);
+    if (!field.isEmpty())
+        QTest::keyClicks(probe->child<QLineEdit>(field), text);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Position source"));
+    QCOMPARE(probe->labelText("messageTextLabel"), message);
+    // Nothing was saved, and the page still holds what was typed.
+    QCOMPARE(QsSettings::instance().positionSource(), feed->setting());
+    QCOMPARE(QsSettings::instance().gpsEnabled(), false);
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
+    QVERIFY(probe->child<QRadioButton>(radio)->isChecked());
+    if (!field.isEmpty())
+        QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
+}
+
+void TstOptions::newSourceDeliversAtOnce()
+{
+    // GPS on, but the configured source cannot be made: GPS is off in the options.
+    Nmea::setPositionSource("nosuchplugin");
+    QsSettings::instance().setGpsEnabled(true);
+    makeWindow();
+    QCOMPARE(probe->labelText("messageTextLabel"), QStringLiteral("Failed to start GPS system"));
+    CLICK(window, "messageOkButton");
+    CLICK(window, "mainOptionsButton");
+    QVERIFY(!box("gpsEnabledCheck")->isEnabled());
+
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    ShopWindow::positionLogChooser()
+        = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
+    choose("sourceLogRadio");
+    QVERIFY(box("gpsEnabledCheck")->isEnabled());
+    tick("gpsEnabledCheck");
+    CLICK(window, "positionLogButton");
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QCOMPARE(probe->gpsAvailable(), true);
+    QCOMPARE(QsSettings::instance().positionSource(), "nmea:" + log);
+
+    // The log's first fix, through the window's own request.
+    probe->gps()->requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.9) < 1e-6, 5000);
+}
+
+void TstOptions::lastPositionAgeAndAccuracy()
+{
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    QCOMPARE(probe->labelText("lastPositionLabel"), QStringLiteral("No position has arrived yet."));
+    CLICK(window, "optionsCancelButton");
+
+    QGeoPositionInfo fix(QGeoCoordinate(59.9, 10.7),
+                         QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC));
+    probe->gps()->positionUpdated(fix);
+    CLICK(window, "mainOptionsButton");
+    // Counted from its arrival, not from the recorded time.
+    QCOMPARE(probe->labelText("lastPositionLabel"),
+             QStringLiteral("Last position: 0 s ago, accuracy unknown."));
+
+    // A position that arrives while the page is shown updates it.
+    fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 12.4);
+    probe->gps()->positionUpdated(fix);
+    QCOMPARE(probe->labelText("lastPositionLabel"),
+             QStringLiteral("Last position: 0 s ago, accurate to ±12 m."));
 }
 
 KESTROVA_TEST_MAIN(TstOptions)

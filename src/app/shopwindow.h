@@ -231,6 +231,7 @@ private slots:
     // --- gps: position source options ---
     void choosePositionLog();
     void positionSourceKindChanged();
+    void positionSourceChosen();
     // --- map ---
     void trackingMapShow();
     void updateMapCenter();

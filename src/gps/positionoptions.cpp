@@ -6,6 +6,7 @@
 #include "qsshopgps.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ void ShopWindow::buildPositionSourceSection(QWidget *content, QVBoxLayout *colum
                                   sourceSerialRadio.data(), sourceLogRadio.data() }) {
         group->addButton(button);
         connect(button, &QRadioButton::toggled, this, &ShopWindow::positionSourceKindChanged);
+        connect(button, &QRadioButton::clicked, this, &ShopWindow::positionSourceChosen);
     }
 
     gpsdAddressEdit = new QLineEdit(panel);
@@ -141,6 +143,12 @@ void ShopWindow::positionSourceKindChanged()
     gpsdAddressEdit->setEnabled(sourceGpsdRadio->isChecked());
     serialDeviceEdit->setEnabled(sourceSerialRadio->isChecked());
     positionLogButton->setEnabled(sourceLogRadio->isChecked());
+}
+
+void ShopWindow::positionSourceChosen()
+{
+    // Another source may work where the one that failed did not: GPS can be switched on again.
+    gpsEnabledCheck->setEnabled(true);
 }
 
 void ShopWindow::choosePositionLog()
