@@ -3,12 +3,12 @@
 #include "nmeafeed.h"
 #include "pseudoterminal.h"
 
-#include <QTimer>
 #include "qssettings.h"
 #include "qsshopgps.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 #include "uidriver.h"
+#include <QTimer>
 
 #include <QGeoPositionInfoSource>
 #include <QLineEdit>

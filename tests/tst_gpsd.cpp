@@ -50,7 +50,10 @@ public:
     }
     quint16 port() const { return server.serverPort(); }
     bool isListening() const { return server.isListening(); }
-    bool waitForClient() { return QTest::qWaitFor([this] { return !client.isNull(); }, 3000); }
+    bool waitForClient()
+    {
+        return QTest::qWaitFor([this] { return !client.isNull(); }, 3000);
+    }
     void send(const QByteArray &data)
     {
         client->write(data);
@@ -153,38 +156,38 @@ void TstGpsd::reportToPosition_data()
         << tpv("\"mode\":3,\"lat\":-33.9,\"lon\":-70.6,\"alt\":550.5") << true << -33.9 << -70.6
         << 550.5 << none;
     QTest::newRow("2D fix has no height")
-        << tpv("\"mode\":2,\"lat\":48.1,\"lon\":11.5,\"alt\":500.0,\"epx\":3.0,\"epy\":4.0")
-        << true << 48.1 << 11.5 << none << 5.0;
+        << tpv("\"mode\":2,\"lat\":48.1,\"lon\":11.5,\"alt\":500.0,\"epx\":3.0,\"epy\":4.0") << true
+        << 48.1 << 11.5 << none << 5.0;
     QTest::newRow("absurd height left out")
         << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"altMSL\":9e9") << true << 48.1 << 11.5
         << none << none;
     QTest::newRow("negative error left out")
-        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":-1") << true << 48.1 << 11.5
-        << none << none;
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":-1") << true << 48.1 << 11.5 << none
+        << none;
     QTest::newRow("edges of the globe")
         << tpv("\"mode\":2,\"lat\":-90,\"lon\":180") << true << -90.0 << 180.0 << none << none;
 
-    QTest::newRow("garbage") << QByteArray("$GPGGA,not json at all") << false << 0.0 << 0.0
-                             << none << none;
+    QTest::newRow("garbage") << QByteArray("$GPGGA,not json at all") << false << 0.0 << 0.0 << none
+                             << none;
     QTest::newRow("truncated json") << QByteArray("{\"class\":\"TPV\",\"mode\":3,\"lat\":59.")
                                     << false << 0.0 << 0.0 << none << none;
     QTest::newRow("json array") << QByteArray("[1,2,3]") << false << 0.0 << 0.0 << none << none;
     QTest::newRow("no fix") << tpv("\"mode\":1,\"lat\":59.9,\"lon\":10.7") << false << 0.0 << 0.0
                             << none << none;
     QTest::newRow("mode unknown") << tpv("\"mode\":0") << false << 0.0 << 0.0 << none << none;
-    QTest::newRow("mode missing") << tpv("\"lat\":59.9,\"lon\":10.7") << false << 0.0 << 0.0
-                                  << none << none;
-    QTest::newRow("latitude 91") << tpv("\"mode\":3,\"lat\":91,\"lon\":10.7") << false << 0.0
-                                 << 0.0 << none << none;
-    QTest::newRow("longitude -181") << tpv("\"mode\":2,\"lat\":1,\"lon\":-181") << false << 0.0
-                                    << 0.0 << none << none;
-    QTest::newRow("latitude as text") << tpv("\"mode\":2,\"lat\":\"59.9\",\"lon\":10.7") << false
-                                      << 0.0 << 0.0 << none << none;
+    QTest::newRow("mode missing") << tpv("\"lat\":59.9,\"lon\":10.7") << false << 0.0 << 0.0 << none
+                                  << none;
+    QTest::newRow("latitude 91") << tpv("\"mode\":3,\"lat\":91,\"lon\":10.7") << false << 0.0 << 0.0
+                                 << none << none;
+    QTest::newRow("longitude -181")
+        << tpv("\"mode\":2,\"lat\":1,\"lon\":-181") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("latitude as text")
+        << tpv("\"mode\":2,\"lat\":\"59.9\",\"lon\":10.7") << false << 0.0 << 0.0 << none << none;
     QTest::newRow("longitude missing")
         << tpv("\"mode\":3,\"lat\":59.9") << false << 0.0 << 0.0 << none << none;
-    QTest::newRow("sky report")
-        << QByteArray("{\"class\":\"SKY\",\"satellites\":[{\"PRN\":1,\"used\":true}]}") << false
-        << 0.0 << 0.0 << none << none;
+    QTest::newRow("sky report") << QByteArray(
+        "{\"class\":\"SKY\",\"satellites\":[{\"PRN\":1,\"used\":true}]}")
+                                << false << 0.0 << 0.0 << none << none;
 }
 
 void TstGpsd::reportToPosition()
@@ -217,8 +220,7 @@ void TstGpsd::reportTimeIsKeptOrSupplied()
     const auto replayed = Gpsd::positionFromReport(
         tpv("\"mode\":2,\"time\":\"2024-06-01T12:00:05.250Z\",\"lat\":1,\"lon\":2"));
     QVERIFY(replayed);
-    QCOMPARE(replayed->timestamp(),
-             QDateTime(QDate(2024, 6, 1), QTime(12, 0, 5, 250), Qt::UTC));
+    QCOMPARE(replayed->timestamp(), QDateTime(QDate(2024, 6, 1), QTime(12, 0, 5, 250), Qt::UTC));
 
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto untimed = Gpsd::positionFromReport(tpv("\"mode\":2,\"lat\":1,\"lon\":2"));
@@ -238,8 +240,8 @@ void TstGpsd::lineReader_data()
     const QByteArray big(Gpsd::maxLineLength + 1, 'x');
     const QByteArray fits(Gpsd::maxLineLength, 'y');
     QTest::newRow("two lines, CR LF") << Lines { "a\r\nb\r\n" } << Lines { "a", "b" } << 0;
-    QTest::newRow("line in pieces") << Lines { "{\"cla", "ss\":", "1}\n" }
-                                    << Lines { "{\"class\":1}" } << 0;
+    QTest::newRow("line in pieces")
+        << Lines { "{\"cla", "ss\":", "1}\n" } << Lines { "{\"class\":1}" } << 0;
     QTest::newRow("unfinished line waits") << Lines { "a\nb" } << Lines { "a" } << 0;
     QTest::newRow("empty lines skipped") << Lines { "\n\r\n\na\n" } << Lines { "a" } << 0;
     QTest::newRow("longest line kept") << Lines { fits + "\n" } << Lines { fits } << 0;
@@ -270,16 +272,26 @@ void TstGpsd::address_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
 
-    QTest::newRow("default") << "gpsd" << "127.0.0.1" << 2947;
-    QTest::newRow("host and port") << "gpsd://10.0.0.5:3000" << "10.0.0.5" << 3000;
-    QTest::newRow("host only") << "gpsd://gps.local" << "gps.local" << 2947;
-    QTest::newRow("IPv6") << "gpsd://[::1]:2948" << "::1" << 2948;
-    QTest::newRow("blanks around") << "  gpsd://localhost:2947 " << "localhost" << 2947;
-    QTest::newRow("port too large") << "gpsd://localhost:70000" << "" << 0;
-    QTest::newRow("port zero") << "gpsd://localhost:0" << "" << 0;
-    QTest::newRow("no host") << "gpsd://:2947" << "" << 0;
-    QTest::newRow("a path") << "gpsd://localhost:2947/dev/ttyUSB0" << "" << 0;
-    QTest::newRow("other scheme") << "http://localhost:2947" << "" << 0;
+    QTest::newRow("default") << "gpsd"
+                             << "127.0.0.1" << 2947;
+    QTest::newRow("host and port") << "gpsd://10.0.0.5:3000"
+                                   << "10.0.0.5" << 3000;
+    QTest::newRow("host only") << "gpsd://gps.local"
+                               << "gps.local" << 2947;
+    QTest::newRow("IPv6") << "gpsd://[::1]:2948"
+                          << "::1" << 2948;
+    QTest::newRow("blanks around") << "  gpsd://localhost:2947 "
+                                   << "localhost" << 2947;
+    QTest::newRow("port too large") << "gpsd://localhost:70000"
+                                    << "" << 0;
+    QTest::newRow("port zero") << "gpsd://localhost:0"
+                               << "" << 0;
+    QTest::newRow("no host") << "gpsd://:2947"
+                             << "" << 0;
+    QTest::newRow("a path") << "gpsd://localhost:2947/dev/ttyUSB0"
+                            << "" << 0;
+    QTest::newRow("other scheme") << "http://localhost:2947"
+                                  << "" << 0;
 }
 
 void TstGpsd::address()
@@ -483,8 +495,7 @@ void TstGpsd::walkWithGpsdEndsInReminder()
     QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
     latitude = 59.899;
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 15000);
-    const double metres
-        = QGeoCoordinate(59.899, 10.7).distanceTo(QGeoCoordinate(59.9, 10.7));
+    const double metres = QGeoCoordinate(59.899, 10.7).distanceTo(QGeoCoordinate(59.9, 10.7));
     QCOMPARE(probe->labelText("reminderStoreLabel"),
              QStringLiteral("Baker (at %1 meters)").arg(metres, 0, 'f', 2));
 }

@@ -344,16 +344,31 @@ void TstOptions::pageShowsTheStoredSource_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("system") << "" << "sourceSystemRadio" << "" << "";
-    QTest::newRow("gpsd") << "gpsd" << "sourceGpsdRadio" << "gpsdAddressEdit" << "";
-    QTest::newRow("gpsd address") << "gpsd://10.0.0.5:3000" << "sourceGpsdRadio"
-                                  << "gpsdAddressEdit" << "10.0.0.5:3000";
-    QTest::newRow("serial") << "nmea:serial:/dev/ttyACM0" << "sourceSerialRadio"
-                            << "serialDeviceEdit" << "/dev/ttyACM0";
-    QTest::newRow("log") << "nmea:/var/tmp/walk.nmea" << "sourceLogRadio" << "positionLogButton"
+    QTest::newRow("system") << ""
+                            << "sourceSystemRadio"
+                            << ""
+                            << "";
+    QTest::newRow("gpsd") << "gpsd"
+                          << "sourceGpsdRadio"
+                          << "gpsdAddressEdit"
+                          << "";
+    QTest::newRow("gpsd address") << "gpsd://10.0.0.5:3000"
+                                  << "sourceGpsdRadio"
+                                  << "gpsdAddressEdit"
+                                  << "10.0.0.5:3000";
+    QTest::newRow("serial") << "nmea:serial:/dev/ttyACM0"
+                            << "sourceSerialRadio"
+                            << "serialDeviceEdit"
+                            << "/dev/ttyACM0";
+    QTest::newRow("log") << "nmea:/var/tmp/walk.nmea"
+                         << "sourceLogRadio"
+                         << "positionLogButton"
                          << "walk.nmea";
     // Written into the settings file by hand: shown as none of the four and kept on OK.
-    QTest::newRow("hand-written") << "nmea:socket://127.0.0.1:1" << "" << "" << "";
+    QTest::newRow("hand-written") << "nmea:socket://127.0.0.1:1"
+                                  << ""
+                                  << ""
+                                  << "";
 }
 
 void TstOptions::pageShowsTheStoredSource()
@@ -390,13 +405,24 @@ void TstOptions::chosenSourceIsSaved_data()
     QTest::addColumn<QString>("setting");
 
     const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
-    QTest::newRow("system") << "sourceSystemRadio" << "" << "" << "";
-    QTest::newRow("gpsd on this machine") << "sourceGpsdRadio" << "" << "" << "gpsd";
-    QTest::newRow("gpsd elsewhere") << "sourceGpsdRadio" << "gpsdAddressEdit"
-                                    << " gps.lan:2948 " << "gpsd://gps.lan:2948";
-    QTest::newRow("serial") << "sourceSerialRadio" << "serialDeviceEdit" << "/dev/ttyUSB1"
+    QTest::newRow("system") << "sourceSystemRadio"
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("gpsd on this machine") << "sourceGpsdRadio"
+                                          << ""
+                                          << ""
+                                          << "gpsd";
+    QTest::newRow("gpsd elsewhere") << "sourceGpsdRadio"
+                                    << "gpsdAddressEdit"
+                                    << " gps.lan:2948 "
+                                    << "gpsd://gps.lan:2948";
+    QTest::newRow("serial") << "sourceSerialRadio"
+                            << "serialDeviceEdit"
+                            << "/dev/ttyUSB1"
                             << "nmea:serial:/dev/ttyUSB1";
-    QTest::newRow("log") << "sourceLogRadio" << "positionLogButton" << log << "nmea:" + log;
+    QTest::newRow("log") << "sourceLogRadio"
+                         << "positionLogButton" << log << "nmea:" + log;
 }
 
 void TstOptions::chosenSourceIsSaved()
@@ -406,11 +432,11 @@ void TstOptions::chosenSourceIsSaved()
     QFETCH(QString, text);
     QFETCH(QString, setting);
     QString chooserCaption;
-    ShopWindow::positionLogChooser() = [&](QWidget *, const QString &caption, const QString &,
-                                           const QString &) {
-        chooserCaption = caption;
-        return text;
-    };
+    ShopWindow::positionLogChooser()
+        = [&](QWidget *, const QString &caption, const QString &, const QString &) {
+              chooserCaption = caption;
+              return text;
+          };
     makeWindow();
     CLICK(window, "mainOptionsButton");
     choose(radio);
@@ -432,13 +458,19 @@ void TstOptions::incompleteSourceIsRefused_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("gpsd port out of range")
-        << "sourceGpsdRadio" << "gpsdAddressEdit" << "localhost:99999"
+        << "sourceGpsdRadio"
+        << "gpsdAddressEdit"
+        << "localhost:99999"
         << "The gpsd address \"localhost:99999\" is not usable. Write it as host:port, for "
            "example 127.0.0.1:2947, or leave it empty.";
     QTest::newRow("serial without device")
-        << "sourceSerialRadio" << "" << ""
+        << "sourceSerialRadio"
+        << ""
+        << ""
         << "Enter the device of the NMEA receiver, for example /dev/ttyUSB0.";
-    QTest::newRow("log not chosen") << "sourceLogRadio" << "" << ""
+    QTest::newRow("log not chosen") << "sourceLogRadio"
+                                    << ""
+                                    << ""
                                     << "Choose the NMEA log file to read positions from.";
 }
 

@@ -424,9 +424,8 @@ void TstReminders::vagueFixDecidesNothing_data()
     QTest::newRow("good") << 5.0 << now << true;
     QTest::newRow("unknown") << qQNaN() << now << true;
     // A replayed log: its old time is no reason to refuse it.
-    QTest::newRow("recorded years ago") << 5.0
-                                        << QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC)
-                                        << true;
+    QTest::newRow("recorded years ago")
+        << 5.0 << QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC) << true;
 }
 
 void TstReminders::vagueFixDecidesNothing()
@@ -486,8 +485,8 @@ void TstReminders::longSilenceIsSaid()
     QTRY_COMPARE_WITH_TIMEOUT(probe->labelText(label), word, 4000);
     // Still waiting, still usable.
     QCOMPARE(probe->page(), page);
-    QVERIFY(probe->child<QPushButton>(tracking ? "trackStopButton" : "waitCancelButton")
-                ->isEnabled());
+    QVERIFY(
+        probe->child<QPushButton>(tracking ? "trackStopButton" : "waitCancelButton")->isEnabled());
 
     // The first position ends the word.
     feed->send(Nmea::fix(0, 59.85, longitude, 10));

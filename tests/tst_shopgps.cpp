@@ -170,12 +170,12 @@ void TestShopGps::parsePositionSource_data()
         << QVariantMap { { QStringLiteral("nmea.source"), QStringLiteral("/tmp/walk.nmea") } };
     const QVariantMap localGpsd { { QStringLiteral("gpsd.host"), QStringLiteral("127.0.0.1") },
                                   { QStringLiteral("gpsd.port"), 2947 } };
-    QTest::newRow("gpsd") << QStringLiteral("gpsd") << false << QStringLiteral("gpsd")
-                          << localGpsd;
-    QTest::newRow("gpsd address")
-        << QStringLiteral("gpsd://gps.example:3000") << false << QStringLiteral("gpsd")
-        << QVariantMap { { QStringLiteral("gpsd.host"), QStringLiteral("gps.example") },
-                         { QStringLiteral("gpsd.port"), 3000 } };
+    QTest::newRow("gpsd") << QStringLiteral("gpsd") << false << QStringLiteral("gpsd") << localGpsd;
+    QTest::newRow("gpsd address") << QStringLiteral("gpsd://gps.example:3000") << false
+                                  << QStringLiteral("gpsd")
+                                  << QVariantMap { { QStringLiteral("gpsd.host"),
+                                                     QStringLiteral("gps.example") },
+                                                   { QStringLiteral("gpsd.port"), 3000 } };
     QTest::newRow("gpsd unusable address")
         << QStringLiteral("gpsd://gps.example:99999") << false << QStringLiteral("gpsd") << none;
     // Not the default: a broken setting must fail, not quietly use another source.

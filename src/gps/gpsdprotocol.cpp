@@ -117,8 +117,8 @@ std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
 
     QGeoPositionInfo info;
     info.setCoordinate(coordinate);
-    QDateTime time = QDateTime::fromString(report.value(QLatin1String("time")).toString(),
-                                           Qt::ISODateWithMs);
+    QDateTime time
+        = QDateTime::fromString(report.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
     // A position is worth having without its time; it then counts from when it arrived.
     if (!time.isValid())
         time = QDateTime::currentDateTimeUtc();

@@ -77,7 +77,7 @@ void GpsdPositionSource::requestUpdate(int timeout)
 {
     lastError = NoError;
     if (timeout < 0) {
-        fail(UpdateTimeoutError, tr("Invalid time-out"));
+        fail(UpdateTimeoutError, QCoreApplication::translate("ShopWindow", "Invalid time-out"));
         return;
     }
     requestPending = true;
@@ -139,7 +139,7 @@ void GpsdPositionSource::socketFailed(QAbstractSocket::SocketError socketError)
     if (!wanted())
         return;
     if (socketError == QAbstractSocket::RemoteHostClosedError)
-        fail(ClosedError, tr("gpsd closed the connection"));
+        fail(ClosedError, QCoreApplication::translate("ShopWindow", "gpsd closed the connection"));
     else
         fail(AccessError, socket.errorString());
     scheduleReconnect();
@@ -150,7 +150,7 @@ void GpsdPositionSource::requestTimedOut()
     if (!requestPending)
         return;
     requestPending = false;
-    fail(UpdateTimeoutError, tr("No position in time"));
+    fail(UpdateTimeoutError, QCoreApplication::translate("ShopWindow", "No position in time"));
     updateConnection();
 }
 

@@ -100,10 +100,9 @@ void ShopWindow::noPositionForAWhile()
     if (!trackingActive && !gpsRequestPending)
         return;
     const int seconds = qRound(gps->noPositionWarningInterval() / 1000.0);
-    const QString word
-        = tr("No position from %1 for %2 s.")
-              .arg(describePositionSource(QsSettings::instance().positionSource()))
-              .arg(seconds);
+    const QString word = tr("No position from %1 for %2 s.")
+                             .arg(describePositionSource(QsSettings::instance().positionSource()))
+                             .arg(seconds);
     waitNoticeLabel->setText(word);
     trackingNoticeLabel->setText(word);
 }

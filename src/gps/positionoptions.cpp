@@ -153,10 +153,10 @@ void ShopWindow::positionSourceChosen()
 
 void ShopWindow::choosePositionLog()
 {
-    const QString start = editedPositionLog.isEmpty() ? QDir::homePath()
-                                                      : QFileInfo(editedPositionLog).path();
-    const QString chosen = positionLogChooser()(this, tr("Open NMEA Log"), start,
-                                                tr("NMEA Logs (*.nmea *.log *.txt);;All Files (*)"));
+    const QString start
+        = editedPositionLog.isEmpty() ? QDir::homePath() : QFileInfo(editedPositionLog).path();
+    const QString chosen = positionLogChooser()(
+        this, tr("Open NMEA Log"), start, tr("NMEA Logs (*.nmea *.log *.txt);;All Files (*)"));
     if (chosen.isEmpty())
         return;
     editedPositionLog = QFileInfo(chosen).absoluteFilePath();

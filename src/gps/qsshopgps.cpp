@@ -51,28 +51,31 @@ PositionSourceChoice parsePositionSource(const QString &setting)
 
 QString describePositionSource(const QString &setting)
 {
-    const auto text = [](const char *source) {
-        return QCoreApplication::translate("ShopWindow", source);
-    };
+    const auto text
+        = [](const char *source) { return QCoreApplication::translate("ShopWindow", source); };
     const PositionSourceChoice choice = parsePositionSource(setting);
     if (choice.platformDefault)
-        return text("the system location service");
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "the system location service"));
     if (choice.plugin == QLatin1String("gpsd")) {
         const Gpsd::Address address = Gpsd::addressFromSetting(setting);
         if (!address.isValid())
-            return text("gpsd at an unusable address");
-        return text("gpsd at %1:%2").arg(address.host).arg(address.port);
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at an unusable address"));
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at %1:%2"))
+            .arg(address.host)
+            .arg(address.port);
     }
     const QString parameter
         = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
     if (choice.plugin == QLatin1String("nmea") && !parameter.isEmpty()) {
         if (parameter.startsWith(QLatin1String("serial:")))
-            return text("the NMEA receiver at %1").arg(parameter.mid(7));
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA receiver at %1"))
+                .arg(parameter.mid(7));
         if (parameter.startsWith(QLatin1String("socket://")))
-            return text("the NMEA stream at %1").arg(parameter.mid(9));
-        return text("the NMEA log file %1").arg(parameter);
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA stream at %1"))
+                .arg(parameter.mid(9));
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA log file %1")).arg(parameter);
     }
-    return text("the position source %1").arg(setting.trimmed());
+    return text(QT_TRANSLATE_NOOP("ShopWindow", "the position source %1")).arg(setting.trimmed());
 }
 
 QsShopGps::QsShopGps(QObject *parent)
@@ -219,9 +222,9 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
     if (choice.plugin == QLatin1String("gpsd")) {
         if (choice.parameters.isEmpty())
             return nullptr;
-        return new GpsdPositionSource(choice.parameters.value(QStringLiteral("gpsd.host")).toString(),
-                                      quint16(choice.parameters.value(QStringLiteral("gpsd.port")).toInt()),
-                                      this);
+        return new GpsdPositionSource(
+            choice.parameters.value(QStringLiteral("gpsd.host")).toString(),
+            quint16(choice.parameters.value(QStringLiteral("gpsd.port")).toInt()), this);
     }
     return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
 }
@@ -249,28 +252,27 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
     }
     if (error == QGeoPositionInfoSource::NoError)
         return;
-    const auto text = [](const char *words) {
-        return QCoreApplication::translate("ShopWindow", words);
-    };
+    const auto text
+        = [](const char *words) { return QCoreApplication::translate("ShopWindow", words); };
     QString reason;
     if (auto *gpsd = qobject_cast<GpsdPositionSource *>(source.data()))
         reason = gpsd->errorText();
     if (reason.isEmpty()) {
         switch (error) {
         case QGeoPositionInfoSource::AccessError:
-            reason = text("access was denied");
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "access was denied"));
             break;
         case QGeoPositionInfoSource::ClosedError:
-            reason = text("the source was closed");
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "the source was closed"));
             break;
         default:
             // What the nmea plugin reports for a socket or device it cannot open.
-            reason = text("it cannot be reached or read");
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "it cannot be reached or read"));
             break;
         }
     }
-    const QString words = text("Positions from %1 failed: %2.")
-                              .arg(describePositionSource(QsSettings::instance().positionSource()),
-                                   reason);
+    const QString words
+        = text(QT_TRANSLATE_NOOP("ShopWindow", "Positions from %1 failed: %2."))
+              .arg(describePositionSource(QsSettings::instance().positionSource()), reason);
     emit sourceFailed(words);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -180,14 +180,14 @@ bool ShopWindow::storeEnteredCoordinates(int storeId)
 {
     if (!shopCoordsButton->isEnabled() || !coordsSet)
         return true;
+    // A fix without height gives NaN, which SQL cannot take.
+    const double altitude = qIsFinite(editAltitude) ? double(editAltitude) : 0.0;
     return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = %1").arg(storeId))
         && KestrovaDb::exec(QStringLiteral("insert into gpscoord values (%1, %2, %3, %4)")
                                 .arg(storeId)
                                 .arg(double(editLatitude), 0, 'g', 8)
                                 .arg(double(editLongitude), 0, 'g', 8)
-                                // A fix without height gives NaN, which SQL cannot take.
-                                .arg(qIsFinite(editAltitude) ? double(editAltitude) : 0.0, 0,
-                                     'f', 2));
+                                .arg(altitude, 0, 'f', 2));
 }
 
 void ShopWindow::addShopConfirmClicked()

@@ -32,8 +32,8 @@ QString GpsdDaemon::program()
 {
     QString found = QStandardPaths::findExecutable(QStringLiteral("gpsd"));
     if (found.isEmpty())
-        found = QStandardPaths::findExecutable(QStringLiteral("gpsd"),
-                                               { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+        found = QStandardPaths::findExecutable(
+            QStringLiteral("gpsd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
     return found;
 }
 
@@ -49,9 +49,9 @@ bool GpsdDaemon::start(quint16 port)
     listenPort = port ? port : freePort();
     // -N in the foreground, -n reading the receiver before a client asks, -b never writing to
     // the receiver, -S the port; gpsd listens on the loopback address only.
-    process.start(gpsd, { QStringLiteral("-N"), QStringLiteral("-n"), QStringLiteral("-b"),
-                          QStringLiteral("-S"), QString::number(listenPort),
-                          receiver->devicePath() });
+    process.start(gpsd,
+                  { QStringLiteral("-N"), QStringLiteral("-n"), QStringLiteral("-b"),
+                    QStringLiteral("-S"), QString::number(listenPort), receiver->devicePath() });
     if (!process.waitForStarted(3000))
         return false;
     QDeadlineTimer deadline(5000);

@@ -33,7 +33,8 @@ bool PseudoTerminal::write(const QByteArray &data)
 {
     qsizetype done = 0;
     while (master >= 0 && done < data.size()) {
-        const ssize_t written = ::write(master, data.constData() + done, size_t(data.size() - done));
+        const ssize_t written
+            = ::write(master, data.constData() + done, size_t(data.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
