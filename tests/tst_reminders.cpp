@@ -63,6 +63,7 @@ private slots:
     void vagueFixDecidesNothing();
     void longSilenceIsSaid_data();
     void longSilenceIsSaid();
+    void trackingGoesOnWithANewSource();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -492,6 +493,31 @@ void TstReminders::longSilenceIsSaid()
     feed->send(Nmea::fix(0, 59.85, longitude, 10));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.85) < 1e-6, 5000);
     QCOMPARE(probe->labelText(label), QString());
+}
+
+void TstReminders::trackingGoesOnWithANewSource()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+
+    // The receiver stays silent; the user switches to a log recorded at the baker's door.
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    ShopWindow::positionLogChooser()
+        = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
+    CLICK(window, "trackingBackButton");
+    CLICK(window, "mainOptionsButton");
+    auto *radio = probe->child<QRadioButton>("sourceLogRadio");
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    CLICK(window, "positionLogButton");
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().positionSource(), "nmea:" + log);
+    QVERIFY(probe->trackingActive());
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 8000);
+    QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
 }
 
 KESTROVA_TEST_MAIN(TstReminders)

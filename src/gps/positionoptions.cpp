@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGeoPositionInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,14 +208,11 @@ void ShopWindow::showLastPositionAge()
         lastPositionLabel->setText(tr("No position has arrived yet."));
         return;
     }
-    const QGeoPositionInfo last = gps->lastPosition();
     const QString ageText = tr("Last position: %1 s ago").arg(age / 1000);
-    if (!last.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)) {
+    const qreal accuracy = gps->lastHorizontalAccuracy();
+    if (qIsNaN(accuracy)) {
         lastPositionLabel->setText(tr("%1, accuracy unknown.").arg(ageText));
         return;
     }
-    lastPositionLabel->setText(
-        tr("%1, accurate to ±%2 m.")
-            .arg(ageText)
-            .arg(qRound(last.attribute(QGeoPositionInfo::HorizontalAccuracy))));
+    lastPositionLabel->setText(tr("%1, accurate to ±%2 m.").arg(ageText).arg(qRound(accuracy)));
 }

@@ -97,6 +97,11 @@ void QsShopGps::init()
         return;
     }
     attach(created);
+    // Only after reconfigure(): what the old source was doing, the new one takes over.
+    if (updatesRunning)
+        startUpdates();
+    if (requestOutstanding)
+        requestUpdate();
 }
 
 void QsShopGps::setSource(QGeoPositionInfoSource *newSource)
@@ -145,9 +150,17 @@ void QsShopGps::reconfigure()
 {
     setSource(nullptr);
     available = true;
-    updatesRunning = false;
-    requestOutstanding = false;
+    // The new source gets a fresh minute.
     silenceTimer.stop();
+}
+
+qreal QsShopGps::lastHorizontalAccuracy() const
+{
+    const qreal accuracy = last.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+        ? qreal(last.attribute(QGeoPositionInfo::HorizontalAccuracy))
+        : qQNaN();
+    // Some sources write a negative value for "not known".
+    return accuracy < 0 ? qQNaN() : accuracy;
 }
 
 qint64 QsShopGps::lastPositionAge() const

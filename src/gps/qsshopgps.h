@@ -46,10 +46,12 @@ public:
     qreal distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const;
 
     // Drops the source and forgets that none could be made, so that init() makes the newly
-    // chosen one.
+    // chosen one; updates that ran, and a request that waited, go on with it.
     void reconfigure();
     // The last usable position, with its accuracy where the source knows it.
     QGeoPositionInfo lastPosition() const { return last; }
+    // Its horizontal accuracy in metres, NaN where the source does not know it.
+    qreal lastHorizontalAccuracy() const;
     // Milliseconds since the last usable position arrived, or -1 before the first one. Counted
     // from its arrival, not its timestamp: a replayed log carries old times.
     qint64 lastPositionAge() const;

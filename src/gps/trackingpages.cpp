@@ -359,11 +359,8 @@ void ShopWindow::trackingStep()
     }
 
     // A fix too vague for the radius still moves the list and the map, but decides nothing.
-    const QGeoPositionInfo fix = gps->lastPosition();
-    const qreal accuracy = fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-        ? qreal(fix.attribute(QGeoPositionInfo::HorizontalAccuracy))
-        : qQNaN();
-    if (Tracking::shouldRemind(trackedStores) && Tracking::accurateEnoughToRemind(accuracy))
+    if (Tracking::shouldRemind(trackedStores)
+        && Tracking::accurateEnoughToRemind(gps->lastHorizontalAccuracy()))
         remindStore();
     else if (currentPage() == StoresPage)
         shopsClicked();
