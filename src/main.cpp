@@ -1,10 +1,33 @@
+#include "commandline.h"
 #include "shopwindow.h"
 
 #include <QApplication>
+#include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    {
+        // Before QApplication: --help, --version and a missing display must neither open a
+        // window nor let Qt abort.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTranslator translator;
+        const bool translated = CommandLine::loadTranslation(translator);
+        const CommandLine::Outcome outcome
+            = CommandLine::decide(arguments, QProcessEnvironment::systemEnvironment(),
+                                  translated ? &translator : nullptr);
+        if (!outcome.start) {
+            std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
+            std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
+            return outcome.exitCode;
+        }
+    }
+
     QApplication app(argc, argv);
+    CommandLine::identifyApplication();
     int result = 0;
     {
         ShopWindow window;

@@ -3,6 +3,7 @@
 set -euo pipefail
 build=$1
 data_dir=$2
+source_dir=$3
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -13,10 +14,23 @@ check() { if [ -e "$root$1" ]; then echo "ok: $1"; else echo "missing: $1"; fail
 check /usr/bin/kestrova
 check "${data_dir%/}/kestrova_ru.qm"
 check "${data_dir%/}/Alarm5.wav"
-check /usr/share/applications/kestrova.desktop
+check /usr/share/applications/org.orvell.Kestrova.desktop
 check /usr/share/metainfo/org.orvell.Kestrova.metainfo.xml
-check /usr/share/icons/hicolor/scalable/apps/kestrova.svg
-desktop-file-validate "$root/usr/share/applications/kestrova.desktop" || fail=1
+check /usr/share/icons/hicolor/scalable/apps/org.orvell.Kestrova.svg
+check /usr/share/man/man1/kestrova.1
+desktop-file-validate "$root/usr/share/applications/org.orvell.Kestrova.desktop" || fail=1
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.orvell.Kestrova.metainfo.xml" \
     || fail=1
+
+# Left alone, the data directory follows the install prefix (configured only, not built).
+prefix="$root/prefix"
+cmake -S "$source_dir" -B "$root/configured" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DKESTROVA_BUILD_TESTS=OFF >/dev/null
+default=$(sed -n 's/^KESTROVA_DATA_DIR:PATH=//p' "$root/configured/CMakeCache.txt")
+if [ "${default%/}" = "$prefix/share/kestrova" ]; then
+    echo "ok: data directory $default"
+else
+    echo "wrong data directory: '$default', expected '$prefix/share/kestrova/'"
+    fail=1
+fi
 exit $fail

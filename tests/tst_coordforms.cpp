@@ -16,7 +16,9 @@ private slots:
     void decimalToDmsForms();
     void dmsToDecimalForms_data();
     void dmsToDecimalForms();
-    void emptyFieldsLeaveTheOtherFormAlone();
+    void emptyDegreesLeaveTheDecimalAlone();
+    void pairsFitToStore_data();
+    void pairsFitToStore();
     void hemisphereToggles_data();
     void hemisphereToggles();
     void zeroAndRange();
@@ -37,6 +39,9 @@ void TstCoordForms::decimalToDmsForms_data()
     QTest::newRow("near the date line") << "-179.9999" << false << "179 59 59.62 W";
     QTest::newRow("east") << "30.31" << false << "30 18 36.00 E";
     QTest::newRow("garbage reads as zero") << "abc" << true << "0 0 0.00 N";
+    // A field never typed into is zero, north and east: typed degrees then keep their sign.
+    QTest::newRow("empty latitude is zero north") << "" << true << "0 0 0.00 N";
+    QTest::newRow("empty longitude is zero east") << "" << false << "0 0 0.00 E";
 }
 
 void TstCoordForms::decimalToDmsForms()
@@ -79,12 +84,8 @@ void TstCoordForms::dmsToDecimalForms()
     QCOMPARE(decimal, expected);
 }
 
-void TstCoordForms::emptyFieldsLeaveTheOtherFormAlone()
+void TstCoordForms::emptyDegreesLeaveTheDecimalAlone()
 {
-    Dms dms { "1", "2", "3.00", "S" };
-    QVERIFY(!decimalToDms(QString(), Axis::Latitude, dms));
-    QCOMPARE(dms.degrees, QStringLiteral("1"));
-    QCOMPARE(dms.hemisphere, QStringLiteral("S"));
     QString decimal = QStringLiteral("12.5");
     QVERIFY(!dmsToDecimal(Dms { "", "30", "1", "N" }, Axis::Latitude, decimal));
     QCOMPARE(decimal, QStringLiteral("12.5"));
@@ -122,6 +123,36 @@ void TstCoordForms::zeroAndRange()
     QVERIFY(!inRange(90.5f, 0.0f));
     QVERIFY(!inRange(0.0f, -180.01f));
     QVERIFY(!inRange(std::nanf(""), 0.0f));
+}
+
+void TstCoordForms::pairsFitToStore_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<double>("storedLongitude");
+    QTest::newRow("on the globe") << 55.7558 << 37.6173 << true << 37.6173;
+    QTest::newRow("the antimeridian itself") << 10.0 << -180.0 << true << -180.0;
+    QTest::newRow("panned east past it") << -16.5 << 190.25 << true << -169.75;
+    QTest::newRow("panned west past it") << 64.0 << -200.0 << true << 160.0;
+    QTest::newRow("several turns") << 0.5 << 1090.0 << true << 10.0;
+    QTest::newRow("past the pole") << 90.5 << 0.0 << false << 0.0;
+    QTest::newRow("huge") << 1e10 << 0.0 << false << 0.0;
+    QTest::newRow("infinite longitude") << 1.0 << qInf() << false << qInf();
+    QTest::newRow("not a number") << qQNaN() << 1.0 << false << 1.0;
+}
+
+void TstCoordForms::pairsFitToStore()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(bool, fits);
+    QFETCH(double, storedLongitude);
+    const double latitudeBefore = latitude;
+    QCOMPARE(normalizePair(latitude, longitude), fits);
+    QVERIFY(qFuzzyCompare(longitude, storedLongitude) || longitude == storedLongitude);
+    if (fits)
+        QCOMPARE(latitude, latitudeBefore);
 }
 
 KESTROVA_TEST_MAIN(TstCoordForms)

@@ -70,6 +70,13 @@ private slots:
     void storedCoordinatesFillBothForms();
     void cancelKeepsWhatTheVisitTook();
     void withoutPositionSourceTheButtonIsOff();
+    void degreesTypedForAFreshStoreKeepTheirHemisphere();
+    void freshStoreStartsWithoutTheLastStoresDegrees();
+    void positionsKeepTheirDigitsUnderTheDegreesForm_data();
+    void positionsKeepTheirDigitsUnderTheDegreesForm();
+    void fixWithoutAltitudeSaves();
+    void storeSaveKeepsPointsOnTheGlobe_data();
+    void storeSaveKeepsPointsOnTheGlobe();
     void serialReceiverWithoutHeightSaves();
 
 private:
@@ -78,6 +85,11 @@ private:
     void saveStore();
     QString storedCoordinates();
     QLineEdit *field(const char *name) { return probe->child<QLineEdit>(name); }
+    void type(const char *name, const QString &text)
+    {
+        field(name)->clear();
+        QTest::keyClicks(field(name), text);
+    }
 
     TestHome &home;
     std::unique_ptr<NmeaFeed> feed;
@@ -291,18 +303,18 @@ void TstCoordinates::hemisphereButtonsToggle()
     auto *lat = probe->child<QPushButton>("latHemisphereButton");
     auto *lon = probe->child<QPushButton>("lonHemisphereButton");
     probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
-    QCOMPARE(lat->text(), QStringLiteral("S"));
-    QCOMPARE(lon->text(), QStringLiteral("W"));
-    CLICK(window, "latHemisphereButton");
-    CLICK(window, "lonHemisphereButton");
+    // A new store starts at zero, north and east.
     QCOMPARE(lat->text(), QStringLiteral("N"));
     QCOMPARE(lon->text(), QStringLiteral("E"));
+    CLICK(window, "latHemisphereButton");
+    CLICK(window, "lonHemisphereButton");
+    QCOMPARE(lat->text(), QStringLiteral("S"));
+    QCOMPARE(lon->text(), QStringLiteral("W"));
     QTest::keyClicks(field("latDegreesEdit"), "10");
     QTest::keyClicks(field("lonDegreesEdit"), "20");
-    CLICK(window, "latHemisphereButton");
     probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(0);
     QCOMPARE(field("latitudeEdit")->text(), QStringLiteral("-10.000000"));
-    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("20.000000"));
+    QCOMPARE(field("longitudeEdit")->text(), QStringLiteral("-20.000000"));
 }
 
 void TstCoordinates::outOfRangeIsRefused()
@@ -395,6 +407,125 @@ void TstCoordinates::serialReceiverWithoutHeightSaves()
     QCOMPARE(Sql::value("select altitude from gpscoord").toDouble(), 0.0);
     QCOMPARE(Sql::value("select name from magazin where id = 1").toString(),
              QStringLiteral("Corner shop"));
+}
+
+// Switching to the degrees form with nothing typed shows zero, north and east, so degrees
+// typed then are not silently stored south and west.
+void TstCoordinates::degreesTypedForAFreshStoreKeepTheirHemisphere()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("Moscow deli");
+    probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
+    QCOMPARE(field("latDegreesEdit")->text(), QStringLiteral("0"));
+    QCOMPARE(field("latSecondsEdit")->text(), QStringLiteral("0.00"));
+    QCOMPARE(probe->child<QPushButton>("latHemisphereButton")->text(), QStringLiteral("N"));
+    QCOMPARE(probe->child<QPushButton>("lonHemisphereButton")->text(), QStringLiteral("E"));
+    type("latDegreesEdit", "55");
+    type("latMinutesEdit", "45");
+    type("latSecondsEdit", "20.87");
+    type("lonDegreesEdit", "37");
+    type("lonMinutesEdit", "37");
+    type("lonSecondsEdit", "0");
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("55.755798 37.616665"));
+}
+
+void TstCoordinates::freshStoreStartsWithoutTheLastStoresDegrees()
+{
+    makeWindow(false);
+    openCoordinatesForNewStore("First");
+    probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
+    type("latDegreesEdit", "10");
+    type("latMinutesEdit", "20");
+    type("lonDegreesEdit", "30");
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    // The next new store, with the degrees form still the current one: nothing typed.
+    CLICK(window, "storesNewButton");
+    field("shopNameEdit")->setText("Second");
+    CLICK(window, "shopCoordsButton");
+    QCOMPARE(probe->child<QTabWidget>("manualFormTabs")->currentIndex(), 1);
+    QCOMPARE(field("latDegreesEdit")->text(), QStringLiteral("0"));
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates is Empty"));
+    QCOMPARE(probe->coordsSet(), false);
+}
+
+// A point from the map or the receiver reaches the store with its eight digits, though the
+// degrees form (hundredths of a second) was the last manual form shown.
+void TstCoordinates::positionsKeepTheirDigitsUnderTheDegreesForm_data()
+{
+    QTest::addColumn<bool>("fromGps");
+    QTest::newRow("map mark") << false;
+    QTest::newRow("GPS fix, then the map tab") << true;
+}
+
+void TstCoordinates::positionsKeepTheirDigitsUnderTheDegreesForm()
+{
+    QFETCH(bool, fromGps);
+    makeWindow(true);
+    openCoordinatesForNewStore("Precise");
+    probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(1);
+    if (fromGps) {
+        window->gpsAcquired(37.6173456, 55.7558123, 150);
+        CLICK(window, "gpsTabButton");
+        CLICK(window, "getFromGpsButton");
+    }
+    CLICK(window, "mapTabButton");
+    if (!fromGps)
+        window->mapMarkUpdated(55.7558123, 37.6173456);
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("55.755812 37.617346"));
+}
+
+// RMC before GGA: a fix without altitude still gives the store its place.
+void TstCoordinates::fixWithoutAltitudeSaves()
+{
+    makeWindow(true);
+    window->gpsAcquired(10.7, 59.9, qQNaN());
+    openCoordinatesForNewStore("Quay");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(Sql::value("select latitude || ' ' || longitude || ' ' || altitude from gpscoord")
+                 .toString(),
+             QStringLiteral("59.9 10.7 0.0"));
+}
+
+void TstCoordinates::storeSaveKeepsPointsOnTheGlobe_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("past the antimeridian is wrapped") << -16.5 << 190.25 << "-16.5 -169.75";
+    QTest::newRow("past the pole is refused") << 95.0 << 10.0 << "(none)";
+}
+
+// Whatever page the point came from, the store's row is on the globe or is not written.
+void TstCoordinates::storeSaveKeepsPointsOnTheGlobe()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(QString, stored);
+    makeWindow(false);
+    openCoordinatesForNewStore("Fiji");
+    CLICK(window, "mapTabButton");
+    window->mapMarkUpdated(latitude, longitude);
+    // Cancel keeps what the visit took, as a mark on the map.
+    CLICK(window, "coordsCancelButton");
+    CLICK(window, "saveShopButton");
+    QCOMPARE(storedCoordinates(), stored);
+    if (stored == QLatin1String("(none)")) {
+        QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+        QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates out of Range"));
+        QCOMPARE(Sql::value("select count(*) from magazin").toInt(), 0);
+    } else {
+        QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
+    }
 }
 
 KESTROVA_TEST_MAIN(TstCoordinates)

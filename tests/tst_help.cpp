@@ -266,9 +266,9 @@ void TstHelp::aboutNamesThisBuild()
     QVERIFY2(text.contains(QStringLiteral("Developed with: <b>Qt " QT_VERSION_STR "</b><br>")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("4.6.3")), qPrintable(text));
-    QVERIFY2(
-        text.contains(QStringLiteral("Program version: <b>" KESTROVA_VERSION "</b> for Linux<br>")),
-        qPrintable(text));
+    // The release's own number, written out: a build that forgot it would show 0.1.0.
+    QVERIFY2(text.contains(QStringLiteral("Program version: <b>1.1.0</b> for Linux<br>")),
+             qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Maemo")), qPrintable(text));
 }
 

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QToolTip>
 
 #include <memory>
 
@@ -69,6 +70,14 @@ QPair<int, int> inkRows(const QImage &image, int from, int to)
     return { top, bottom };
 }
 
+bool inkedThrough(const QImage &image, int from, int to)
+{
+    for (int x = from; x < to; ++x)
+        if (!columnHasInk(image, x))
+            return false;
+    return true;
+}
+
 int inkPixels(const QImage &image, const QRect &area)
 {
     int count = 0;
@@ -106,10 +115,9 @@ private slots:
 
     void separatorOnlyAboveLaterRows_data();
     void separatorOnlyAboveLaterRows();
-    void mainTextColumns_data();
-    void mainTextColumns();
-    void secondTextAlignment_data();
-    void secondTextAlignment();
+    void textRoom_data();
+    void textRoom();
+    void cutRowShowsTooltip();
     void longTextsStayOnOneCentredLine_data();
     void longTextsStayOnOneCentredLine();
     void secondTextIsItalicOnePointSmaller_data();
@@ -287,84 +295,124 @@ void TstListDelegate::separatorOnlyAboveLaterRows()
     QCOMPARE(inkPixels(image, QRect(0, 1, image.width(), image.height() - 1)), 0);
 }
 
-void TstListDelegate::mainTextColumns_data()
+void TstListDelegate::textRoom_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("checkFlag");
+    QTest::addColumn<int>("mainBlocks");
     QTest::addColumn<QString>("second");
-    QTest::addColumn<int>("expectedLast");
+    QTest::addColumn<bool>("mainWhole");
+    QTest::addColumn<bool>("secondWhole");
 
-    // A blank second text takes no ink but still claims the right-hand third.
-    const QString blank = QStringLiteral(" ");
-    QTest::newRow("whole width") << 800 << false << QString() << 799;
-    QTest::newRow("with second text") << 800 << false << blank << 800 - 268 - 1;
-    QTest::newRow("check picture, whole width") << 800 << true << QString() << 799;
-    QTest::newRow("check picture and second text") << 800 << true << blank << 800 - 268 - 1;
-    // 601 / 3 is 200 in integer division.
-    QTest::newRow("odd width") << 601 << false << blank << 601 - 202 - 1;
+    QTest::newRow("short name and amount")
+        << 800 << false << 5 << QStringLiteral("3") << true << true;
+    QTest::newRow("checked row, short texts")
+        << 480 << true << 5 << QStringLiteral("12") << true << true;
+    // The name is cut only where the amount needs the room.
+    QTest::newRow("long name, amount")
+        << 800 << false << 200 << QStringLiteral("99") << false << true;
+    // A name wider than two thirds of the row keeps its room; the store gives way.
+    QTest::newRow("name fits, long store") << 800 << false << -2 << blocks(100) << true << false;
+    QTest::newRow("both long") << 601 << false << 200 << blocks(200) << false << false;
+    QTest::newRow("long name alone") << 480 << true << 200 << QString() << false << true;
 }
 
-void TstListDelegate::mainTextColumns()
+void TstListDelegate::textRoom()
 {
     QFETCH(int, width);
     QFETCH(bool, checkFlag);
+    QFETCH(int, mainBlocks);
     QFETCH(QString, second);
-    QFETCH(int, expectedLast);
+    QFETCH(bool, mainWhole);
+    QFETCH(bool, secondWhole);
 
+    const QFontMetrics metrics(font);
+    const int offset = checkFlag ? rowHeight() + 2 : 0;
+    const int room = width - offset;
+    // -2: as many blocks as fill 70 % of the row, more than the old two-thirds column.
+    if (mainBlocks == -2) {
+        mainBlocks = 1;
+        while (metrics.horizontalAdvance(blocks(mainBlocks + 1)) < room * 7 / 10)
+            ++mainBlocks;
+    }
     Row item;
-    item.main = blocks(200);
+    item.main = blocks(mainBlocks);
     item.second = second;
     item.checkFlag = checkFlag;
     const QImage image = paintRow(item, width);
+    const QStyleOptionViewItem option = optionFor(item, width);
+    const QModelIndex index = indexFor(item);
 
-    const int h = rowHeight();
-    // The picture, if any, fills [0, h); the text starts two pixels after it.
-    const int from = checkFlag ? h : 0;
-    QCOMPARE(firstInk(image, from, width), checkFlag ? h + 2 : 0);
-    QCOMPARE(lastInk(image, from, width), expectedLast);
-}
+    const int mainWidth = metrics.horizontalAdvance(item.main);
+    QFont italic = font;
+    italic.setItalic(true);
+    italic.setPointSizeF(font.pointSizeF() - 1);
+    const int ellipsis = QFontMetrics(italic).horizontalAdvance(QChar(0x2026));
+    const int last = lastInk(image, offset, width);
+    int gap = -1;
+    for (int x = offset; x < last && gap < 0; ++x)
+        if (!columnHasInk(image, x))
+            gap = x;
+    const QString found = QStringLiteral("ink %1 to %2, first blank column %3, name %4 wide")
+                              .arg(firstInk(image, offset, width))
+                              .arg(last)
+                              .arg(gap)
+                              .arg(mainWidth);
 
-void TstListDelegate::secondTextAlignment_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QString>("second");
-    QTest::addColumn<bool>("rightAligned");
-
-    // Measured in the option's font, not in the smaller italic it is drawn in.
-    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 12));
-    int wide = 1;
-    while (metrics.horizontalAdvance(blocks(wide)) < 800 / 3)
-        ++wide;
-
-    QTest::newRow("amount") << 800 << QStringLiteral("3") << true;
-    QTest::newRow("just narrower than a third") << 800 << blocks(wide - 1) << true;
-    QTest::newRow("a third wide") << 800 << blocks(wide) << false;
-    QTest::newRow("long name") << 800 << blocks(60) << false;
-    QTest::newRow("long name, odd width") << 601 << blocks(60) << false;
-}
-
-void TstListDelegate::secondTextAlignment()
-{
-    QFETCH(int, width);
-    QFETCH(QString, second);
-    QFETCH(bool, rightAligned);
-
-    Row item;
-    item.second = second;
-    const QImage image = paintRow(item, width);
-
-    const int column = 2 * width / 3 + 2;
-    const int first = firstInk(image, 0, width);
-    const int last = lastInk(image, 0, width);
-    const QString found = QStringLiteral("ink from %1 to %2").arg(first).arg(last);
-    if (rightAligned) {
-        QVERIFY2(last >= width - 4, qPrintable(found));
-        QVERIFY2(first >= column + 10, qPrintable(found));
+    QCOMPARE(firstInk(image, offset, width), offset);
+    if (mainWhole) {
+        // Every column of the name is inked: nothing of it is cut.
+        QVERIFY2(inkedThrough(image, offset, offset + mainWidth), qPrintable(found));
     } else {
-        // A text that fits is not clipped, and the italic slant leans one pixel past its
-        // rectangle's left edge at the bottom.
-        QVERIFY2(qAbs(first - column) <= 1, qPrintable(found));
+        // Cut, but never to less than three quarters of the row.
+        QVERIFY2(inkedThrough(image, offset, offset + room * 3 / 4 - 2 * ellipsis),
+                 qPrintable(found));
+        QVERIFY2(!inkedThrough(image, offset, offset + qMin(mainWidth, room)), qPrintable(found));
     }
+    if (!second.isEmpty()) {
+        // The second text ends at the right edge whatever its length.
+        QVERIFY2(last >= width - 4, qPrintable(found));
+        if (!secondWhole) {
+            // A cut one starts right behind a whole name, or else at the last quarter, and
+            // runs up to its ellipsis.
+            const int from = mainWhole ? offset + mainWidth + 2 : width - room / 4;
+            // Right-aligned, it may start up to one glyph later.
+            const int slack = QFontMetrics(italic).horizontalAdvance(block) + 2;
+            QVERIFY2(inkedThrough(image, from + slack, width - 2 * ellipsis), qPrintable(found));
+        }
+    } else {
+        QVERIFY2(last <= width - 1, qPrintable(found));
+    }
+    // A cut row carries its whole text in the tooltip; a row that fits has none.
+    const QString tip = delegate->fullTextIfElided(option, index);
+    if (mainWhole && secondWhole)
+        QVERIFY(tip.isEmpty());
+    else
+        QCOMPARE(tip, second.isEmpty() ? item.main : item.main + QLatin1Char('\n') + second);
+}
+
+void TstListDelegate::cutRowShowsTooltip()
+{
+    QListWidget list;
+    list.setItemDelegate(new QsListDelegate(&list));
+    list.setFont(QFont(QStringLiteral("DejaVu Sans"), 22));
+    list.resize(300, 200);
+    const QString name = QStringLiteral("Wholegrain sourdough from the corner bakery");
+    list.addItem(name);
+    list.addItem(QStringLiteral("Milk"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const auto tipAt = [&list](int row) {
+        const QPoint at = list.visualItemRect(list.item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QTRY_COMPARE(tipAt(0), name);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QCOMPARE(tipAt(1), QString());
 }
 
 void TstListDelegate::longTextsStayOnOneCentredLine_data()

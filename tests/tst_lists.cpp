@@ -30,7 +30,7 @@ private slots:
     void selectWithoutRowWarnsAndStays();
     void createLeadsToTheEmptyItemsPage();
     void emptyCaptionIsRefused();
-    void captionIsLimitedTo25Characters();
+    void captionOver25CharactersIsRefused();
     void namesAreStoredAndShownUnchanged_data();
     void namesAreStoredAndShownUnchanged();
     void renameShowsAtOnce();
@@ -46,6 +46,8 @@ private slots:
     void refusedDeleteKeepsTheList();
     void tickingMovesRowsAndWritesAtOnce();
     void finishingGivesStateThree();
+    void boughtFlagsOfOtherProgramsCount_data();
+    void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
     void byStoreListsEveryListOfTheStore();
 
@@ -292,14 +294,20 @@ void TstLists::emptyCaptionIsRefused()
     QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
-void TstLists::captionIsLimitedTo25Characters()
+void TstLists::captionOver25CharactersIsRefused()
 {
     CLICK(window, "mainShoppingButton");
     CLICK(window, "shoppingListsButton");
     CLICK(window, "listsCreateButton");
     auto *caption = probe->child<QLineEdit>("listCaptionEdit");
     QTest::keyClicks(caption, QString(30, 'x'));
-    QCOMPARE(caption->text().size(), 25);
+    // Kept whole and answered beside the field, never cut unseen.
+    QCOMPARE(caption->text().size(), 30);
+    QCOMPARE(probe->labelText("listCaptionEditCounter"),
+             QStringLiteral("30 characters: at most 25 fit"));
+    CLICK(window, "listSaveButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(Sql::value("select count(*) from shoplist").toInt(), 0);
 }
 
 void TstLists::namesAreStoredAndShownUnchanged_data()
@@ -478,7 +486,9 @@ void TstLists::itemNameAndAmountLimits()
     QCOMPARE(amount->value(), 99);
     auto *name = probe->child<QLineEdit>("itemNameEdit");
     QTest::keyClicks(name, QString(40, 'y'));
-    QCOMPARE(name->text().size(), 25);
+    QCOMPARE(name->text().size(), 40);
+    QCOMPARE(probe->labelText("itemNameEditCounter"),
+             QStringLiteral("40 characters: at most 25 fit"));
     name->clear();
     CLICK(window, "itemSaveButton");
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
@@ -614,6 +624,32 @@ void TstLists::finishingGivesStateThree()
     CLICK(window, "doShoppingBackButton");
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 3);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
+void TstLists::boughtFlagsOfOtherProgramsCount_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("state");
+    QTest::newRow("2") << "2" << 3;
+    QTest::newRow("text true") << "'true'" << 3;
+    QTest::newRow("text yes") << "'yes'" << 3;
+    QTest::newRow("text 0") << "'0'" << 2;
+    QTest::newRow("text false") << "'false'" << 2;
+}
+
+// The state reads each flag as a boolean: whatever another program wrote for "bought" counts.
+void TstLists::boughtFlagsOfOtherProgramsCount()
+{
+    QFETCH(QString, flag);
+    QFETCH(int, state);
+    seed();
+    exec("update purchase set checkstate = 1 where id in (4, 6)");
+    exec(QStringLiteral("update purchase set checkstate = %1 where id = 5").arg(flag));
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    CLICK(window, "doShoppingOkButton");
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), state);
 }
 
 void TstLists::startWithoutListLeadsThroughTheListsPage()

@@ -10,6 +10,8 @@
 #include "uidriver.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -28,8 +30,11 @@ public:
 private slots:
     void init();
     void cleanup();
-    void trackedMapFollowsOnlyAfterCoordinatesWereSet();
-    void trackingStepMovesTheMapButKeepsTheOrder();
+    void trackedMapFollowsAHeldPositionNotTheStorePagesFlag();
+    void trackedMapShowsEveryTrackedStore();
+    void trackedMapWithoutAPositionCentresOnTheNearestStore();
+    void zoomIsKeptPerViewAcrossARebuild();
+    void trackingStepOnTheMapKeepsTheOrderCurrent();
     void gotoStoreWithAnEmptySetDoesNothing();
     void coordinatesMapStartsAtTheLastPosition();
     void coordinatesMapShowsTheStoredStore();
@@ -42,6 +47,7 @@ private slots:
 
 private:
     void makeWindow();
+    void addTrackedStores();
     MapsCore *core(const char *name) { return probe->child<MapsWidget>(name)->core(); }
 
     TestHome &home;
@@ -73,27 +79,116 @@ void TstMapPages::makeWindow()
     probe = new ShopWindowProbe(*window);
 }
 
-void TstMapPages::trackedMapFollowsOnlyAfterCoordinatesWereSet()
+// Three stores with unfinished lists, north of each other along one meridian.
+void TstMapPages::addTrackedStores()
+{
+    QSqlQuery("insert into magazin values (1, 'Far', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (1, 59.95, 10.7, 0)");
+    QSqlQuery("insert into shoplist values (1, 'A', 1, 1)");
+    QSqlQuery("insert into magazin values (2, 'Near', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (2, 59.91, 10.7, 0)");
+    QSqlQuery("insert into shoplist values (2, 'B', 2, 1)");
+    QSqlQuery("insert into magazin values (3, 'Middle', NULL, NULL)");
+    QSqlQuery("insert into gpscoord values (3, 59.93, 10.7, 0)");
+    QSqlQuery("insert into shoplist values (3, 'C', 3, 2)");
+}
+
+void TstMapPages::trackedMapFollowsAHeldPositionNotTheStorePagesFlag()
 {
     makeWindow();
     probe->showPage(ShopWindow::TrackedStoresPage);
     MapsCore *map = core("trackedMap");
     QCOMPARE(map->zoom, 14);
     const qreal lat = map->latitude;
-    window->gpsAcquired(30.3, 59.9, 0);
+    // The store page's flag says nothing about where the user is.
+    probe->coordsSet() = true;
     QTest::mouseClick(probe->child<QPushButton>("trackedMapButton"), Qt::LeftButton);
     QCOMPARE(probe->child<QStackedWidget>("trackedViewStack")->currentIndex(), 1);
     QVERIFY(probe->child<QPushButton>("trackedMapButton")->isChecked());
     QVERIFY(!probe->child<QPushButton>("trackedListButton")->isChecked());
     QCOMPARE(map->latitude, lat);
-    probe->coordsSet() = true;
+    QVERIFY(!map->gpsMarkVisible);
+
+    probe->coordsSet() = false;
+    window->gpsAcquired(30.3, 59.9, 0);
+    // A one-shot request clears this flag again; the position is still the last one known.
+    probe->hasGpsPositionRef() = false;
     QMetaObject::invokeMethod(window, "trackingMapShow");
     QCOMPARE(map->latitude, 59.9);
     QCOMPARE(map->longitude, 30.3);
     QVERIFY(map->gpsMarkVisible);
 }
 
-void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
+void TstMapPages::trackedMapShowsEveryTrackedStore()
+{
+    QSqlDatabase::database();
+    makeWindow();
+    addTrackedStores();
+    probe->gpsEnabledRef() = true;
+    window->gpsAcquired(10.7, 59.90, 0);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Middle", "Far" }));
+    CLICK(window, "trackedMapButton");
+    MapsCore *map = core("trackedMap");
+    QCOMPARE(map->latitude, 59.90);
+    QVERIFY(map->gpsMarkVisible);
+    QVERIFY(map->storeMarkVisible);
+    QCOMPARE(map->storeMarkLatitude, 59.91);
+    QCOMPARE(map->otherStoreMarks, QList<QPointF>({ QPointF(59.93, 10.7), QPointF(59.95, 10.7) }));
+
+    // Tracking from far north: the order turns round and the first-class pin goes with it.
+    CLICK(window, "trackedOkButton");
+    CLICK(window, "trackStartButton");
+    window->gpsAcquired(10.7, 60.5, 0);
+    CLICK(window, "trackingViewButton");
+    CLICK(window, "trackedMapButton");
+    QCOMPARE(map->storeMarkLatitude, 59.95);
+    QCOMPARE(map->otherStoreMarks, QList<QPointF>({ QPointF(59.93, 10.7), QPointF(59.91, 10.7) }));
+}
+
+void TstMapPages::trackedMapWithoutAPositionCentresOnTheNearestStore()
+{
+    QSqlDatabase::database();
+    makeWindow();
+    addTrackedStores();
+    probe->gpsEnabledRef() = true;
+    probe->gpsAvailableRef() = true;
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    probe->showPage(ShopWindow::TrackedStoresPage);
+    QMetaObject::invokeMethod(window, "trackingMapShow");
+    MapsCore *map = core("trackedMap");
+    // No distances yet: the first of the set, and no position mark at some made-up place.
+    QCOMPARE(map->latitude, 59.95);
+    QCOMPARE(map->longitude, 10.7);
+    QVERIFY(!map->gpsMarkVisible);
+    QVERIFY(map->storeMarkVisible);
+    QCOMPARE(map->otherStoreMarks.size(), 2);
+}
+
+void TstMapPages::zoomIsKeptPerViewAcrossARebuild()
+{
+    makeWindow();
+    QPointer<MapsWidget> tracked = probe->child<MapsWidget>("trackedMap");
+    tracked->zoomOut();
+    tracked->zoomOut();
+    QCOMPARE(tracked->zoomLevel(), 12);
+    QCOMPARE(probe->child<MapsWidget>("coordsMap")->zoomLevel(), 16);
+
+    // A language change builds every page and both maps anew.
+    CLICK(window, "mainOptionsButton");
+    probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
+    CLICK(window, "optionsOkButton");
+    QTRY_VERIFY(!tracked);
+    QVERIFY(probe->child<MapsWidget>("trackedMap"));
+    QCOMPARE(probe->child<MapsWidget>("trackedMap")->zoomLevel(), 12);
+    QCOMPARE(probe->child<MapsWidget>("coordsMap")->zoomLevel(), 16);
+    QCOMPARE(core("trackedMap")->zoom, 12);
+}
+
+void TstMapPages::trackingStepOnTheMapKeepsTheOrderCurrent()
 {
     QSqlDatabase::database();
     makeWindow();
@@ -110,14 +205,21 @@ void TstMapPages::trackingStepMovesTheMapButKeepsTheOrder()
     CLICK(window, "trackingViewButton");
     QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
     CLICK(window, "trackedMapButton");
-    // North of "Far" now; the map follows, the order waits.
+    // North of "Far" now; the map follows, and so does the order, though the rows wait.
     window->gpsAcquired(10.7, 59.96, 0);
     QCOMPARE(core("trackedMap")->latitude, 59.96);
     QCOMPARE(core("trackedMap")->gpsMarkLatitude, 59.96);
     QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
-    // "Goto Store" centres on the nearest by the last computed order.
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Near", "Far" }));
+    // The full-size pin goes to the nearest by this position, the other one is drawn small.
+    QCOMPARE(core("trackedMap")->storeMarkLatitude, 59.95);
+    QCOMPARE(core("trackedMap")->otherStoreMarks, QList<QPointF>({ QPointF(59.91, 10.7) }));
+    // "Goto Store" centres on the nearest by this position.
     QMetaObject::invokeMethod(window, "mapTrackCenterByStore");
-    QCOMPARE(core("trackedMap")->latitude, 59.91);
+    QCOMPARE(core("trackedMap")->latitude, 59.95);
+    // Walking up to it with the map still open rings.
+    window->gpsAcquired(10.7, 59.951, 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
 }
 
 void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()

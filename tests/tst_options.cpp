@@ -9,6 +9,7 @@
 #include "uidriver.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGeoPositionInfo>
 #include <QLineEdit>
@@ -60,12 +61,18 @@ private:
         QTest::mouseClick(box(name), Qt::LeftButton, {}, QPoint(8, box(name)->height() / 2));
     }
     QString boxStates();
-    // A radio button, like a check box, takes clicks on its indicator and text only.
-    void choose(const QString &name)
+    // Picks a position source the way a user does, by keyboard on the list.
+    void choose(const QString &entry)
     {
-        auto *radio = probe->child<QRadioButton>(name);
-        QVERIFY2(radio && radio->isVisible() && radio->isEnabled(), qPrintable(name));
-        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+        auto *combo = probe->child<QComboBox>("positionSourceCombo");
+        QVERIFY(combo && combo->isVisible());
+        const int index = combo->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), entry);
     }
 
     TestHome &home;
@@ -335,38 +342,44 @@ void TstOptions::gpsOnWithoutSourceReportsFailure()
     QCOMPARE(probe->gpsAvailable(), false);
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    // The page shows GPS as off, and OK then stores it off: no failure on every OK.
+    CLICK(window, "mainOptionsButton");
+    QCOMPARE(boxStates(), QStringLiteral("0d 0d 0d"));
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().gpsEnabled(), false);
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
 }
 
 void TstOptions::pageShowsTheStoredSource_data()
 {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("radio"); // empty: none checked
+    QTest::addColumn<QString>("radio"); // the entry shown
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("system") << ""
-                            << "sourceSystemRadio"
+                            << "System location service"
                             << ""
                             << "";
     QTest::newRow("gpsd") << "gpsd"
-                          << "sourceGpsdRadio"
+                          << "gpsd"
                           << "gpsdAddressEdit"
                           << "";
     QTest::newRow("gpsd address") << "gpsd://10.0.0.5:3000"
-                                  << "sourceGpsdRadio"
+                                  << "gpsd"
                                   << "gpsdAddressEdit"
                                   << "10.0.0.5:3000";
     QTest::newRow("serial") << "nmea:serial:/dev/ttyACM0"
-                            << "sourceSerialRadio"
+                            << "NMEA receiver (serial port)"
                             << "serialDeviceEdit"
                             << "/dev/ttyACM0";
     QTest::newRow("log") << "nmea:/var/tmp/walk.nmea"
-                         << "sourceLogRadio"
+                         << "NMEA log file"
                          << "positionLogButton"
                          << "walk.nmea";
-    // Written into the settings file by hand: shown as none of the four and kept on OK.
+    // Written into the settings file by hand: shown as it stands and kept on OK.
     QTest::newRow("hand-written") << "nmea:socket://127.0.0.1:1"
-                                  << ""
+                                  << "nmea:socket://127.0.0.1:1"
                                   << ""
                                   << "";
 }
@@ -380,19 +393,17 @@ void TstOptions::pageShowsTheStoredSource()
     Nmea::setPositionSource(setting);
     makeWindow();
     CLICK(window, "mainOptionsButton");
-    QStringList checked;
-    for (const char *name :
-         { "sourceSystemRadio", "sourceGpsdRadio", "sourceSerialRadio", "sourceLogRadio" }) {
-        if (probe->child<QRadioButton>(name)->isChecked())
-            checked << name;
+    QCOMPARE(probe->child<QComboBox>("positionSourceCombo")->currentText(), radio);
+    QStringList shown;
+    for (const char *name : { "gpsdAddressEdit", "serialDeviceEdit", "positionLogButton" }) {
+        if (probe->child<QWidget>(name)->isVisible())
+            shown << name;
     }
-    QCOMPARE(checked, radio.isEmpty() ? QStringList() : QStringList { radio });
-    if (field.endsWith("Edit")) {
+    QCOMPARE(shown, field.isEmpty() ? QStringList() : QStringList { field });
+    if (field.endsWith("Edit"))
         QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
-        QVERIFY(probe->child<QLineEdit>(field)->isEnabled());
-    } else if (!field.isEmpty()) {
+    else if (!field.isEmpty())
         QCOMPARE(probe->child<QPushButton>(field)->text(), text);
-    }
     CLICK(window, "optionsOkButton");
     QCOMPARE(QsSettings::instance().positionSource(), setting);
 }
@@ -405,23 +416,23 @@ void TstOptions::chosenSourceIsSaved_data()
     QTest::addColumn<QString>("setting");
 
     const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
-    QTest::newRow("system") << "sourceSystemRadio"
+    QTest::newRow("system") << "System location service"
                             << ""
                             << ""
                             << "";
-    QTest::newRow("gpsd on this machine") << "sourceGpsdRadio"
+    QTest::newRow("gpsd on this machine") << "gpsd"
                                           << ""
                                           << ""
                                           << "gpsd";
-    QTest::newRow("gpsd elsewhere") << "sourceGpsdRadio"
+    QTest::newRow("gpsd elsewhere") << "gpsd"
                                     << "gpsdAddressEdit"
                                     << " gps.lan:2948 "
                                     << "gpsd://gps.lan:2948";
-    QTest::newRow("serial") << "sourceSerialRadio"
+    QTest::newRow("serial") << "NMEA receiver (serial port)"
                             << "serialDeviceEdit"
                             << "/dev/ttyUSB1"
                             << "nmea:serial:/dev/ttyUSB1";
-    QTest::newRow("log") << "sourceLogRadio"
+    QTest::newRow("log") << "NMEA log file"
                          << "positionLogButton" << log << "nmea:" + log;
 }
 
@@ -458,17 +469,17 @@ void TstOptions::incompleteSourceIsRefused_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("gpsd port out of range")
-        << "sourceGpsdRadio"
+        << "gpsd"
         << "gpsdAddressEdit"
         << "localhost:99999"
         << "The gpsd address \"localhost:99999\" is not usable. Write it as host:port, for "
            "example 127.0.0.1:2947, or leave it empty.";
     QTest::newRow("serial without device")
-        << "sourceSerialRadio"
+        << "NMEA receiver (serial port)"
         << ""
         << ""
         << "Enter the device of the NMEA receiver, for example /dev/ttyUSB0.";
-    QTest::newRow("log not chosen") << "sourceLogRadio"
+    QTest::newRow("log not chosen") << "NMEA log file"
                                     << ""
                                     << ""
                                     << "Choose the NMEA log file to read positions from.";
@@ -495,7 +506,7 @@ void TstOptions::incompleteSourceIsRefused()
     QCOMPARE(QsSettings::instance().gpsEnabled(), false);
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
-    QVERIFY(probe->child<QRadioButton>(radio)->isChecked());
+    QCOMPARE(probe->child<QComboBox>("positionSourceCombo")->currentText(), radio);
     if (!field.isEmpty())
         QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
 }
@@ -514,7 +525,7 @@ void TstOptions::newSourceDeliversAtOnce()
     const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
     ShopWindow::positionLogChooser()
         = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
-    choose("sourceLogRadio");
+    choose("NMEA log file");
     QVERIFY(box("gpsEnabledCheck")->isEnabled());
     tick("gpsEnabledCheck");
     CLICK(window, "positionLogButton");

@@ -4,6 +4,9 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 
 class TstOrientation : public QObject
 {
@@ -23,6 +26,8 @@ private slots:
     void innerBoxesTurnToo();
     void turningKeepsTheShownPage();
     void promptPagesDoNotChange();
+    void languageChangeKeepsTheShape_data();
+    void languageChangeKeepsTheShape();
 
 private:
     void turn(QSize size);
@@ -141,6 +146,40 @@ void TstOrientation::promptPagesDoNotChange()
         QCOMPARE(
             qobject_cast<QBoxLayout *>(window->findChild<QWidget *>(name)->layout())->direction(),
             QBoxLayout::TopToBottom);
+}
+
+void TstOrientation::languageChangeKeepsTheShape_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("portrait") << QSize(480, 800) << "langEnglishRadio";
+    QTest::newRow("landscape") << QSize(800, 480) << "langAutoRadio";
+}
+
+// The pages a language change builds anew come in the window's shape, though the window itself
+// does not change size (here it cannot: a fixed size, as a phone's full screen is).
+void TstOrientation::languageChangeKeepsTheShape()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, language);
+    window->setFixedSize(size);
+    QTRY_COMPARE(window->size(), size);
+    const bool portrait = size.height() >= size.width();
+    probe->showPage(ShopWindow::MainPage);
+    QTest::mouseClick(window->findChild<QPushButton *>("mainOptionsButton"), Qt::LeftButton);
+    window->findChild<QRadioButton *>(language)->setChecked(true);
+    QTest::mouseClick(window->findChild<QPushButton *>("optionsOkButton"), Qt::LeftButton);
+    QTRY_COMPARE(window->findChildren<QStackedWidget *>("pageStack").size(), 1);
+    QCOMPARE(window->size(), size);
+    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    for (const char *name : withSeparator) {
+        QVERIFY2(box(name), name);
+        QCOMPARE(box(name)->direction(), along);
+    }
+    for (const char *name : listBoxes)
+        QCOMPARE(box(name)->direction(), along);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 KESTROVA_TEST_MAIN(TstOrientation)

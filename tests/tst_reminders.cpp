@@ -10,9 +10,12 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -59,6 +62,12 @@ private slots:
     void stopWithAutoStartOffForgetsThePosition();
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
+    void runningTrackingShowsOnTheMainPageAndInTheTitle();
+    void trackingStatusCountsInRussian_data();
+    void trackingStatusCountsInRussian();
+    void viewBeforeTheFirstTrackingPositionMovesOn();
+    void reminderLineShowsTheNameAsTyped_data();
+    void reminderLineShowsTheNameAsTyped();
     void vagueFixDecidesNothing_data();
     void vagueFixDecidesNothing();
     void longSilenceIsSaid_data();
@@ -296,6 +305,60 @@ void TstReminders::unreachableReceiverCanBeCancelled()
     QCOMPARE(probe->gpsRequestPending(), false);
 }
 
+// "View tracked" right after Start: the wait ends with the first position tracking gets.
+void TstReminders::viewBeforeTheFirstTrackingPositionMovesOn()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    feed->send(Nmea::fix(0, 59.9100, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::TrackedStoresPage), 10000);
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Hardware", "Baker" }));
+    QCOMPARE(probe->gpsRequestPending(), false);
+    QVERIFY(probe->trackingActive());
+}
+
+void TstReminders::reminderLineShowsTheNameAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("placeholder") << "Shop %1";
+    QTest::newRow("second placeholder") << "50% off %2";
+    QTest::newRow("ampersand") << "Fish & Chips";
+}
+
+void TstReminders::reminderLineShowsTheNameAsTyped()
+{
+    QFETCH(QString, name);
+    exec("insert into magazin values (1, 'x', NULL, NULL)");
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "named");
+    db.setDatabaseName(home.databasePath());
+    QVERIFY(db.open());
+    QSqlQuery named(db);
+    named.prepare("update magazin set name = ? where id = 1");
+    named.addBindValue(name);
+    QVERIFY(named.exec());
+    named = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("named");
+    exec(QStringLiteral("insert into gpscoord values (1, %1, %2, 0)")
+             .arg(storeALatitude)
+             .arg(longitude));
+    exec("insert into shoplist values (1, 'Bread', 1, 1)");
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    window->gpsAcquired(longitude, 59.8990, 10);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+    QCOMPARE(probe->labelText("reminderStoreLabel"),
+             QStringLiteral("%1 (at %2 meters)")
+                 .arg(name, QString::number(metresTo(59.8990, storeALatitude), 'f', 2)));
+}
+
 void TstReminders::walkPastTwoStores()
 {
     seed();
@@ -412,6 +475,82 @@ void TstReminders::brokenPositionIsIgnored()
     QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
 }
 
+void TstReminders::runningTrackingShowsOnTheMainPageAndInTheTitle()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    auto *status = probe->child<QLabel>("mainTrackingLabel");
+    QVERIFY(status);
+    QVERIFY(!status->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova"));
+
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    CLICK(window, "trackingBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("Tracking 2 stores"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova \u2014 Tracking 2 stores"));
+
+    // 556 m south of the baker, the nearer of the two.
+    feed->send(Nmea::fix(0, 59.8950, longitude, 10));
+    const QString near = QStringLiteral("Tracking 2 stores, nearest %1 m")
+                             .arg(qRound(metresTo(59.8950, storeALatitude)));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), near, 10000);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova \u2014 ") + near);
+
+    // Reminded at the baker, skipped: one store left, still counted right.
+    feed->send(Nmea::fix(5, 59.8990, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
+    CLICK(window, "reminderNextButton");
+    QCOMPARE(status->text(),
+             QStringLiteral("Tracking 1 store, nearest %1 m")
+                 .arg(qRound(metresTo(59.8990, storeBLatitude))));
+
+    // Far away the distance turns to kilometres.
+    feed->send(Nmea::fix(10, 59.8000, longitude, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(),
+                              QStringLiteral("Tracking 1 store, nearest %1 km")
+                                  .arg(metresTo(59.8000, storeBLatitude) / 1000, 0, 'f', 1),
+                              10000);
+
+    CLICK(window, "trackStopButton");
+    CLICK(window, "trackingBackButton");
+    QVERIFY(!status->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrova"));
+}
+
+void TstReminders::trackingStatusCountsInRussian_data()
+{
+    QTest::addColumn<int>("stores");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("1") << 1 << QStringLiteral("Отслеживается 1 магазин");
+    QTest::newRow("3") << 3 << QStringLiteral("Отслеживается 3 магазина");
+    QTest::newRow("5") << 5 << QStringLiteral("Отслеживается 5 магазинов");
+    QTest::newRow("21") << 21 << QStringLiteral("Отслеживается 21 магазин");
+}
+
+void TstReminders::trackingStatusCountsInRussian()
+{
+    QFETCH(int, stores);
+    QFETCH(QString, status);
+    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        QSKIP("this build reads its translation from a data directory that has none");
+    for (int id = 1; id <= stores; ++id) {
+        exec(QStringLiteral("insert into magazin values (%1, 'S%1', NULL, NULL)").arg(id));
+        exec(QStringLiteral("insert into gpscoord values (%1, 59.9, 10.7, 0)").arg(id));
+        exec(QStringLiteral("insert into shoplist values (%1, 'L%1', %1, 1)").arg(id));
+    }
+    QsSettings::instance().setLanguageId(2);
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QCOMPARE(probe->labelText("mainTrackingLabel"), status);
+    QVERIFY(window->windowTitle().endsWith(status));
+}
+
 void TstReminders::vagueFixDecidesNothing_data()
 {
     QTest::addColumn<double>("accuracy"); // NaN: the source does not know
@@ -510,8 +649,12 @@ void TstReminders::trackingGoesOnWithANewSource()
         = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
     CLICK(window, "trackingBackButton");
     CLICK(window, "mainOptionsButton");
-    auto *radio = probe->child<QRadioButton>("sourceLogRadio");
-    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    auto *sources = probe->child<QComboBox>("positionSourceCombo");
+    sources->setFocus();
+    // The last entry is the hand-written setting of this test's receiver; the log is above it.
+    QTest::keyClick(sources, Qt::Key_End);
+    QTest::keyClick(sources, Qt::Key_Up);
+    QCOMPARE(sources->currentText(), QStringLiteral("NMEA log file"));
     CLICK(window, "positionLogButton");
     CLICK(window, "optionsOkButton");
     QCOMPARE(QsSettings::instance().positionSource(), "nmea:" + log);

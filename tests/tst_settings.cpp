@@ -44,6 +44,9 @@ void TstSettings::firstRunDefaults()
     QVERIFY(s.defaultNetworkConfiguration().isEmpty());
     QCOMPARE(s.tileServer(), QStringLiteral("https://tile.openstreetmap.org"));
     QVERIFY(s.positionSource().isEmpty());
+    QCOMPARE(s.reportAddress(), QStringLiteral("kestrova@orvell.org"));
+    QSettings("Orvell", "Kestrova").setValue("ReportAddress", "shop@example.org");
+    QCOMPARE(s.reportAddress(), QStringLiteral("shop@example.org"));
 }
 
 void TstSettings::valuesRoundTrip()

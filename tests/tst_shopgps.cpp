@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QGeoPositionInfoSource>
+#include <QLoggingCategory>
 #include <QNmeaPositionInfoSource>
 #include <QPointer>
 #include <QRegularExpression>
@@ -107,6 +108,7 @@ private slots:
     void requestTimeoutIsPassedOn();
     void unusablePositionEmitsNothing_data();
     void unusablePositionEmitsNothing();
+    void positionLogIsOffUnlessAskedFor();
 
     // Distance
     void distance_data();
@@ -495,7 +497,6 @@ void TestShopGps::unusablePositionEmitsNothing()
 
     QsShopGps gps;
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Position updated: ")));
     gps.positionUpdated(info);
 
     QCOMPARE(positions.count(), emitted ? 1 : 0);
@@ -653,6 +654,32 @@ void TestShopGps::reconfigureMakesTheNewSource()
     QVERIFY(gps.isAvailable());
     gps.requestUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
+}
+
+namespace {
+QStringList loggedPositions;
+void catchPositionLines(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("Position updated:")))
+        loggedPositions << message;
+}
+} // namespace
+
+// A release build writes nothing per fix; the category turns it on for debugging a receiver.
+void TestShopGps::positionLogIsOffUnlessAskedFor()
+{
+    QGeoPositionInfo info(QGeoCoordinate(59.9, 10.7), QDateTime::currentDateTimeUtc());
+    QsShopGps gps;
+    loggedPositions.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchPositionLines);
+    gps.positionUpdated(info);
+    const int byDefault = int(loggedPositions.size());
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.position.debug=true"));
+    gps.positionUpdated(info);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    QCOMPARE(byDefault, 0);
+    QCOMPARE(loggedPositions.size(), 1);
 }
 
 KESTROVA_TEST_MAIN(TestShopGps)

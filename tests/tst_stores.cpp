@@ -48,6 +48,9 @@ private slots:
     void refusedCategoryDeleteKeepsEverything();
     void twoCategoriesMayShareAName();
     void listIsBoundToAStoreFromTheListEditPage();
+    void addingFromTheListChangesNothingElse_data();
+    void addingFromTheListChangesNothingElse();
+    void ampersandInNamesIsTextNotAShortcut();
 
 private:
     void exec(const QString &statement);
@@ -131,6 +134,7 @@ void TstStores::storeListModesReturnWhereTheyCameFrom_data()
 void TstStores::storeListModesReturnWhereTheyCameFrom()
 {
     QFETCH(int, from);
+    QString shownBefore;
     exec("insert into magazin values (1, 'Corner shop', NULL, NULL)");
     exec("insert into magazin values (2, 'Market', NULL, NULL)");
     probe->showPage(from);
@@ -343,7 +347,9 @@ void TstStores::emptyNamesAreRefused()
     CLICK(window, "storesNewButton");
     auto *name = probe->child<QLineEdit>("shopNameEdit");
     QTest::keyClicks(name, QString(30, 's'));
-    QCOMPARE(name->text().size(), 25);
+    QCOMPARE(name->text().size(), 30);
+    QCOMPARE(probe->labelText("shopNameEditCounter"),
+             QStringLiteral("30 characters: at most 25 fit"));
     name->clear();
     CLICK(window, "saveShopButton");
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Name field is Empty"));
@@ -548,6 +554,80 @@ void TstStores::listIsBoundToAStoreFromTheListEditPage()
     CLICK(window, "listSaveButton");
     QCOMPARE(Sql::value("select magazinid from shoplist where id = 1").toInt(), 1);
     QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Corner shop"));
+}
+
+void TstStores::addingFromTheListChangesNothingElse_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::newRow("stores page") << int(ShopWindow::StoresPage);
+    QTest::newRow("list edit page") << int(ShopWindow::ListEditPage);
+}
+
+// The plus button of the store list only adds a row to choose from: the page that opened the
+// list shows and acts on the same store as before.
+void TstStores::addingFromTheListChangesNothingElse()
+{
+    QFETCH(int, from);
+    QString shownBefore;
+    exec("insert into magazin values (1, 'Corner shop', NULL, NULL)");
+    exec("insert into shoplist values (1, 'Weekend', 0, 1)");
+    if (from == ShopWindow::StoresPage) {
+        probe->currentStoreId() = 1;
+        CLICK(window, "mainShopsButton");
+        CLICK(window, "storesListButton");
+    } else {
+        probe->currentShopListId() = 1;
+        CLICK(window, "mainShoppingButton");
+        CLICK(window, "listEditButton");
+        shownBefore = probe->child<QPushButton>("listStoreButton")->text();
+        CLICK(window, "listStoreButton");
+    }
+    CLICK(window, "storeListAddButton");
+    probe->child<QLineEdit>("shopNameEdit")->setText("New one");
+    CLICK(window, "saveShopButton");
+    QCOMPARE(UiDriver::rowTexts(window, "shopList"), QStringList({ "Corner shop", "New one" }));
+    CLICK(window, "storeListBackButton");
+    QCOMPARE(probe->page(), from);
+    if (from == ShopWindow::StoresPage) {
+        QCOMPARE(probe->labelText("shopNameLabel"), QStringLiteral("Corner shop"));
+        CLICK(window, "editShopButton");
+        QCOMPARE(probe->child<QLineEdit>("shopNameEdit")->text(), QStringLiteral("Corner shop"));
+    } else {
+        QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(), shownBefore);
+        CLICK(window, "listSaveButton");
+        QCOMPARE(Sql::value("select magazinid from shoplist where id = 1").toInt(), 0);
+    }
+}
+
+// "Fish & Chips" on a button reads as written, takes no shortcut, and still finds its row.
+void TstStores::ampersandInNamesIsTextNotAShortcut()
+{
+    exec("insert into category values (1, 'Snacks & Sweets')");
+    exec("insert into magazin values (1, 'Fish & Chips', 1, NULL)");
+    exec("insert into shoplist values (1, 'Friday', 0, 1)");
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listEditButton");
+    CLICK(window, "listStoreButton");
+    TAP_ROW(window, "shopList", 0);
+    CLICK(window, "storeListSelectButton");
+    auto *storeButton = probe->child<QPushButton>("listStoreButton");
+    QVERIFY2(QKeySequence::mnemonic(storeButton->text()).isEmpty(),
+             qPrintable(storeButton->text()));
+    CLICK(window, "listSaveButton");
+    QCOMPARE(Sql::value("select magazinid from shoplist where id = 1").toInt(), 1);
+    QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Fish & Chips"));
+
+    // The store page's category button, saved again: the category is found by its name.
+    probe->currentStoreId() = 1;
+    CLICK(window, "shoppingBackButton");
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "editShopButton");
+    auto *categoryButton = probe->child<QPushButton>("shopCategoryButton");
+    QVERIFY2(QKeySequence::mnemonic(categoryButton->text()).isEmpty(),
+             qPrintable(categoryButton->text()));
+    CLICK(window, "saveShopButton");
+    QCOMPARE(Sql::value("select categoryid from magazin where id = 1").toInt(), 1);
 }
 
 KESTROVA_TEST_MAIN(TstStores)

@@ -45,6 +45,9 @@ public:
 private slots:
     void initTestCase();
 
+    void zoomForScale_data();
+    void zoomForScale();
+
     void tileForCoordinate_data();
     void tileForCoordinate();
     void inverse_data();
@@ -421,6 +424,33 @@ void TstTileMath::decodeTile()
     QVERIFY2(qAbs(centre.red() - tileBlue.red()) < 6 && qAbs(centre.green() - tileBlue.green()) < 6
                  && qAbs(centre.blue() - tileBlue.blue()) < 6,
              qPrintable(centre.name()));
+}
+
+void TstTileMath::zoomForScale_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("unchanged") << 14 << 1.0 << 14;
+    QTest::newRow("a bit wider rounds back") << 14 << 1.3 << 14;
+    QTest::newRow("one and a half doublings") << 14 << 2.9 << 16;
+    QTest::newRow("twice as far apart") << 14 << 2.0 << 15;
+    QTest::newRow("half as far apart") << 14 << 0.5 << 13;
+    QTest::newRow("far apart stops at 18") << 16 << 64.0 << 18;
+    QTest::newRow("close together stops at 3") << 5 << 1.0 / 64 << 3;
+    QTest::newRow("zero scale keeps the level") << 10 << 0.0 << 10;
+    QTest::newRow("negative scale keeps the level") << 10 << -2.0 << 10;
+    QTest::newRow("not a number keeps the level") << 10 << qQNaN() << 10;
+    QTest::newRow("infinite keeps the level") << 10 << qInf() << 10;
+    QTest::newRow("a start outside the range is brought in") << 25 << 1.0 << 18;
+}
+
+void TstTileMath::zoomForScale()
+{
+    QFETCH(int, start);
+    QFETCH(qreal, scale);
+    QFETCH(int, expected);
+    QCOMPARE(TileMath::zoomForScale(start, scale), expected);
 }
 
 KESTROVA_TEST_MAIN(TstTileMath)

@@ -25,6 +25,7 @@ private slots:
     void byCategoryUsesTheCategoryId();
     void byStoreTakesTheFirstRow();
     void noCriterionFindsNothing();
+    void storesOffTheGlobeAreNotTracked();
     void orderIsNearestFirst();
     void reminderDecision_data();
     void reminderDecision();
@@ -146,6 +147,43 @@ void TstTracking::byStoreTakesTheFirstRow()
 void TstTracking::noCriterionFindsNothing()
 {
     QVERIFY(names(Tracking::noStoreQuery()).isEmpty());
+}
+
+// A point another program (or an old map mark) left off the globe would measure 0 m from
+// anywhere; such a store is left out like one without coordinates.
+void TstTracking::storesOffTheGlobeAreNotTracked()
+{
+    const QStringList rows = {
+        "insert into magazin values (6, 'Past180', 1, NULL)",
+        "insert into gpscoord values (6, 59.90, 190.70, 0)",
+        "insert into shoplist values (17, 'A', 6, 1)",
+        "insert into magazin values (7, 'Huge', 1, NULL)",
+        "insert into gpscoord values (7, 1e10, 10.70, 0)",
+        "insert into shoplist values (18, 'B', 7, 1)",
+        "insert into magazin values (8, 'Polar', 1, NULL)",
+        "insert into gpscoord values (8, -91, 10.70, 0)",
+        "insert into shoplist values (19, 'C', 8, 1)",
+    };
+    for (const QString &row : rows)
+        QVERIFY2(QSqlQuery().exec(row), qPrintable(row));
+    const QStringList all = names(Tracking::allStoresQuery());
+    const QStringList food = names(Tracking::byCategoryQuery(1));
+    QSqlQuery one;
+    one.exec(Tracking::byStoreQuery(6));
+    const int byStore = int(Tracking::firstRecord(one, 6).size());
+    for (const char *cleanup : { "delete from magazin where id in (6, 7, 8)",
+                                 "delete from gpscoord where id in (6, 7, 8)",
+                                 "delete from shoplist where id in (17, 18, 19)" })
+        QVERIFY(QSqlQuery().exec(cleanup));
+    const auto storeNames = [](const QStringList &records) {
+        QStringList result;
+        for (const QString &record : records)
+            result << record.section('/', 0, 0);
+        return result;
+    };
+    QCOMPARE(storeNames(all), QStringList({ "Baker", "Hardware", "Kiosk" }));
+    QCOMPARE(storeNames(food), QStringList({ "Baker" }));
+    QCOMPARE(byStore, 0);
 }
 
 void TstTracking::orderIsNearestFirst()

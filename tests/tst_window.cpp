@@ -221,8 +221,12 @@ void TstWindow::unusableFileIsRefusedAndLeftAlone()
         QVERIFY(banner->isVisible());
         // The banner stays on top of the pages built after it.
         QCOMPARE(window.childAt(banner->geometry().center()), banner);
-        // The window is still whole while the banner shows.
-        QCOMPARE(ShopWindowProbe(window).stack()->count(), 20);
+        // The window is still whole while the banner shows, but no page can be used.
+        ShopWindowProbe probe(window);
+        QCOMPARE(probe.stack()->count(), 20);
+        QTest::mouseClick(window.findChild<QPushButton *>("mainShoppingButton"), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton *>("mainShopsButton"), Qt::LeftButton);
+        QCOMPARE(probe.page(), int(ShopWindow::MainPage));
     }
 
     if (directory)
@@ -247,6 +251,14 @@ void TstWindow::programEndsOnAnUnusableFile()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY(Fixtures::readFile(home.databasePath()) == garbage);
+    // One line says which file and why, for whoever started it from a terminal.
+    const QStringList lines = QString::fromUtf8(program.readAllStandardError())
+                                  .split('\n')
+                                  .filter(QStringLiteral("can't open database"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(home.databasePath())
+                 && lines.first().contains(QStringLiteral("not a readable SQLite database")),
+             qPrintable(lines.first()));
 }
 
 void TstWindow::programInEmptyHomeMakesOnlyTheDatabase()

@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: kestrova [options]</source>
+        <translation>Использование: kestrova [параметры]</translation>
+    </message>
+    <message>
+        <source>Shopping lists, stores and reminders near the stores you need.</source>
+        <translation>Списки покупок, магазины и напоминания рядом с нужными магазинами.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Показать эту справку и выйти.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Показать версию и выйти.</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s own options, such as -platform and -style, are passed on to Qt.</source>
+        <translation>Собственные параметры Qt, например -platform и -style, передаются Qt.</translation>
+    </message>
+    <message>
+        <source>(see &apos;kestrova --help&apos;)</source>
+        <translation>(см. «kestrova --help»)</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>неизвестный параметр «%1»</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>лишний аргумент «%1»</translation>
+    </message>
+    <message>
+        <source>no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>нет доступного дисплея (не задан ни DISPLAY, ни WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <source>no display available for the platform &apos;%1&apos;</source>
+        <translation>нет доступного дисплея для платформы «%1»</translation>
+    </message>
+</context>
+<context>
     <name>MapsWidget</name>
     <message>
         <source>Goto Store</source>
@@ -18,6 +65,18 @@
     <message>
         <source>Center by GPS</source>
         <translation>Центрировать по GPS</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Приблизить</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Отдалить</translation>
     </message>
 </context>
 <context>
@@ -616,7 +675,7 @@
     </message>
     <message>
         <source>AutoStart tracking</source>
-        <translation>Автозапуск отслеживания</translation>
+        <translation>Автоотслеживание</translation>
     </message>
     <message>
         <source>Alarm Sound: </source>
@@ -1203,6 +1262,186 @@
     <message>
         <source>it cannot be reached or read</source>
         <translation>он недоступен или не читается</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Add item</source>
+        <translation>Добавить товар</translation>
+    </message>
+    <message>
+        <source>New list</source>
+        <translation>Новый список</translation>
+    </message>
+    <message>
+        <source>New store</source>
+        <translation>Новый магазин</translation>
+    </message>
+    <message>
+        <source>New category</source>
+        <translation>Новая категория</translation>
+    </message>
+    <message>
+        <source>Untick the current item</source>
+        <translation>Снять отметку с текущего товара</translation>
+    </message>
+    <message>
+        <source>Tick the current item</source>
+        <translation>Отметить текущий товар</translation>
+    </message>
+    <message>
+        <source>Show as a list</source>
+        <translation>Показать списком</translation>
+    </message>
+    <message>
+        <source>Show on the map</source>
+        <translation>Показать на карте</translation>
+    </message>
+    <message>
+        <source>Coordinates from GPS</source>
+        <translation>Координаты по GPS</translation>
+    </message>
+    <message>
+        <source>Type the coordinates</source>
+        <translation>Ввести координаты вручную</translation>
+    </message>
+    <message>
+        <source>Place on the map</source>
+        <translation>Указать на карте</translation>
+    </message>
+    <message>
+        <source>Shopping lists</source>
+        <translation>Списки покупок</translation>
+    </message>
+    <message>
+        <source>Items of the list</source>
+        <translation>Товары списка</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Категории</translation>
+    </message>
+    <message>
+        <source>Items to buy</source>
+        <translation>Товары к покупке</translation>
+    </message>
+    <message>
+        <source>Tracked stores</source>
+        <translation>Отслеживаемые магазины</translation>
+    </message>
+    <message>
+        <source>Latitude degrees</source>
+        <translation>Широта, градусы</translation>
+    </message>
+    <message>
+        <source>Latitude minutes</source>
+        <translation>Широта, минуты</translation>
+    </message>
+    <message>
+        <source>Latitude seconds</source>
+        <translation>Широта, секунды</translation>
+    </message>
+    <message>
+        <source>Longitude degrees</source>
+        <translation>Долгота, градусы</translation>
+    </message>
+    <message>
+        <source>Longitude minutes</source>
+        <translation>Долгота, минуты</translation>
+    </message>
+    <message>
+        <source>Longitude seconds</source>
+        <translation>Долгота, секунды</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Сообщение</translation>
+    </message>
+    <message>
+        <source>Coordinate form</source>
+        <translation>Форма записи координат</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n store</source>
+        <translation>
+            <numerusform>Отслеживается %n магазин</numerusform>
+            <numerusform>Отслеживается %n магазина</numerusform>
+            <numerusform>Отслеживается %n магазинов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n stores</source>
+        <translation>
+            <numerusform>Отслеживается %n магазин</numerusform>
+            <numerusform>Отслеживается %n магазина</numerusform>
+            <numerusform>Отслеживается %n магазинов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>%1 km</source>
+        <translation>%1 км</translation>
+    </message>
+    <message>
+        <source>%1 characters: at most %2 fit</source>
+        <translation>Символов: %1, допустимо не больше %2</translation>
+    </message>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Enter an amount from %1 to %2</source>
+        <translation>Введите количество от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Whole numbers only, from %1 to %2</source>
+        <translation>Только целые числа, от %1 до %2</translation>
+    </message>
+    <message>
+        <source>Too small: at least %1</source>
+        <translation>Слишком мало: не меньше %1</translation>
+    </message>
+    <message>
+        <source>Too large: at most %1</source>
+        <translation>Слишком много: не больше %1</translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation>Меньше</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Больше</translation>
+    </message>
+    <message>
+        <source>Degrees as digits with a sign and one decimal point (. or ,)</source>
+        <translation>Градусы: цифры, знак и один десятичный разделитель (. или ,)</translation>
+    </message>
+    <message>
+        <source>Whole degrees and minutes; seconds with one decimal point (. or ,)</source>
+        <translation>Целые градусы и минуты; секунды с одним десятичным разделителем (. или ,)</translation>
+    </message>
+    <message>
+        <source>%1, nearest %2</source>
+        <translation>%1, ближайший в %2</translation>
     </message>
     <message>
         <source>Positions from %1 failed: %2.</source>

@@ -13,6 +13,9 @@ KESTROVA_PACKAGES=(
     gpsd
 )
 
+# What scripts/package and its test need besides the build's packages.
+KESTROVA_PACKAGING_PACKAGES=(dpkg-dev debhelper lintian)
+
 kestrova_root() {
     cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd
 }
@@ -41,6 +44,15 @@ kestrova_ensure_packages() {
         "${missing[@]}"
 }
 
+# Build and test jobs: KESTROVA_JOBS when set, else every core.
 kestrova_jobs() {
+    if [ -n "${KESTROVA_JOBS:-}" ]; then
+        if ! [[ "$KESTROVA_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+            echo "kestrova: KESTROVA_JOBS must be a positive whole number, not '$KESTROVA_JOBS'" >&2
+            return 1
+        fi
+        echo "$KESTROVA_JOBS"
+        return 0
+    fi
     nproc 2>/dev/null || echo 2
 }

@@ -4,7 +4,6 @@
 
 #include "qssettings.h"
 
-#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -44,15 +43,6 @@ private:
     QStringList lines;
 };
 
-// Where user reports go; a setting, so a packager can point it elsewhere without a rebuild.
-QString reportAddress()
-{
-    const QSettings store(QString::fromLatin1(QsSettings::organizationName()),
-                          QString::fromLatin1(QsSettings::applicationName()));
-    return store.value(QStringLiteral("ReportAddress"), QStringLiteral("kestrova@orvell.org"))
-        .toString();
-}
-
 } // namespace
 
 void ShopWindow::mainPageHelp()
@@ -75,7 +65,8 @@ void ShopWindow::mainPageHelp()
 void ShopWindow::mainPageAbout()
 {
     // The address comes from the settings file, so it must not be able to add markup.
-    const QString address = reportAddress().toHtmlEscaped();
+    // A setting, so a packager can point it elsewhere without a rebuild.
+    const QString address = QsSettings::instance().reportAddress().toHtmlEscaped();
     HelpText h(htmlBoldOpen, htmlBoldClose);
     h.bold(QStringLiteral("Kestrova"));
     h.empty();

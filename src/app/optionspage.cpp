@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "qskineticscroller.h"
 #include "qssettings.h"
@@ -71,13 +72,15 @@ void ShopWindow::buildOptionsPage()
     connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
     connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
 
-    soundFileButton = new QPushButton(content);
+    soundFileButton = new ElidingButton(content);
     soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
     soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     soundFileButton->setMaximumWidth(maxControlWidth);
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
+    auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
+    soundCaption->setBuddy(soundFileButton);
+    soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
 
     auto *languagePanel = new QFrame(content);
@@ -138,6 +141,8 @@ void ShopWindow::optionsClicked()
 {
     if (!gpsAvailable) {
         gpsEnabled = false;
+        // Unchecked too, so OK stores what the page shows; the cascade clears the two below.
+        gpsEnabledCheck->setChecked(false);
         gpsEnabledCheck->setEnabled(false);
         gpsAutoStartCheck->setEnabled(false);
     } else {
@@ -154,7 +159,7 @@ void ShopWindow::optionsClicked()
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
     showPositionSourceOptions();
-    soundFileButton->setText(QFileInfo(soundFileName).fileName());
+    PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     switch (languageId) {
     case 0:
@@ -198,7 +203,7 @@ void ShopWindow::chooseSoundFile()
     if (chosen.isEmpty())
         return;
     editedSoundFileName = chosen;
-    soundFileButton->setText(QFileInfo(chosen).fileName().left(soundButtonTextLength));
+    PageKit::setNameText(soundFileButton, QFileInfo(chosen).fileName().left(soundButtonTextLength));
 }
 
 void ShopWindow::saveSettings()
@@ -232,4 +237,6 @@ void ShopWindow::saveSettings()
         oldStack->deleteLater();
     buildPages();
     showMaximized();
+    // The new pages come in their builders' arrangement; the window's shape has not changed.
+    applyOrientation(height() >= width());
 }

@@ -66,12 +66,13 @@ QList<QBoxLayout *> contentItems(QBoxLayout *main, std::initializer_list<int> in
 
 void ShopWindow::resizeEvent(QResizeEvent *event)
 {
-    if (!pageStack) {
-        QMainWindow::resizeEvent(event);
-        return;
-    }
-    const bool portrait = event->size().height() >= event->size().width();
+    if (pageStack)
+        applyOrientation(event->size().height() >= event->size().width());
+    QMainWindow::resizeEvent(event);
+}
 
+void ShopWindow::applyOrientation(bool portrait)
+{
     QList<QBoxLayout *> trackingRows;
     if (QWidget *criteria = widgetAt(boxAt(trackingPageBox, 2), 0)) {
         auto *rows = qobject_cast<QBoxLayout *>(criteria->layout());
@@ -126,6 +127,4 @@ void ShopWindow::resizeEvent(QResizeEvent *event)
     for (int page = 0; page < pageStack->count(); ++page)
         pageStack->setCurrentIndex(page);
     pageStack->setCurrentIndex(current);
-
-    QMainWindow::resizeEvent(event);
 }

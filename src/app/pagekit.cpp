@@ -1,16 +1,23 @@
 #include "pagekit.h"
 
+#include "elidingbutton.h"
+#include "fingerstyle.h"
 #include "qskineticscroller.h"
 #include "qslistdelegate.h"
+#include "textlimits.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace PageKit {
 
@@ -25,13 +32,23 @@ QFrame *separator(QWidget *parent, QFrame::Shape shape)
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &text,
                     const QString &icon, QSize iconSize)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new ElidingButton(text, parent);
     b->setObjectName(objectName);
     if (!icon.isEmpty()) {
         b->setIcon(QIcon(icon));
         b->setIconSize(iconSize);
     }
     return b;
+}
+
+void setNameText(QPushButton *button, const QString &name)
+{
+    button->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+QString nameText(const QPushButton *button)
+{
+    return button->text().replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
 QPixmap scaledPicture(const QString &path, QSize size)
@@ -108,6 +125,67 @@ QFont derivedFont(const QWidget *from, int delta)
     QFont font = from->font();
     font.setPointSize(font.pointSize() + delta);
     return font;
+}
+
+void oneLineTall(std::initializer_list<QWidget *> fields)
+{
+    for (QWidget *field : fields) {
+        QSizePolicy policy = field->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Fixed);
+        field->setSizePolicy(policy);
+    }
+}
+
+void fingerSizedIndicators(QWidget *root)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            button->setStyle(FingerStyle::instance());
+    }
+}
+
+namespace {
+
+const QColor warningColour(176, 0, 0);
+
+void showCount(QLabel *counter, const QString &text, int limit)
+{
+    const int count = TextLimits::characterCount(text);
+    QPalette palette = counter->parentWidget()->palette();
+    if (count <= limit) {
+        counter->setText(QStringLiteral("%1/%2").arg(count).arg(limit));
+    } else {
+        counter->setText(QCoreApplication::translate("ShopWindow", "%1 characters: at most %2 fit")
+                             .arg(count)
+                             .arg(limit));
+        palette.setColor(QPalette::WindowText, warningColour);
+    }
+    counter->setPalette(palette);
+}
+
+} // namespace
+
+QLabel *nameCounter(QLineEdit *field, int limit)
+{
+    auto *counter = new QLabel(field->parentWidget());
+    counter->setObjectName(field->objectName() + QStringLiteral("Counter"));
+    counter->setFont(derivedFont(field, -8));
+    counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    counter->setWordWrap(true);
+    counter->setTextFormat(Qt::PlainText);
+    counter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    showCount(counter, field->text(), limit);
+    QObject::connect(field, &QLineEdit::textChanged, counter,
+                     [counter, limit](const QString &text) { showCount(counter, text, limit); });
+    return counter;
+}
+
+bool nameFits(QLineEdit *field, int limit)
+{
+    if (TextLimits::fits(field->text(), limit))
+        return true;
+    field->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 } // namespace PageKit

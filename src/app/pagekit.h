@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPixmap;
 class QPushButton;
@@ -25,6 +26,11 @@ QFrame *separator(QWidget *parent, QFrame::Shape shape = QFrame::HLine);
 // A push button with an optional text and an icon from the resource bundle.
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &text,
                     const QString &icon, QSize iconSize = actionIconSize);
+
+// A user's name on a button, shown as typed: a bare "&" would mark a shortcut and vanish.
+void setNameText(QPushButton *button, const QString &name);
+// The name setNameText put on the button.
+QString nameText(const QPushButton *button);
 
 // The picture scaled to size (aspect kept, fast); null if it is missing or broken.
 QPixmap scaledPicture(const QString &path, QSize size);
@@ -47,5 +53,19 @@ void alignCaptions(const QFont &font, std::initializer_list<QLabel *> captions);
 
 // The stack's font with its point size moved by delta.
 QFont derivedFont(const QWidget *from, int delta);
+
+// Fields of one line are one line tall, however much room their row has.
+void oneLineTall(std::initializer_list<QWidget *> fields);
+
+// Check boxes and radio buttons below root get indicators a finger can hit.
+void fingerSizedIndicators(QWidget *root);
+
+// A counter beside a name field ("7/25"); over the limit it says so in the warning colour.
+// Characters are counted as the user sees them.
+QLabel *nameCounter(QLineEdit *field, int limit);
+
+// Whether the field's name is within the limit; when not, its counter already says so and
+// the field takes the focus, so a save can simply stop.
+bool nameFits(QLineEdit *field, int limit);
 
 } // namespace PageKit

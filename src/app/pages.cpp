@@ -59,6 +59,9 @@ void ShopWindow::buildPages()
     buildReminderPage();
     buildCoordinatesPage();
     Q_ASSERT(pageStack->count() == PageCount);
+    PageKit::fingerSizedIndicators(pageStack);
+    wireKeyboard();
+    nameControls();
 
     setCentralWidget(pageStack);
     // A stack that replaces a visible one would otherwise show only at the next event loop turn.
@@ -77,6 +80,7 @@ QWidget *ShopWindow::addPage()
 void ShopWindow::showPage(int index)
 {
     pageStack->setCurrentIndex(index);
+    focusPageField(index);
 }
 
 int ShopWindow::currentPage() const
@@ -145,8 +149,17 @@ void ShopWindow::buildMainPage()
     mainPageLayout->addWidget(mainPageSeparator);
     mainPageLayout->addLayout(bigColumn, 1);
 
+    // Tracking runs in the background; this line says so whatever page the user came from.
+    mainTrackingLabel = new QLabel(page);
+    mainTrackingLabel->setObjectName(QStringLiteral("mainTrackingLabel"));
+    mainTrackingLabel->setTextFormat(Qt::PlainText);
+    mainTrackingLabel->setWordWrap(true);
+    mainTrackingLabel->setAlignment(Qt::AlignCenter);
+
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(mainPageLayout);
+    pageLayout->addWidget(mainTrackingLabel);
+    showTrackingStatus();
 }
 
 void ShopWindow::backClicked()

@@ -26,6 +26,7 @@ void ShopWindow::buildMessagePage()
     messageTitleLabel = new QLabel(page);
     messageTitleLabel->setObjectName(QStringLiteral("messageTitleLabel"));
     messageTitleLabel->setAlignment(Qt::AlignCenter);
+    messageTitleLabel->setWordWrap(true);
 
     auto *scrollArea = new QScrollArea(page);
     scrollArea->setObjectName(QStringLiteral("messageScrollArea"));
@@ -103,6 +104,7 @@ void ShopWindow::buildConfirmPage()
     confirmTitleLabel = new QLabel(page);
     confirmTitleLabel->setObjectName(QStringLiteral("confirmTitleLabel"));
     confirmTitleLabel->setAlignment(Qt::AlignCenter);
+    confirmTitleLabel->setWordWrap(true);
     QLabel *picture = PageKit::picture(page, QStringLiteral("confirmPicture"),
                                        QStringLiteral(":/img/warning_r.svg"), promptPictureSize);
     confirmTextLabel = new QLabel(page);

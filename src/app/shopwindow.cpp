@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStackedWidget>
 #include <QTranslator>
 
 void kestrovaInitResources();
@@ -32,6 +33,10 @@ ShopWindow::ShopWindow(QWidget *parent)
     createDataDirectory();
     initDatabase();
     buildPages();
+    // Only the banner is left to see until the program ends; no page may act on a closed
+    // connection meanwhile.
+    if (!databaseOk)
+        pageStack->setEnabled(false);
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();
     // The screen decides the window's size; the pages re-flow to it rather than hold it at the

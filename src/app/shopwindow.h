@@ -16,8 +16,10 @@ class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -82,6 +84,10 @@ public:
 protected:
     // Turns the pages between landscape and portrait.
     void resizeEvent(QResizeEvent *event) override;
+    // Escape and Return that no control took: the page's way back and its default button.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Space and Return on a list row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Emitted when a position arrives while a one-shot request waits; carries no data, the
@@ -272,6 +278,14 @@ private:
     void buildCoordinatesPage();
     void showPage(int index);
     int currentPage() const;
+    // Tab order as the pages are drawn, and the keys of the list rows.
+    void wireKeyboard();
+    // The name field of an edit page takes the focus as the page opens.
+    void focusPageField(int index);
+    // Names and tooltips for the controls that show no text.
+    void nameControls();
+    // Turns every page's boxes for a window of that shape; also after a rebuild.
+    void applyOrientation(bool portrait);
 
     // --- app: prompts ---
     void showMessage(const QString &title, const QString &text, const QString &picture,
@@ -296,6 +310,9 @@ private:
     QString categoryNameById(int id) const;
     // The category id of the store edit page's category button, or a null value for none.
     QVariant shopCategoryValue() const;
+    // False, with a message, when the entered coordinates are off the globe; a longitude past
+    // the antimeridian is wrapped instead.
+    bool enteredCoordinatesFit();
     // Writes the store's coordinates row (replacing an old one) when new ones were entered.
     bool storeEnteredCoordinates(int storeId);
     QString distanceText(qreal meters) const;
@@ -317,9 +334,17 @@ private:
     bool savePositionSourceOptions();
     void showLastPositionAge();
     void clearNoPositionWord();
+    // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.
+    QString trackingStatusText() const;
+    // Puts the status on the main page and in the window title.
+    void showTrackingStatus();
 
     // --- map ---
     void openNetworkSession();
+    // Pins for every tracked store on the tracked map, the first (nearest) one in full.
+    void showTrackedStoreMarks();
+    // A map view made by a page builder takes the zoom the user last gave that view.
+    void keepMapZoom(MapsWidget *map, int &sessionZoom);
 
     // --- data ---
     void initDatabase();
@@ -365,6 +390,7 @@ private:
     // main page
     QPointer<QHBoxLayout> mainPageLayout;
     QPointer<QFrame> mainPageSeparator;
+    QPointer<QLabel> mainTrackingLabel;
 
     // message, confirmation and wait pages
     QPointer<QLabel> messageIconLabel;
@@ -472,6 +498,8 @@ private:
     int lastClickedCategoryId = 0;
     bool coordsSet = false;
     bool coordsShown = false;
+    // The degrees-minutes-seconds form holds something the decimal fields do not.
+    bool dmsTyped = false;
     qreal editLongitude = 0;
     qreal editLatitude = 0;
     qreal editAltitude = 0;
@@ -500,10 +528,7 @@ private:
     QPointer<QLabel> trackingNoticeLabel;
     bool gpsErrorShown = false;
     // position source options
-    QPointer<QRadioButton> sourceSystemRadio;
-    QPointer<QRadioButton> sourceGpsdRadio;
-    QPointer<QRadioButton> sourceSerialRadio;
-    QPointer<QRadioButton> sourceLogRadio;
+    QPointer<QComboBox> positionSourceCombo;
     QPointer<QLineEdit> gpsdAddressEdit;
     QPointer<QLineEdit> serialDeviceEdit;
     QPointer<QPushButton> positionLogButton;
@@ -517,10 +542,15 @@ private:
     QPointer<MapsWidget> trackedMap;
     QPointer<MapsWidget> coordsMap;
     NetworkSession *networkSession = nullptr;
+    // Zoom levels the user chose, kept across page rebuilds; 0 until the user zooms.
+    int trackedMapZoom = 0;
+    int coordsMapZoom = 0;
 
     QsShopGps *gps = nullptr;
     bool gpsAvailable = false;
     bool hasGpsPosition = false;
+    // A position arrived at some time this run (hasGpsPosition is cleared to ask for a new one).
+    bool positionKnown = false;
     bool gpsEnabled = false;
     bool gpsAutoStart = false;
     bool trackAutoStart = false;

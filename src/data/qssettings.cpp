@@ -111,6 +111,11 @@ QString QsSettings::tileServer() const
     return readKey("TileServer", QStringLiteral("https://tile.openstreetmap.org")).toString();
 }
 
+QString QsSettings::reportAddress() const
+{
+    return readKey("ReportAddress", QStringLiteral("kestrova@orvell.org")).toString();
+}
+
 QString QsSettings::positionSource() const
 {
     return readKey("PositionSource", QString()).toString();

@@ -32,6 +32,8 @@ public:
     void setDefaultNetworkConfiguration(const QString &value);
     // Base address of the map tile server.
     QString tileServer() const;
+    // Where the about page sends reports.
+    QString reportAddress() const;
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
     void setPositionSource(const QString &value);

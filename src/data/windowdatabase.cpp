@@ -4,6 +4,8 @@
 #include "transientbanner.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QSqlError>
 #include <QTimer>
 
 namespace {
@@ -28,12 +30,17 @@ void ShopWindow::initDatabase()
 
 bool ShopWindow::openDatabase()
 {
+    QString why;
     if (database.open()) {
         if (KestrovaDb::isReadableDatabase(database))
             return true;
         // Not a database after all: let go of it before anything could write to it.
         database.close();
+        why = QStringLiteral("not a readable SQLite database");
+    } else {
+        why = database.lastError().text();
     }
+    qWarning().noquote() << "kestrova: can't open database" << databasePath << "-" << why;
     TransientBanner::information(this, tr("Can't open database"), databaseBannerMs);
     return false;
 }

@@ -18,7 +18,7 @@ void ShopWindow::applyGpsSettings()
         gps->startUpdates();
     else if (hasGpsPosition)
         gps->stopUpdates();
-    if (trackAutoStart) {
+    if (trackAutoStart && databaseOk) {
         trackAllRadio->setChecked(true);
         startTracking();
     }
@@ -51,12 +51,20 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentLatitude = latitude;
     currentAltitude = altitude;
     hasGpsPosition = true;
+    positionKnown = true;
     gpsErrorShown = false;
     clearNoPositionWord();
     if (currentPage() == OptionsPage)
         showLastPositionAge();
     if (trackingActive) {
+        if (gpsRequestPending) {
+            // A request made while tracking (the tracked stores before their first position)
+            // is answered by the tracking positions too; its continuation clears the flag.
+            emit requestedGpsUpdate();
+            hasGpsPosition = true;
+        }
         trackingStep();
+        showTrackingStatus();
         return;
     }
     // The waiting continuation runs inside this emit.

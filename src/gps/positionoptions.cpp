@@ -1,26 +1,20 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "pagekit.h"
 #include "positionsetting.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int logButtonTextLength = 25;
-}
 
 ShopWindow::FileChooser &ShopWindow::positionLogChooser()
 {
@@ -31,55 +25,44 @@ ShopWindow::FileChooser &ShopWindow::positionLogChooser()
     return chooser;
 }
 
+namespace {
+// The combo box's entries, in this order; a hand-written setting adds one more at the end.
+constexpr int systemEntry = 0;
+constexpr int gpsdEntry = 1;
+constexpr int serialEntry = 2;
+constexpr int logEntry = 3;
+constexpr int otherEntry = 4;
+} // namespace
+
 void ShopWindow::buildPositionSourceSection(QWidget *content, QVBoxLayout *column)
 {
-    auto *panel = new QFrame(content);
-    panel->setObjectName(QStringLiteral("positionSourcePanel"));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Plain);
+    // A list rather than radio buttons: "NMEA receiver (serial port)" alone is wider than a
+    // portrait screen at the page's font, and a combo box shrinks.
+    positionSourceCombo = new QComboBox(content);
+    positionSourceCombo->setObjectName(QStringLiteral("positionSourceCombo"));
+    positionSourceCombo->setAccessibleName(tr("Position source"));
+    positionSourceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    positionSourceCombo->setMinimumContentsLength(8);
+    positionSourceCombo->addItems({ tr("System location service"), tr("gpsd"),
+                                    tr("NMEA receiver (serial port)"), tr("NMEA log file") });
+    connect(positionSourceCombo, &QComboBox::currentIndexChanged, this,
+            &ShopWindow::positionSourceKindChanged);
+    connect(positionSourceCombo, &QComboBox::activated, this, &ShopWindow::positionSourceChosen);
 
-    const auto radio = [panel](const QString &name, const QString &text) {
-        auto *button = new QRadioButton(text, panel);
-        button->setObjectName(name);
-        button->setAccessibleName(text);
-        return button;
-    };
-    sourceSystemRadio = radio(QStringLiteral("sourceSystemRadio"), tr("System location service"));
-    sourceGpsdRadio = radio(QStringLiteral("sourceGpsdRadio"), tr("gpsd"));
-    sourceSerialRadio
-        = radio(QStringLiteral("sourceSerialRadio"), tr("NMEA receiver (serial port)"));
-    sourceLogRadio = radio(QStringLiteral("sourceLogRadio"), tr("NMEA log file"));
-    auto *group = new QButtonGroup(panel);
-    for (QRadioButton *button : { sourceSystemRadio.data(), sourceGpsdRadio.data(),
-                                  sourceSerialRadio.data(), sourceLogRadio.data() }) {
-        group->addButton(button);
-        connect(button, &QRadioButton::toggled, this, &ShopWindow::positionSourceKindChanged);
-        connect(button, &QRadioButton::clicked, this, &ShopWindow::positionSourceChosen);
-    }
-
-    gpsdAddressEdit = new QLineEdit(panel);
+    gpsdAddressEdit = new QLineEdit(content);
     gpsdAddressEdit->setObjectName(QStringLiteral("gpsdAddressEdit"));
     gpsdAddressEdit->setAccessibleName(tr("gpsd address"));
     gpsdAddressEdit->setPlaceholderText(QStringLiteral("127.0.0.1:2947"));
-    serialDeviceEdit = new QLineEdit(panel);
+    serialDeviceEdit = new QLineEdit(content);
     serialDeviceEdit->setObjectName(QStringLiteral("serialDeviceEdit"));
     serialDeviceEdit->setAccessibleName(tr("Serial device"));
     serialDeviceEdit->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
-    positionLogButton = new QPushButton(tr("Choose file"), panel);
+    // Eliding, so a long file name never makes the page wider than a portrait screen.
+    positionLogButton = new ElidingButton(tr("Choose file"), content);
     positionLogButton->setObjectName(QStringLiteral("positionLogButton"));
     positionLogButton->setAccessibleName(tr("NMEA log file"));
     positionLogButton->setMaximumWidth(maxControlWidth);
     connect(positionLogButton, &QPushButton::clicked, this, &ShopWindow::choosePositionLog);
-
-    auto *grid = new QGridLayout(panel);
-    grid->addWidget(sourceSystemRadio, 0, 0, 1, 2);
-    grid->addWidget(sourceGpsdRadio, 1, 0);
-    grid->addWidget(gpsdAddressEdit, 1, 1);
-    grid->addWidget(sourceSerialRadio, 2, 0);
-    grid->addWidget(serialDeviceEdit, 2, 1);
-    grid->addWidget(sourceLogRadio, 3, 0);
-    grid->addWidget(positionLogButton, 3, 1);
-    grid->setColumnStretch(1, 1);
 
     lastPositionLabel = new QLabel(content);
     lastPositionLabel->setObjectName(QStringLiteral("lastPositionLabel"));
@@ -91,7 +74,11 @@ void ShopWindow::buildPositionSourceSection(QWidget *content, QVBoxLayout *colum
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     column->addWidget(PageKit::separator(content));
-    column->addWidget(panel);
+    column->addWidget(positionSourceCombo);
+    // Only the chosen source's detail shows.
+    column->addWidget(gpsdAddressEdit);
+    column->addWidget(serialDeviceEdit);
+    column->addWidget(positionLogButton);
     column->addWidget(lastPositionLabel);
     column->addWidget(PageKit::separator(content));
 }
@@ -105,32 +92,30 @@ void ShopWindow::showPositionSourceOptions()
     gpsdAddressEdit->clear();
     serialDeviceEdit->clear();
     positionLogButton->setText(tr("Choose file"));
-    // An exclusive group would keep one checked; a hand-written setting shows none.
-    for (QRadioButton *button : { sourceSystemRadio.data(), sourceGpsdRadio.data(),
-                                  sourceSerialRadio.data(), sourceLogRadio.data() }) {
-        button->setAutoExclusive(false);
-        button->setChecked(false);
-        button->setAutoExclusive(true);
-    }
+    while (positionSourceCombo->count() > otherEntry)
+        positionSourceCombo->removeItem(otherEntry);
     switch (parts.kind) {
     case PositionSetting::Kind::System:
-        sourceSystemRadio->setChecked(true);
+        positionSourceCombo->setCurrentIndex(systemEntry);
         break;
     case PositionSetting::Kind::Gpsd:
-        sourceGpsdRadio->setChecked(true);
+        positionSourceCombo->setCurrentIndex(gpsdEntry);
         gpsdAddressEdit->setText(parts.detail);
         break;
     case PositionSetting::Kind::Serial:
-        sourceSerialRadio->setChecked(true);
+        positionSourceCombo->setCurrentIndex(serialEntry);
         serialDeviceEdit->setText(parts.detail);
         break;
     case PositionSetting::Kind::LogFile:
-        sourceLogRadio->setChecked(true);
+        positionSourceCombo->setCurrentIndex(logEntry);
         editedPositionLog = parts.detail;
-        positionLogButton->setText(QFileInfo(parts.detail).fileName().left(logButtonTextLength));
+        PageKit::setNameText(positionLogButton, QFileInfo(parts.detail).fileName());
         break;
     case PositionSetting::Kind::Other:
+        // Written into the settings file by hand: shown as it stands and kept unless changed.
         otherPositionSource = parts.detail;
+        positionSourceCombo->addItem(parts.detail);
+        positionSourceCombo->setCurrentIndex(otherEntry);
         break;
     }
     positionSourceKindChanged();
@@ -139,9 +124,10 @@ void ShopWindow::showPositionSourceOptions()
 
 void ShopWindow::positionSourceKindChanged()
 {
-    gpsdAddressEdit->setEnabled(sourceGpsdRadio->isChecked());
-    serialDeviceEdit->setEnabled(sourceSerialRadio->isChecked());
-    positionLogButton->setEnabled(sourceLogRadio->isChecked());
+    const int entry = positionSourceCombo->currentIndex();
+    gpsdAddressEdit->setVisible(entry == gpsdEntry);
+    serialDeviceEdit->setVisible(entry == serialEntry);
+    positionLogButton->setVisible(entry == logEntry);
 }
 
 void ShopWindow::positionSourceChosen()
@@ -159,7 +145,7 @@ void ShopWindow::choosePositionLog()
     if (chosen.isEmpty())
         return;
     editedPositionLog = QFileInfo(chosen).absoluteFilePath();
-    positionLogButton->setText(QFileInfo(chosen).fileName().left(logButtonTextLength));
+    PageKit::setNameText(positionLogButton, QFileInfo(chosen).fileName());
 }
 
 bool ShopWindow::savePositionSourceOptions()
@@ -167,22 +153,29 @@ bool ShopWindow::savePositionSourceOptions()
     using PositionSetting::Kind;
     QString setting = otherPositionSource;
     QString problem;
-    if (sourceSystemRadio->isChecked()) {
+    switch (positionSourceCombo->currentIndex()) {
+    case systemEntry:
         setting.clear();
-    } else if (sourceGpsdRadio->isChecked()) {
+        break;
+    case gpsdEntry:
         setting = PositionSetting::join(Kind::Gpsd, gpsdAddressEdit->text());
         if (setting.isEmpty())
             problem = tr("The gpsd address \"%1\" is not usable. Write it as host:port, for "
                          "example 127.0.0.1:2947, or leave it empty.")
                           .arg(gpsdAddressEdit->text());
-    } else if (sourceSerialRadio->isChecked()) {
+        break;
+    case serialEntry:
         setting = PositionSetting::join(Kind::Serial, serialDeviceEdit->text());
         if (setting.isEmpty())
             problem = tr("Enter the device of the NMEA receiver, for example /dev/ttyUSB0.");
-    } else if (sourceLogRadio->isChecked()) {
+        break;
+    case logEntry:
         setting = PositionSetting::join(Kind::LogFile, editedPositionLog);
         if (setting.isEmpty())
             problem = tr("Choose the NMEA log file to read positions from.");
+        break;
+    default:
+        break;
     }
     if (!problem.isEmpty()) {
         showMessage(tr("Position source"), problem, QStringLiteral(":/img/warning_r.svg"),

@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGeoCoordinate>
+#include <QLoggingCategory>
+
+// Every fix, for whoever debugs a receiver: QT_LOGGING_RULES="kestrova.position.debug=true".
+Q_LOGGING_CATEGORY(lcPosition, "kestrova.position", QtInfoMsg)
 
 namespace {
 
@@ -216,7 +220,7 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
     }
-    qDebug() << "Position updated:" << info;
+    qCDebug(lcPosition) << "Position updated:" << info;
 }
 
 void QsShopGps::updateTimeout()

@@ -53,7 +53,9 @@ void ShopWindow::remindStore()
     alarmSound->play();
     gps->stopUpdates();
     reminderStoreLabel->setText(
-        QStringLiteral("%1 (at %2 meters)").arg(store.name).arg(store.distance, 0, 'f', 2));
+        // One arg() call: a "%1" in the store's name stays text.
+        QStringLiteral("%1 (at %2 meters)")
+            .arg(store.name, QString::number(double(store.distance), 'f', 2)));
     showPage(ReminderPage);
     window()->raise();
     window()->activateWindow();
@@ -68,8 +70,10 @@ void ShopWindow::skipStore()
         stopTracking();
         return;
     }
+    showTrackingStatus();
     gps->startUpdates();
     showPage(TrackingPage);
+    showTrackedStoreMarks();
     if (trackedViewStack->currentIndex() == 1)
         trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
 }
@@ -96,6 +100,7 @@ void ShopWindow::stopTracking()
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
+    showTrackingStatus();
     if (!gpsAutoStart) {
         gps->stopUpdates();
         hasGpsPosition = false;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tracking {
 
@@ -54,13 +55,25 @@ TrackedStore recordFrom(const QSqlQuery &query, int storeId)
     return store;
 }
 
+// A stored point off the globe (another program's file, an old map mark past 180 degrees)
+// would measure 0 m from anywhere and ring at once; such a store counts as one without
+// coordinates.
+bool onGlobe(const TrackedStore &store)
+{
+    return std::isfinite(store.latitude) && std::isfinite(store.longitude)
+        && std::abs(store.latitude) <= 90.0 && std::abs(store.longitude) <= 180.0;
+}
+
 } // namespace
 
 QList<TrackedStore> firstRecord(QSqlQuery &query, int storeId)
 {
     QList<TrackedStore> stores;
-    if (query.next())
-        stores << recordFrom(query, storeId);
+    if (query.next()) {
+        const TrackedStore store = recordFrom(query, storeId);
+        if (onGlobe(store))
+            stores << store;
+    }
     return stores;
 }
 
@@ -73,7 +86,9 @@ QList<TrackedStore> recordsPerStore(QSqlQuery &query)
         if (id == lastId)
             continue;
         lastId = id;
-        stores << recordFrom(query, id);
+        const TrackedStore store = recordFrom(query, id);
+        if (onGlobe(store))
+            stores << store;
     }
     return stores;
 }

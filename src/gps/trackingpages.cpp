@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
@@ -56,9 +57,9 @@ void ShopWindow::buildTrackingPage()
         radio->setMinimumWidth(radioWidth + 40);
         radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
-    trackCategoryButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackCategoryButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
-    trackStoreButton = new QPushButton(textClickToSelect, trackCriteriaBox);
+    trackStoreButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackStoreButton->setObjectName(QStringLiteral("trackStoreButton"));
     for (QPushButton *selector : { trackCategoryButton.data(), trackStoreButton.data() }) {
         selector->setEnabled(false);
@@ -149,6 +150,7 @@ void ShopWindow::setupTrackedListPage()
     trackedCaptionLabel->setObjectName(QStringLiteral("trackedCaptionLabel"));
     trackedCaptionLabel->setWordWrap(true);
     trackedCaptionLabel->setTextFormat(Qt::PlainText);
+    trackedCaptionLabel->setAlignment(Qt::AlignCenter);
     auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
     connect(help, &QPushButton::clicked, this, &ShopWindow::trackingListHelp);
@@ -166,6 +168,7 @@ void ShopWindow::setupTrackedListPage()
     trackedMap->setObjectName(QStringLiteral("trackedMap"));
     trackedMap->setFocus(Qt::OtherFocusReason);
     trackedMap->setTrackMode(true);
+    keepMapZoom(trackedMap, trackedMapZoom);
     connect(trackedMap, &MapsWidget::centerByGps, this, &ShopWindow::mapTrackCenterByGps);
     connect(trackedMap, &MapsWidget::centerByStore, this, &ShopWindow::mapTrackCenterByStore);
     trackedViewStack->addWidget(trackedMap);
@@ -178,9 +181,8 @@ void ShopWindow::setupTrackedListPage()
     auto *top = new QHBoxLayout;
     top->addWidget(trackedListButton);
     top->addWidget(trackedMapButton);
-    top->addStretch();
-    top->addWidget(trackedCaptionLabel);
-    top->addStretch();
+    // The caption takes what the buttons leave, so a long one wraps between words.
+    top->addWidget(trackedCaptionLabel, 1);
     top->addWidget(help);
     top->addWidget(back);
 
@@ -199,7 +201,7 @@ void ShopWindow::trackingClicked()
         QSqlQuery store;
         store.exec(QStringLiteral("select name from magazin where id = %1").arg(currentStoreId));
         if (store.next())
-            trackStoreButton->setText(store.value(0).toString());
+            PageKit::setNameText(trackStoreButton, store.value(0).toString());
     }
     trackCategoryButton->setText(textClickToSelect);
     if (currentCategoryId > 0) {
@@ -207,7 +209,7 @@ void ShopWindow::trackingClicked()
         category.exec(
             QStringLiteral("select name from category where id = %1").arg(currentCategoryId));
         if (category.next())
-            trackCategoryButton->setText(category.value(0).toString());
+            PageKit::setNameText(trackCategoryButton, category.value(0).toString());
     }
     showPage(TrackingPage);
 }
@@ -232,12 +234,13 @@ bool ShopWindow::buildTrackedStores()
         trackedStores = Tracking::firstRecord(query, trackStoreId);
         if (trackedStores.isEmpty())
             return false;
-        trackedCaptionLabel->setText(tr("Store: %1").arg(trackStoreButton->text()));
+        trackedCaptionLabel->setText(tr("Store: %1").arg(PageKit::nameText(trackStoreButton)));
         return true;
     }
     if (trackByCategoryRadio->isChecked()) {
         statement = Tracking::byCategoryQuery(currentCategoryId);
-        trackedCaptionLabel->setText(tr("By category: %1").arg(trackCategoryButton->text()));
+        trackedCaptionLabel->setText(
+            tr("By category: %1").arg(PageKit::nameText(trackCategoryButton)));
     }
     if (trackAllRadio->isChecked()) {
         statement = Tracking::allStoresQuery();
@@ -287,6 +290,7 @@ void ShopWindow::startTracking()
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
     gps->startUpdates();
+    showTrackingStatus();
 }
 
 void ShopWindow::viewFilteredTracking()
@@ -348,14 +352,19 @@ void ShopWindow::trackingListShow()
 
 void ShopWindow::trackingStep()
 {
-    if (currentPage() != TrackedStoresPage) {
-        updateTrackedDistances();
-    } else if (trackedViewStack->currentIndex() == trackedMapPage) {
-        // The map follows the position; the order keeps the last computed distances.
-        trackedMap->setCenter(currentLatitude, currentLongitude);
-        trackedMap->showGpsMark(currentLatitude, currentLongitude);
-    } else {
+    const bool onTrackedPage = currentPage() == TrackedStoresPage;
+    if (onTrackedPage && trackedViewStack->currentIndex() != trackedMapPage) {
         viewFilteredTracking();
+    } else {
+        // Whatever is shown, the reminder decides on this position's distances.
+        updateTrackedDistances();
+        if (onTrackedPage) {
+            // The map follows the position; only the list's rows are left as they are.
+            trackedMap->setCenter(currentLatitude, currentLongitude);
+            trackedMap->showGpsMark(currentLatitude, currentLongitude);
+            // The order may have changed: the first-class pin goes to the new nearest.
+            showTrackedStoreMarks();
+        }
     }
 
     // A fix too vague for the radius still moves the list and the map, but decides nothing.

@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "amountspinbox.h"
 #include "database.h"
 #include "listlogic.h"
 #include "pagekit.h"
@@ -15,8 +16,58 @@
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int itemNameMaxLength = 25;
+constexpr int amountMinimum = 1;
+constexpr int amountMaximum = 99;
+constexpr int stepButtonSize = 48;
+
+// The amount's range while the field holds a good amount; otherwise what is wrong, in a word.
+void showAmountCheck(QLabel *note, const QString &text)
+{
+    using ListLogic::Amount;
+    const Amount amount = ListLogic::readAmount(text, amountMinimum, amountMaximum);
+    QString say;
+    switch (amount.check) {
+    case Amount::Valid:
+        say = ShopWindow::tr("from %1 to %2").arg(amountMinimum).arg(amountMaximum);
+        break;
+    case Amount::Empty:
+        say = ShopWindow::tr("Enter an amount from %1 to %2").arg(amountMinimum).arg(amountMaximum);
+        break;
+    case Amount::NotWhole:
+        say = ShopWindow::tr("Whole numbers only, from %1 to %2")
+                  .arg(amountMinimum)
+                  .arg(amountMaximum);
+        break;
+    case Amount::TooSmall:
+        say = ShopWindow::tr("Too small: at least %1").arg(amountMinimum);
+        break;
+    case Amount::TooLarge:
+        say = ShopWindow::tr("Too large: at most %1").arg(amountMaximum);
+        break;
+    }
+    note->setText(say);
+    QPalette palette = note->parentWidget()->palette();
+    if (amount.check != Amount::Valid)
+        palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    note->setPalette(palette);
 }
+
+// The amount typed, or 0 after saying beside the field why it cannot be taken.
+int acceptedAmount(QSpinBox *spin)
+{
+    const ListLogic::Amount amount
+        = ListLogic::readAmount(spin->text(), amountMinimum, amountMaximum);
+    if (amount.check == ListLogic::Amount::Valid)
+        return amount.value;
+    if (auto *note = spin->parentWidget()->findChild<QLabel *>(QStringLiteral("itemAmountNote")))
+        showAmountCheck(note, spin->text());
+    spin->setFocus(Qt::OtherFocusReason);
+    return 0;
+}
+
+} // namespace
 
 void ShopWindow::buildItemsPage()
 {
@@ -92,14 +143,42 @@ void ShopWindow::buildItemEditPage()
     auto *nameLabel = new QLabel(tr("Name"), page);
     itemNameEdit = new QLineEdit(page);
     itemNameEdit->setObjectName(QStringLiteral("itemNameEdit"));
-    itemNameEdit->setMaxLength(itemNameMaxLength);
+    nameLabel->setBuddy(itemNameEdit);
     itemNameEdit->setAlignment(Qt::AlignCenter);
+    QLabel *nameCounter = PageKit::nameCounter(itemNameEdit, itemNameMaxLength);
     auto *amountLabel = new QLabel(tr("Amount"), page);
-    itemAmountSpin = new QSpinBox(page);
+    auto *amountSpin = new AmountSpinBox(page);
+    itemAmountSpin = amountSpin;
     itemAmountSpin->setObjectName(QStringLiteral("itemAmountSpin"));
+    amountLabel->setBuddy(itemAmountSpin);
     itemAmountSpin->setAlignment(Qt::AlignCenter);
-    itemAmountSpin->setRange(1, 99);
+    itemAmountSpin->setRange(amountMinimum, amountMaximum);
     itemAmountSpin->setValue(1);
+    // Steps by finger-sized buttons of our own; the spin box's arrows are too small to hit.
+    itemAmountSpin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    auto *less = new QPushButton(QStringLiteral("\u2212"), page);
+    less->setObjectName(QStringLiteral("itemAmountLessButton"));
+    less->setAccessibleName(tr("Less"));
+    auto *more = new QPushButton(QStringLiteral("+"), page);
+    more->setObjectName(QStringLiteral("itemAmountMoreButton"));
+    more->setAccessibleName(tr("More"));
+    for (QPushButton *step : { less, more }) {
+        step->setMinimumSize(stepButtonSize, stepButtonSize);
+        step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        step->setAutoRepeat(true);
+        step->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(less, &QPushButton::clicked, itemAmountSpin, &QSpinBox::stepDown);
+    connect(more, &QPushButton::clicked, itemAmountSpin, &QSpinBox::stepUp);
+    auto *amountNote = new QLabel(page);
+    amountNote->setObjectName(QStringLiteral("itemAmountNote"));
+    amountNote->setFont(PageKit::derivedFont(pageStack, -8));
+    amountNote->setWordWrap(true);
+    amountNote->setAlignment(Qt::AlignCenter);
+    amountNote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    showAmountCheck(amountNote, itemAmountSpin->text());
+    connect(amountSpin, &AmountSpinBox::typedTextChanged, amountNote,
+            [amountNote](const QString &text) { showAmountCheck(amountNote, text); });
 
     connect(back, &QPushButton::clicked, this, &ShopWindow::addShoppingItemCancelClicked);
     connect(itemDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShoppingItemClicked);
@@ -108,6 +187,7 @@ void ShopWindow::buildItemEditPage()
     tall.setVerticalPolicy(QSizePolicy::Preferred);
     PageKit::setSizePolicy(tall,
                            { itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin });
+    PageKit::oneLineTall({ itemNameEdit, itemAmountSpin });
     PageKit::alignCaptions(pageStack->font(), { nameLabel, amountLabel });
 
     auto *head = new QHBoxLayout;
@@ -120,9 +200,16 @@ void ShopWindow::buildItemEditPage()
     auto *nameColumn = new QVBoxLayout;
     nameColumn->addWidget(nameLabel);
     nameColumn->addWidget(itemNameEdit);
+    nameColumn->addWidget(nameCounter);
     auto *amountColumn = new QVBoxLayout;
     amountColumn->addWidget(amountLabel);
-    amountColumn->addWidget(itemAmountSpin);
+    auto *stepper = new QHBoxLayout;
+    stepper->setSpacing(0);
+    stepper->addWidget(less);
+    stepper->addWidget(itemAmountSpin, 1);
+    stepper->addWidget(more);
+    amountColumn->addLayout(stepper);
+    amountColumn->addWidget(amountNote);
     auto *form = new QVBoxLayout;
     form->addLayout(nameColumn);
     form->addWidget(PageKit::separator(page));
@@ -285,9 +372,14 @@ void ShopWindow::addShoppingItemConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(itemNameEdit, itemNameMaxLength))
+        return;
+    const int amount = acceptedAmount(itemAmountSpin);
+    if (amount == 0)
+        return;
     auto *row = new QListWidgetItem(name);
     row->setData(Qt::UserRole, 0);
-    row->setData(Qt::UserRole + 1, itemAmountSpin->value());
+    row->setData(Qt::UserRole + 1, amount);
     itemsList->addItem(row);
     showPage(ItemsPage);
     itemsList->setCurrentItem(row);
@@ -300,10 +392,15 @@ void ShopWindow::editShoppingItemConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(itemNameEdit, itemNameMaxLength))
+        return;
+    const int amount = acceptedAmount(itemAmountSpin);
+    if (amount == 0)
+        return;
     QListWidgetItem *row = itemsList->currentItem();
     if (row) {
         row->setText(name);
-        row->setData(Qt::UserRole + 1, itemAmountSpin->value());
+        row->setData(Qt::UserRole + 1, amount);
     }
     showPage(ItemsPage);
 }

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "database.h"
+#include "elidingbutton.h"
 #include "listlogic.h"
 #include "pagekit.h"
 
@@ -37,13 +38,15 @@ void ShopWindow::buildListEditPage()
     auto *captionLabel = new QLabel(tr("ShopList"), page);
     listCaptionEdit = new QLineEdit(page);
     listCaptionEdit->setObjectName(QStringLiteral("listCaptionEdit"));
+    captionLabel->setBuddy(listCaptionEdit);
     auto *storeLabel = new QLabel(tr("Store"), page);
-    listStoreButton = new QPushButton(textNotSelected, page);
+    listStoreButton = new ElidingButton(textNotSelected, page);
     listStoreButton->setObjectName(QStringLiteral("listStoreButton"));
+    storeLabel->setBuddy(listStoreButton);
     auto *stateLabel = new QLabel(tr("State"), page);
     listEditStateLabel = new QLabel(QStringLiteral("unknown"), page);
     listEditStateLabel->setObjectName(QStringLiteral("listEditStateLabel"));
-    listResetButton = new QPushButton(tr("Reset"), page);
+    listResetButton = new ElidingButton(tr("Reset"), page);
     listResetButton->setObjectName(QStringLiteral("listResetButton"));
     listResetButton->setEnabled(false);
 
@@ -55,14 +58,15 @@ void ShopWindow::buildListEditPage()
     const QSizePolicy wide(QSizePolicy::Expanding, QSizePolicy::Preferred);
     listCaptionEdit->setSizePolicy(wide);
     listCaptionEdit->setAlignment(Qt::AlignCenter);
-    listCaptionEdit->setMaxLength(listCaptionMaxLength);
     listCaptionEdit->setMaximumWidth(maxControlWidth);
     listStoreButton->setSizePolicy(wide);
     listStoreButton->setMaximumWidth(maxControlWidth);
     listEditStateLabel->setSizePolicy(wide);
     listEditStateLabel->setAlignment(Qt::AlignCenter);
+    listEditStateLabel->setWordWrap(true);
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
                            { listSaveButton, listDeleteButton, listResetButton });
+    PageKit::oneLineTall({ listCaptionEdit });
     PageKit::alignCaptions(pageStack->font(), { captionLabel, storeLabel, stateLabel });
 
     auto *head = new QHBoxLayout;
@@ -75,6 +79,7 @@ void ShopWindow::buildListEditPage()
     auto *captionRow = new QHBoxLayout;
     captionRow->addWidget(captionLabel);
     captionRow->addWidget(listCaptionEdit);
+    captionRow->addWidget(PageKit::nameCounter(listCaptionEdit, listCaptionMaxLength));
     auto *storeRow = new QHBoxLayout;
     storeRow->addWidget(storeLabel);
     storeRow->addWidget(listStoreButton);
@@ -135,7 +140,7 @@ void ShopWindow::listPropertiesEditClicked()
     if (list.next()) {
         currentStoreId = list.value(QStringLiteral("magazinid")).toInt();
         listCaptionEdit->setText(list.value(QStringLiteral("name")).toString());
-        listStoreButton->setText(listStoreLabel->text());
+        PageKit::setNameText(listStoreButton, listStoreLabel->text());
         const int state = list.value(QStringLiteral("state")).toInt();
         listEditStateLabel->setText(listStateName(state));
         listResetButton->setEnabled(state == ListLogic::ActivePartial
@@ -159,6 +164,8 @@ void ShopWindow::createShopList()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(listCaptionEdit, listCaptionMaxLength))
+        return;
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist);
     if (!KestrovaDb::exec(QStringLiteral("insert into shoplist values (?, ?, ?, ?)"),
                           { id, caption, currentStoreId, int(ListLogic::Empty) })) {
@@ -170,7 +177,7 @@ void ShopWindow::createShopList()
     auto *row = new QListWidgetItem(caption);
     row->setData(Qt::UserRole, id);
     if (currentStoreId != 0)
-        row->setData(Qt::UserRole + 1, listStoreButton->text());
+        row->setData(Qt::UserRole + 1, PageKit::nameText(listStoreButton));
     shopListsList->addItem(row);
     shopListsList->setCurrentItem(row);
 
@@ -190,6 +197,8 @@ void ShopWindow::updateShopList()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(listCaptionEdit, listCaptionMaxLength))
+        return;
     if (!KestrovaDb::exec(
             QStringLiteral("update shoplist set name = ?, magazinid = ? where id = ?"),
             { caption, currentStoreId, editedListId })) {

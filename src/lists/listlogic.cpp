@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace ListLogic {
 
 int deriveState(const QList<int> &checkStates)
@@ -53,6 +55,34 @@ SavePlan planItemsSave(const QList<int> &storedIds, const QList<WorkingItem> &wo
     }
     plan.rows = workingCopy;
     return plan;
+}
+
+Amount readAmount(const QString &text, int minimum, int maximum)
+{
+    QString typed = text.trimmed();
+    // The minus sign of a keyboard layout reads as the ASCII one.
+    typed.replace(QChar(0x2212), QLatin1Char('-'));
+    if (typed.isEmpty())
+        return { Amount::Empty, 0 };
+    bool whole = false;
+    const qlonglong number = typed.toLongLong(&whole);
+    if (!whole) {
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool numeric = false;
+        const double fraction = typed.toDouble(&numeric);
+        if (!numeric || !std::isfinite(fraction))
+            return { Amount::NotWhole, 0 };
+        if (fraction < minimum)
+            return { Amount::TooSmall, 0 };
+        if (fraction > maximum)
+            return { Amount::TooLarge, 0 };
+        return { Amount::NotWhole, 0 };
+    }
+    if (number < minimum)
+        return { Amount::TooSmall, 0 };
+    if (number > maximum)
+        return { Amount::TooLarge, 0 };
+    return { Amount::Valid, int(number) };
 }
 
 } // namespace ListLogic

@@ -42,4 +42,14 @@ struct SavePlan
 };
 SavePlan planItemsSave(const QList<int> &storedIds, const QList<WorkingItem> &workingCopy);
 
+// What the amount field holds, read as the user typed it: a whole number within the range, or
+// why not. Signs, decimal commas and points are read, never dropped.
+struct Amount
+{
+    enum Check { Valid, Empty, NotWhole, TooSmall, TooLarge };
+    Check check = Empty;
+    int value = 0; // meaningful when Valid
+};
+Amount readAmount(const QString &text, int minimum, int maximum);
+
 } // namespace ListLogic

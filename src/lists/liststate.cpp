@@ -29,7 +29,8 @@ int ShopWindow::recalcListState(bool *stored)
     query.exec(QStringLiteral("select checkstate from purchase where shoplistid = %1")
                    .arg(currentShopListId));
     while (query.next())
-        checkStates << query.value(0).toInt();
+        // Read as a boolean: another program may have written "true" or 2 for bought.
+        checkStates << (query.value(0).toBool() ? 1 : 0);
     const int state = ListLogic::deriveState(checkStates);
     const bool written
         = KestrovaDb::exec(QStringLiteral("update shoplist set state = %1 where id = %2")

@@ -62,6 +62,7 @@ void ShopWindow::buildShoppingPage()
     for (QLabel *value : { listNameLabel.data(), listStoreLabel.data(), listStateLabel.data() }) {
         value->setAlignment(Qt::AlignCenter);
         value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
     }
     QLabel *picture = PageKit::picture(page, QStringLiteral("shoppingPicture"),
                                        QStringLiteral(":/img/shopping-cart.svg"), QSize(60, 60));

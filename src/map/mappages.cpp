@@ -14,15 +14,40 @@ void ShopWindow::trackingMapShow()
     trackedListButton->setChecked(false);
     trackedMapButton->setChecked(true);
     gpsRequestPending = false;
-    if (coordsSet) {
+    showTrackedStoreMarks();
+    if (positionKnown) {
         trackedMap->setCenter(currentLatitude, currentLongitude);
         trackedMap->showGpsMark(currentLatitude, currentLongitude);
-        if (!trackedStores.isEmpty())
-            trackedMap->showStoreMark(trackedStores.first().latitude,
-                                      trackedStores.first().longitude);
+    } else if (!trackedStores.isEmpty()) {
+        // Better a store the user cares about than some default place.
+        trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
     }
     if (!networkSession)
         openNetworkSession();
+}
+
+void ShopWindow::showTrackedStoreMarks()
+{
+    if (!trackedMap)
+        return;
+    if (trackedStores.isEmpty()) {
+        trackedMap->hideStoreMark();
+        trackedMap->showOtherStoreMarks({});
+        return;
+    }
+    QList<QPointF> others;
+    for (qsizetype i = 1; i < trackedStores.size(); ++i)
+        others << QPointF(trackedStores.at(i).latitude, trackedStores.at(i).longitude);
+    trackedMap->showOtherStoreMarks(others);
+    trackedMap->showStoreMark(trackedStores.first().latitude, trackedStores.first().longitude);
+}
+
+void ShopWindow::keepMapZoom(MapsWidget *map, int &sessionZoom)
+{
+    if (sessionZoom > 0)
+        map->setZoom(sessionZoom);
+    connect(map, &MapsWidget::zoomChanged, this,
+            [&sessionZoom](int level) { sessionZoom = level; });
 }
 
 void ShopWindow::mapTrackCenterByGps()

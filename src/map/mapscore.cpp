@@ -44,6 +44,7 @@ MapsCore::MapsCore(QObject *parent)
     : QObject(parent)
     , emptyTile(TileMath::tileSize, TileMath::tileSize)
     , storePin(markPicture(QStringLiteral(":/img/blue_pin.svg"), 30))
+    , otherPin(markPicture(QStringLiteral(":/img/blue_pin.svg"), 22))
     , gpsPin(markPicture(QStringLiteral(":/img/smile.svg"), 20))
     , server(TileMath::tileServerBase(QsSettings::instance().tileServer()))
 {
@@ -136,6 +137,16 @@ void MapsCore::render(QPainter *p, const QRect &rect)
             return std::nullopt;
         return QPoint(static_cast<int>(d.x()), static_cast<int>(d.y())) + centre;
     };
+    // The others first, so the main pin stays on top where they crowd.
+    if (!otherStoreMarks.isEmpty()) {
+        p->save();
+        p->setOpacity(0.6);
+        for (const QPointF &mark : std::as_const(otherStoreMarks)) {
+            if (const auto at = markPoint(mark.x(), mark.y()))
+                p->drawPixmap(*at - QPoint(otherPin.width() / 2, otherPin.height()), otherPin);
+        }
+        p->restore();
+    }
     if (storeMarkVisible) {
         // The pin's tip is the middle of its bottom edge: that is what stands on the store.
         if (const auto at = markPoint(storeMarkLatitude, storeMarkLongitude))

@@ -61,6 +61,8 @@ public:
     qreal gpsMarkLongitude = 0;
     bool storeMarkVisible = false;
     bool gpsMarkVisible = false;
+    // Further stores shown beside the main pin, smaller and paler, as (latitude, longitude).
+    QList<QPointF> otherStoreMarks;
     // Milliseconds a tile may take in all; a server that dribbles or never answers must not
     // hold up the one-at-a-time queue.
     int fetchTimeout = 15000;
@@ -79,6 +81,7 @@ private:
     QRect tilesRect;
     QPixmap emptyTile;
     QPixmap storePin;
+    QPixmap otherPin;
     QPixmap gpsPin;
     QHash<QPoint, QPixmap> tilePixmaps;
     QNetworkAccessManager manager;

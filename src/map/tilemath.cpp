@@ -133,6 +133,20 @@ QUrl tileUrl(const QUrl &server, int zoom, const QPoint &tp)
     return url;
 }
 
+int clampZoom(int zoom)
+{
+    return qBound(minZoom, zoom, maxZoom);
+}
+
+int zoomForScale(int startZoom, qreal totalScale)
+{
+    // A gesture that reports no usable scale leaves the level where it was.
+    if (!(totalScale > 0) || !std::isfinite(totalScale))
+        return clampZoom(startZoom);
+    const qreal steps = std::log2(totalScale);
+    return clampZoom(startZoom + static_cast<int>(std::lround(steps)));
+}
+
 QString tileAttribution(const QUrl &server)
 {
     const QString host = server.host().toLower();

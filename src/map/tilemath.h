@@ -24,6 +24,16 @@ constexpr int keepMargin = 2;
 // buffer or decode without bound.
 constexpr qint64 maxTileBytes = 2 * 1024 * 1024;
 constexpr int maxTileSide = 1024;
+// The zoom levels the maps offer: below 3 the world is smaller than a handset's screen, above
+// 18 the common tile servers have nothing.
+constexpr int minZoom = 3;
+constexpr int maxZoom = 18;
+
+// A zoom level brought into the offered range.
+int clampZoom(int zoom);
+// The level a pinch that began at startZoom reaches with the fingers' total scale: one level
+// per doubling (or halving) of the distance between the fingers.
+int zoomForScale(int startZoom, qreal totalScale);
 
 // Fractional tile number of a coordinate. The x and y fractions of the world are rounded to
 // float, as on the handset whose qreal was single precision: tile positions, and so the

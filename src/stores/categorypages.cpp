@@ -76,8 +76,8 @@ void ShopWindow::buildCategoryEditPage()
     auto *caption = new QLabel(tr("Category"), page);
     categoryNameEdit = new QLineEdit(page);
     categoryNameEdit->setObjectName(QStringLiteral("categoryNameEdit"));
+    caption->setBuddy(categoryNameEdit);
     categoryNameEdit->setAlignment(Qt::AlignCenter);
-    categoryNameEdit->setMaxLength(categoryNameMaxLength);
     saveCategoryButton = PageKit::button(page, QStringLiteral("saveCategoryButton"), tr("Save"),
                                          QStringLiteral(":/img/commit.png"));
     deleteCategoryButton = PageKit::button(page, QStringLiteral("deleteCategoryButton"),
@@ -87,6 +87,7 @@ void ShopWindow::buildCategoryEditPage()
             &ShopWindow::addCategoryConfirmClicked);
     connect(deleteCategoryButton, &QPushButton::clicked, this, &ShopWindow::deleteCategoryClicked);
     PageKit::growVertically({ categoryNameEdit, saveCategoryButton, deleteCategoryButton });
+    PageKit::oneLineTall({ categoryNameEdit });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(categoryEditIconLabel);
@@ -98,6 +99,7 @@ void ShopWindow::buildCategoryEditPage()
     auto *nameRow = new QBoxLayout(QBoxLayout::LeftToRight);
     nameRow->addWidget(caption);
     nameRow->addWidget(categoryNameEdit, 1);
+    nameRow->addWidget(PageKit::nameCounter(categoryNameEdit, categoryNameMaxLength));
     auto *fields = new QBoxLayout(QBoxLayout::TopToBottom);
     fields->addLayout(nameRow);
 
@@ -162,9 +164,9 @@ void ShopWindow::selectCategoryClicked()
     }
     currentCategoryId = item->data(Qt::UserRole).toInt();
     if (categoryListReturnPage == TrackingPage && trackCategoryButton)
-        trackCategoryButton->setText(item->text());
+        PageKit::setNameText(trackCategoryButton, item->text());
     else if (categoryListReturnPage == StoreEditPage)
-        shopCategoryButton->setText(item->text());
+        PageKit::setNameText(shopCategoryButton, item->text());
     showPage(categoryListReturnPage);
 }
 
@@ -220,6 +222,8 @@ void ShopWindow::addCategoryConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(categoryNameEdit, categoryNameMaxLength))
+        return;
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Category);
     if (!KestrovaDb::exec(QStringLiteral("insert into category values (?, ?)"), { id, name })) {
         showSaveFailedMessage(CategoryEditPage);
@@ -239,6 +243,8 @@ void ShopWindow::editCategoryConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(categoryNameEdit, categoryNameMaxLength))
+        return;
     QListWidgetItem *row = categoryList->currentItem();
     if (!row)
         return;

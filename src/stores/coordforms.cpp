@@ -22,8 +22,7 @@ QLatin1String negativeLetter(Axis axis)
 
 bool decimalToDms(const QString &decimal, Axis axis, Dms &dms)
 {
-    if (decimal.isEmpty())
-        return false;
+    // An empty field reads as 0, as a field that was never typed into always has.
     float v = decimal.toFloat();
     if (v < 0) {
         dms.hemisphere = negativeLetter(axis);
@@ -74,6 +73,21 @@ bool inRange(float latitude, float longitude)
 {
     return std::isfinite(latitude) && std::isfinite(longitude) && qAbs(latitude) <= 90.0f
         && qAbs(longitude) <= 180.0f;
+}
+
+double wrapLongitude(double longitude)
+{
+    if (!std::isfinite(longitude) || std::abs(longitude) <= 180.0)
+        return longitude;
+    return std::remainder(longitude, 360.0);
+}
+
+bool normalizePair(double &latitude, double &longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90.0)
+        return false;
+    longitude = wrapLongitude(longitude);
+    return true;
 }
 
 } // namespace CoordForms

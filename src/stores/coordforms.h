@@ -17,8 +17,7 @@ struct Dms
 
 enum class Axis { Latitude, Longitude };
 
-// Decimal text to the four fields; false (and dms untouched) when the text is empty. Text
-// that does not parse reads as 0.
+// Decimal text to the four fields. Empty text, or text that does not parse, reads as 0.
 bool decimalToDms(const QString &decimal, Axis axis, Dms &dms);
 
 // The four fields to decimal text with six decimals; false (and decimal untouched) when the
@@ -34,5 +33,12 @@ bool isZero(float value);
 
 // Whether the pair lies on the globe.
 bool inRange(float latitude, float longitude);
+
+// The same meridian within -180..180 (a map panned past the antimeridian gives 190 for -170).
+double wrapLongitude(double longitude);
+
+// A pair fit to be stored: the longitude wrapped onto the globe; false, and the pair left as
+// it was, for a latitude past a pole or a value that is not a number.
+bool normalizePair(double &latitude, double &longitude);
 
 } // namespace CoordForms

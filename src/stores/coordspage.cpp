@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "coordforms.h"
+#include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qssettings.h"
@@ -21,15 +22,52 @@ namespace {
 enum CoordsTab { GpsTab = 0, ManualTab = 1, MapTab = 2 };
 enum ManualForm { DecimalForm = 0, DmsForm = 1 };
 
+// Takes the decimal comma of many locales (Russian among them) as the point, so "55,7558"
+// reads as 55.7558 instead of losing its separator.
+class CoordinateValidator : public QRegularExpressionValidator
+{
+public:
+    CoordinateValidator(const QString &pattern, QObject *parent)
+        : QRegularExpressionValidator(QRegularExpression(pattern), parent)
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
+        return QRegularExpressionValidator::validate(input, pos);
+    }
+};
+
 // The fields take the whole globe: three digits before the point, a sign, and more decimals
-// than a receiver gives, so nothing a position or the map puts in is cut.
-QLineEdit *coordinateField(QWidget *parent, const QString &name, const QString &pattern)
+// than a receiver gives, so nothing a position or the map puts in is cut. A key the field
+// cannot take is answered in the note under the form, never dropped in silence.
+QLineEdit *coordinateField(QWidget *parent, const QString &name, const QString &pattern,
+                           QLabel *note)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setAlignment(Qt::AlignCenter);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), field));
+    field->setValidator(new CoordinateValidator(pattern, field));
+    PageKit::oneLineTall({ field });
+    QObject::connect(field, &QLineEdit::inputRejected, note, [note] { note->show(); });
+    QObject::connect(field, &QLineEdit::textEdited, note, [note] { note->hide(); });
     return field;
+}
+
+QLabel *inputNote(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *note = new QLabel(text, parent);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    note->setFont(PageKit::derivedFont(parent, -8));
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    note->setPalette(palette);
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    note->hide();
+    return note;
 }
 
 QString coordinateText(qreal value)
@@ -88,7 +126,7 @@ void ShopWindow::buildCoordinatesPage()
     gpsLongitudeLabel = new QLabel(QStringLiteral("0.0"), gpsTab);
     gpsLongitudeLabel->setObjectName(QStringLiteral("gpsLongitudeLabel"));
     gpsLongitudeLabel->setAlignment(Qt::AlignCenter);
-    auto *getFromGps = new QPushButton(tr("Get from GPS"), gpsTab);
+    auto *getFromGps = new ElidingButton(tr("Get from GPS"), gpsTab);
     getFromGps->setObjectName(QStringLiteral("getFromGpsButton"));
     connect(getFromGps, &QPushButton::clicked, this, &ShopWindow::btnGetGpsClicked);
     auto *latRow = new QHBoxLayout;
@@ -111,12 +149,19 @@ void ShopWindow::buildCoordinatesPage()
     manualFormTabs->setObjectName(QStringLiteral("manualFormTabs"));
     const QString decimalPattern = QStringLiteral("[-+]?[0-9]{0,3}([.][0-9]{0,10})?");
     auto *decimalTab = new QWidget(manualFormTabs);
-    latitudeEdit = coordinateField(decimalTab, QStringLiteral("latitudeEdit"), decimalPattern);
-    longitudeEdit = coordinateField(decimalTab, QStringLiteral("longitudeEdit"), decimalPattern);
+    QLabel *decimalNote
+        = inputNote(decimalTab, QStringLiteral("coordsDecimalNote"),
+                    tr("Degrees as digits with a sign and one decimal point (. or ,)"));
+    latitudeEdit
+        = coordinateField(decimalTab, QStringLiteral("latitudeEdit"), decimalPattern, decimalNote);
+    longitudeEdit
+        = coordinateField(decimalTab, QStringLiteral("longitudeEdit"), decimalPattern, decimalNote);
     auto *latCaption = new QLabel(tr("Latitude"), decimalTab);
     latCaption->setAlignment(Qt::AlignCenter);
     auto *lonCaption = new QLabel(tr("Longitude"), decimalTab);
     lonCaption->setAlignment(Qt::AlignCenter);
+    latCaption->setBuddy(latitudeEdit);
+    lonCaption->setBuddy(longitudeEdit);
     auto *latDecimalRow = new QBoxLayout(QBoxLayout::LeftToRight);
     latDecimalRow->addWidget(latCaption);
     latDecimalRow->addWidget(latitudeEdit);
@@ -126,22 +171,35 @@ void ShopWindow::buildCoordinatesPage()
     auto *decimalLayout = new QVBoxLayout(decimalTab);
     decimalLayout->addLayout(latDecimalRow);
     decimalLayout->addLayout(lonDecimalRow);
+    decimalLayout->addWidget(decimalNote);
     manualFormTabs->addTab(decimalTab, tr("DD.DD°"));
 
     auto *dmsTab = new QWidget(manualFormTabs);
     const QString degreesPattern = QStringLiteral("[0-9]{0,3}");
     const QString minutesPattern = QStringLiteral("[0-9]{0,2}");
     const QString secondsPattern = QStringLiteral("[0-9]{0,2}([.][0-9]{0,2})?");
-    latDegreesEdit = coordinateField(dmsTab, QStringLiteral("latDegreesEdit"), degreesPattern);
-    latMinutesEdit = coordinateField(dmsTab, QStringLiteral("latMinutesEdit"), minutesPattern);
-    latSecondsEdit = coordinateField(dmsTab, QStringLiteral("latSecondsEdit"), secondsPattern);
-    latHemisphereButton = new QPushButton(tr("S"), dmsTab);
+    QLabel *dmsNote
+        = inputNote(dmsTab, QStringLiteral("coordsDmsNote"),
+                    tr("Whole degrees and minutes; seconds with one decimal point (. or ,)"));
+    latDegreesEdit
+        = coordinateField(dmsTab, QStringLiteral("latDegreesEdit"), degreesPattern, dmsNote);
+    latMinutesEdit
+        = coordinateField(dmsTab, QStringLiteral("latMinutesEdit"), minutesPattern, dmsNote);
+    latSecondsEdit
+        = coordinateField(dmsTab, QStringLiteral("latSecondsEdit"), secondsPattern, dmsNote);
+    latHemisphereButton = new ElidingButton(tr("S"), dmsTab);
     latHemisphereButton->setObjectName(QStringLiteral("latHemisphereButton"));
-    lonDegreesEdit = coordinateField(dmsTab, QStringLiteral("lonDegreesEdit"), degreesPattern);
-    lonMinutesEdit = coordinateField(dmsTab, QStringLiteral("lonMinutesEdit"), minutesPattern);
-    lonSecondsEdit = coordinateField(dmsTab, QStringLiteral("lonSecondsEdit"), secondsPattern);
-    lonHemisphereButton = new QPushButton(tr("W"), dmsTab);
+    lonDegreesEdit
+        = coordinateField(dmsTab, QStringLiteral("lonDegreesEdit"), degreesPattern, dmsNote);
+    lonMinutesEdit
+        = coordinateField(dmsTab, QStringLiteral("lonMinutesEdit"), minutesPattern, dmsNote);
+    lonSecondsEdit
+        = coordinateField(dmsTab, QStringLiteral("lonSecondsEdit"), secondsPattern, dmsNote);
+    lonHemisphereButton = new ElidingButton(tr("W"), dmsTab);
     lonHemisphereButton->setObjectName(QStringLiteral("lonHemisphereButton"));
+    for (QLineEdit *field : { latDegreesEdit.data(), latMinutesEdit.data(), latSecondsEdit.data(),
+                              lonDegreesEdit.data(), lonMinutesEdit.data(), lonSecondsEdit.data() })
+        connect(field, &QLineEdit::textEdited, this, [this] { dmsTyped = true; });
     connect(latHemisphereButton, &QPushButton::clicked, this, &ShopWindow::latBtnSwitch);
     connect(lonHemisphereButton, &QPushButton::clicked, this, &ShopWindow::lonBtnSwitch);
     const auto dmsRow = [dmsTab](QLineEdit *degrees, QLineEdit *minutes, QLineEdit *seconds,
@@ -159,18 +217,21 @@ void ShopWindow::buildCoordinatesPage()
     auto *latDmsBlock = new QBoxLayout(QBoxLayout::TopToBottom);
     auto *latDmsCaption = new QLabel(tr("Latitude"), dmsTab);
     latDmsCaption->setAlignment(Qt::AlignCenter);
+    latDmsCaption->setBuddy(latDegreesEdit);
     latDmsBlock->addWidget(latDmsCaption);
     latDmsBlock->addLayout(
         dmsRow(latDegreesEdit, latMinutesEdit, latSecondsEdit, latHemisphereButton));
     auto *lonDmsBlock = new QBoxLayout(QBoxLayout::TopToBottom);
     auto *lonDmsCaption = new QLabel(tr("Longitude"), dmsTab);
     lonDmsCaption->setAlignment(Qt::AlignCenter);
+    lonDmsCaption->setBuddy(lonDegreesEdit);
     lonDmsBlock->addWidget(lonDmsCaption);
     lonDmsBlock->addLayout(
         dmsRow(lonDegreesEdit, lonMinutesEdit, lonSecondsEdit, lonHemisphereButton));
     auto *dmsLayout = new QVBoxLayout(dmsTab);
     dmsLayout->addLayout(latDmsBlock);
     dmsLayout->addLayout(lonDmsBlock);
+    dmsLayout->addWidget(dmsNote);
     manualFormTabs->addTab(dmsTab, tr("DD°MM'SS''"));
     connect(manualFormTabs, &QTabWidget::currentChanged, this, &ShopWindow::gpsEditPageChanged);
     coordsTabStack->addWidget(manualFormTabs);
@@ -179,6 +240,7 @@ void ShopWindow::buildCoordinatesPage()
     coordsMap->setObjectName(QStringLiteral("coordsMap"));
     coordsMap->setFocus(Qt::OtherFocusReason);
     coordsMap->setTrackMode(false);
+    keepMapZoom(coordsMap, coordsMapZoom);
     connect(coordsMap, &MapsWidget::markUpdated, this, &ShopWindow::mapMarkUpdated);
     connect(coordsMap, &MapsWidget::centerByGps, this, &ShopWindow::mapCenterByGps);
     connect(coordsMap, &MapsWidget::centerByEdited, this, &ShopWindow::mapCenterByEdited);
@@ -252,9 +314,11 @@ void ShopWindow::manualEnterGps()
         gpsStatusLabel->setText(tr("Current store Coordinates"));
         gpsLongitudeLabel->setText(longitudeEdit->text());
         gpsLatitudeLabel->setText(latitudeEdit->text());
-        decimalToDms();
         coordsShown = true;
     }
+    // Both forms show this store's coordinates, or none; an earlier store's leftovers in the
+    // degrees form would otherwise be taken by Set.
+    decimalToDms();
     showPage(CoordinatesPage);
 }
 
@@ -307,6 +371,7 @@ void ShopWindow::gpsEditPageChanged(int aIndex)
 
 void ShopWindow::decimalToDms()
 {
+    dmsTyped = false;
     CoordForms::Dms lat { latDegreesEdit->text(), latMinutesEdit->text(), latSecondsEdit->text(),
                           latHemisphereButton->text() };
     if (CoordForms::decimalToDms(latitudeEdit->text(), Axis::Latitude, lat)) {
@@ -327,6 +392,7 @@ void ShopWindow::decimalToDms()
 
 void ShopWindow::dmsToDecimal()
 {
+    dmsTyped = false;
     QString decimal;
     if (CoordForms::dmsToDecimal({ latDegreesEdit->text(), latMinutesEdit->text(),
                                    latSecondsEdit->text(), latHemisphereButton->text() },
@@ -340,12 +406,14 @@ void ShopWindow::dmsToDecimal()
 
 void ShopWindow::latBtnSwitch()
 {
+    dmsTyped = true;
     latHemisphereButton->setText(
         CoordForms::toggledHemisphere(latHemisphereButton->text(), Axis::Latitude));
 }
 
 void ShopWindow::lonBtnSwitch()
 {
+    dmsTyped = true;
     lonHemisphereButton->setText(
         CoordForms::toggledHemisphere(lonHemisphereButton->text(), Axis::Longitude));
 }
@@ -384,7 +452,9 @@ void ShopWindow::saveEnteredGps()
 {
     const int tab = coordsTabStack->currentIndex();
     if (tab == ManualTab || tab == MapTab) {
-        if (manualFormTabs->currentIndex() == DmsForm)
+        // On the map tab the degrees form counts only when typed into: otherwise it holds the
+        // map's or the receiver's point rounded to hundredths of a second.
+        if (manualFormTabs->currentIndex() == DmsForm && (tab == ManualTab || dmsTyped))
             dmsToDecimal();
         const float longitude = longitudeEdit->text().toFloat();
         const float latitude = latitudeEdit->text().toFloat();

@@ -1,6 +1,8 @@
 #include "shopwindow.h"
 
+#include "coordforms.h"
 #include "database.h"
+#include "elidingbutton.h"
 #include "pagekit.h"
 
 #include <QBoxLayout>
@@ -10,6 +12,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -45,14 +49,16 @@ void ShopWindow::buildStoreEditPage()
     auto *coordsCaption = new QLabel(tr("GPS"), page);
     shopNameEdit = new QLineEdit(page);
     shopNameEdit->setObjectName(QStringLiteral("shopNameEdit"));
+    nameCaption->setBuddy(shopNameEdit);
     shopNameEdit->setAlignment(Qt::AlignCenter);
-    shopNameEdit->setMaxLength(storeNameMaxLength);
     shopNameEdit->setMaximumWidth(maxControlWidth);
-    shopCategoryButton = new QPushButton(textClickToSelect, page);
+    shopCategoryButton = new ElidingButton(textClickToSelect, page);
     shopCategoryButton->setObjectName(QStringLiteral("shopCategoryButton"));
+    categoryCaption->setBuddy(shopCategoryButton);
     shopCategoryButton->setMaximumWidth(maxControlWidth);
-    shopCoordsButton = new QPushButton(tr("set Coords"), page);
+    shopCoordsButton = new ElidingButton(tr("set Coords"), page);
     shopCoordsButton->setObjectName(QStringLiteral("shopCoordsButton"));
+    coordsCaption->setBuddy(shopCoordsButton);
     shopCoordsButton->setMaximumWidth(maxControlWidth);
     PageKit::alignCaptions(pageStack->font(), { nameCaption, categoryCaption, coordsCaption });
     connect(shopCategoryButton, &QPushButton::clicked, this, &ShopWindow::showCategoriesClicked);
@@ -67,6 +73,7 @@ void ShopWindow::buildStoreEditPage()
     connect(deleteShopButton, &QPushButton::clicked, this, &ShopWindow::deleteShopClicked);
     PageKit::growVertically(
         { shopNameEdit, shopCategoryButton, shopCoordsButton, saveShopButton, deleteShopButton });
+    PageKit::oneLineTall({ shopNameEdit });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(shopEditIconLabel);
@@ -76,7 +83,9 @@ void ShopWindow::buildStoreEditPage()
     header->addWidget(back);
 
     auto *fields = new QBoxLayout(QBoxLayout::TopToBottom);
-    fields->addLayout(fieldBlock(nameCaption, shopNameEdit));
+    QBoxLayout *nameBlock = fieldBlock(nameCaption, shopNameEdit);
+    nameBlock->addWidget(PageKit::nameCounter(shopNameEdit, storeNameMaxLength));
+    fields->addLayout(nameBlock);
     fields->addWidget(PageKit::separator(page));
     fields->addLayout(fieldBlock(categoryCaption, shopCategoryButton));
     fields->addWidget(PageKit::separator(page));
@@ -144,7 +153,7 @@ void ShopWindow::fillShopEditPage()
     }
     const QString category = categoryNameById(categoryId);
     if (!category.isEmpty()) {
-        shopCategoryButton->setText(category);
+        PageKit::setNameText(shopCategoryButton, category);
         currentCategoryId = categoryId;
     } else {
         shopCategoryButton->setText(textClickToSelect);
@@ -170,24 +179,43 @@ QVariant ShopWindow::shopCategoryValue() const
 {
     QSqlQuery query;
     query.prepare(QStringLiteral("select id from category where name = ?"));
-    query.addBindValue(shopCategoryButton->text());
+    query.addBindValue(PageKit::nameText(shopCategoryButton));
     if (query.exec() && query.next())
         return query.value(0).toInt();
     return QVariant(QMetaType::fromType<int>());
+}
+
+bool ShopWindow::enteredCoordinatesFit()
+{
+    if (!shopCoordsButton->isEnabled() || !coordsSet)
+        return true;
+    double latitude = editLatitude;
+    double longitude = editLongitude;
+    if (!CoordForms::normalizePair(latitude, longitude)) {
+        showMessage(tr("Coordinates out of Range"),
+                    tr("Latitude must lie between -90 and 90 degrees and longitude between "
+                       "-180 and 180 degrees."),
+                    QStringLiteral(":/img/warning_r.svg"), StoreEditPage);
+        return false;
+    }
+    editLatitude = latitude;
+    editLongitude = longitude;
+    return true;
 }
 
 bool ShopWindow::storeEnteredCoordinates(int storeId)
 {
     if (!shopCoordsButton->isEnabled() || !coordsSet)
         return true;
-    // A fix without height gives NaN, which SQL cannot take.
-    const double altitude = qIsFinite(editAltitude) ? double(editAltitude) : 0.0;
-    return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = %1").arg(storeId))
-        && KestrovaDb::exec(QStringLiteral("insert into gpscoord values (%1, %2, %3, %4)")
-                                .arg(storeId)
-                                .arg(double(editLatitude), 0, 'g', 8)
-                                .arg(double(editLongitude), 0, 'g', 8)
-                                .arg(altitude, 0, 'f', 2));
+    // A receiver that sends RMC before GGA gives no altitude; the column takes 0 for it.
+    const double altitude = std::isfinite(double(editAltitude)) ? double(editAltitude) : 0.0;
+    // Bound as the texts the rows have always held (eight digits, centimetres); the column's
+    // affinity stores them as numbers.
+    return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = ?"), { storeId })
+        && KestrovaDb::exec(QStringLiteral("insert into gpscoord values (?, ?, ?, ?)"),
+                            { storeId, QString::number(double(editLatitude), 'g', 8),
+                              QString::number(double(editLongitude), 'g', 8),
+                              QString::number(altitude, 'f', 2) });
 }
 
 void ShopWindow::addShopConfirmClicked()
@@ -197,6 +225,10 @@ void ShopWindow::addShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
+    if (!enteredCoordinatesFit())
+        return;
     const QVariant category = shopCategoryValue();
     const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Magazin);
     // The store and its coordinates land together.
@@ -209,15 +241,18 @@ void ShopWindow::addShopConfirmClicked()
         showSaveFailedMessage(StoreEditPage);
         return;
     }
-    currentStoreId = id;
     if (storeEditReturnPage == StoreListPage) {
+        // Only a new row to choose from: the page that opened the list keeps its store until
+        // the user selects one, so what it shows and what it acts on stay the same.
         auto *row = new QListWidgetItem(name);
         row->setData(Qt::UserRole, id);
         if (!category.isNull())
-            row->setData(Qt::UserRole + 1, shopCategoryButton->text());
+            row->setData(Qt::UserRole + 1, PageKit::nameText(shopCategoryButton));
         shopList->addItem(row);
+        shopList->scrollToItem(row);
         showPage(StoreListPage);
     } else {
+        currentStoreId = id;
         shopsClicked();
     }
 }
@@ -229,6 +264,10 @@ void ShopWindow::editShopConfirmClicked()
         showNameEmptyWarning();
         return;
     }
+    if (!PageKit::nameFits(shopNameEdit, storeNameMaxLength))
+        return;
+    if (!enteredCoordinatesFit())
+        return;
     const QVariant category = shopCategoryValue();
     const int id = editedStoreId;
     const bool saved = KestrovaDb::inTransaction([&] {

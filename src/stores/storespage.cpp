@@ -50,6 +50,7 @@ void ShopWindow::buildStoresPage()
          { shopNameLabel.data(), shopCategoryLabel.data(), shopDistanceLabel.data() }) {
         value->setAlignment(Qt::AlignCenter);
         value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
     }
     PageKit::alignCaptions(pageStack->font(), { storeCaption, categoryCaption, distanceCaption });
 
@@ -243,12 +244,12 @@ void ShopWindow::selectShopClicked()
         shopsClicked();
         break;
     case ListEditPage:
-        listStoreButton->setText(item->text());
+        PageKit::setNameText(listStoreButton, item->text());
         showPage(ListEditPage);
         break;
     case TrackingPage:
         if (trackStoreButton)
-            trackStoreButton->setText(item->text());
+            PageKit::setNameText(trackStoreButton, item->text());
         showPage(TrackingPage);
         break;
     default:

@@ -1,7 +1,10 @@
 #include "qslistdelegate.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <QToolTip>
 
 namespace {
 
@@ -12,6 +15,87 @@ constexpr int textGap = 2;
 
 constexpr int secondTextRole = Qt::UserRole + 1;
 constexpr int checkFlagRole = Qt::UserRole + 2;
+
+QFont mainFont(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    QFont font = option.font;
+    if (index.data(checkFlagRole).toBool() && index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+        font.setStrikeOut(true);
+    return font;
+}
+
+// Derived from the main font, so a struck-out row strikes this text too.
+QFont secondFont(const QFont &main)
+{
+    QFont font = main;
+    font.setItalic(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() - 1);
+    else
+        font.setPixelSize(qMax(1, font.pixelSize() - 1));
+    return font;
+}
+
+// The text itself when its advance fits: eliding at the exact width would cut a text whose
+// fractional advance is a hair over its rounded one.
+QString fitted(const QFontMetrics &metrics, const QString &text, int room)
+{
+    return metrics.horizontalAdvance(text) <= room ? text
+                                                   : metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+// Where the two texts go in a row. The name gets the room it needs; when both do not fit, the
+// second text (an amount, a store, a distance) gives way first, down to a third of the row,
+// and only then is the name cut as well.
+struct RowLayout
+{
+    QRect mainRect;
+    QRect secondRect;
+    QString mainShown;
+    QString secondShown;
+    bool elided = false;
+};
+
+RowLayout layoutRow(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QRect rect = option.rect;
+    const int textOffset = index.data(checkFlagRole).toBool() ? rect.height() + textGap : 0;
+    const QString main = index.data(Qt::DisplayRole).toString();
+    const QString second = index.data(secondTextRole).toString();
+    const QFontMetrics mainMetrics(mainFont(option, index));
+    const QRect textRect = rect.adjusted(textOffset, 0, 0, 0);
+    const int room = textRect.width();
+
+    RowLayout layout;
+    if (second.isEmpty()) {
+        layout.mainRect = textRect;
+        layout.mainShown = fitted(mainMetrics, main, room);
+        layout.elided = layout.mainShown != main;
+        return layout;
+    }
+
+    const QFontMetrics secondMetrics(secondFont(mainFont(option, index)));
+    const int mainWidth = mainMetrics.horizontalAdvance(main);
+    const int secondWidth = secondMetrics.horizontalAdvance(second);
+    if (mainWidth + textGap + secondWidth <= room) {
+        // Both whole; the second text stands right-aligned in what the name leaves.
+        const int secondLeft = textRect.left() + mainWidth + textGap;
+        layout.mainRect = QRect(textRect.left(), rect.top(), mainWidth + textGap, rect.height());
+        layout.secondRect
+            = QRect(secondLeft, rect.top(), rect.right() + 1 - secondLeft, rect.height());
+        layout.mainShown = main;
+        layout.secondShown = second;
+        return layout;
+    }
+    const int secondRoom = qMin(secondWidth, qMax(room / 4, room - textGap - mainWidth));
+    const int mainRoom = qMax(0, room - textGap - secondRoom);
+    layout.mainRect = QRect(textRect.left(), rect.top(), mainRoom, rect.height());
+    layout.secondRect = QRect(rect.right() + 1 - secondRoom, rect.top(), secondRoom, rect.height());
+    layout.mainShown = fitted(mainMetrics, main, mainRoom);
+    layout.secondShown = fitted(secondMetrics, second, secondRoom);
+    layout.elided = layout.mainShown != main || layout.secondShown != second;
+    return layout;
+}
 
 } // namespace
 
@@ -30,7 +114,6 @@ void QsListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                            const QModelIndex &index) const
 {
     const QRect rect = option.rect;
-    const int w = rect.width();
     const int h = rect.height();
 
     painter->save();
@@ -52,47 +135,24 @@ void QsListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->setPen(
         option.palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText));
 
-    QFont font = option.font;
-    int textOffset = 0;
     if (index.data(checkFlagRole).toBool()) {
-        textOffset = h + textGap;
         const QRect square(rect.topLeft(), QSize(h, h));
-        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
-            font.setStrikeOut(true);
-            painter->drawPixmap(square, checkedIcon.pixmap(h, h, QIcon::Normal, QIcon::Off));
-        } else {
-            painter->drawPixmap(square, uncheckedIcon.pixmap(h, h, QIcon::Normal, QIcon::Off));
-        }
-        painter->setFont(font);
+        const QIcon &icon
+            = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? checkedIcon : uncheckedIcon;
+        painter->drawPixmap(square, icon.pixmap(h, h, QIcon::Normal, QIcon::Off));
     }
 
-    const QString mainText = index.data(Qt::DisplayRole).toString();
-    const QString secondText = index.data(secondTextRole).toString();
+    const RowLayout layout = layoutRow(option, index);
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
     textOption.setWrapMode(QTextOption::NoWrap);
+    const QFont font = mainFont(option, index);
+    painter->setFont(font);
+    painter->drawText(QRectF(layout.mainRect), layout.mainShown, textOption);
 
-    if (secondText.isEmpty()) {
-        painter->drawText(QRectF(rect.adjusted(textOffset, 0, 0, 0)), mainText, textOption);
-    } else {
-        const int third = w / 3;
-        const int twoThirds = 2 * w / 3;
-        painter->drawText(QRectF(rect.adjusted(textOffset, 0, -(third + textGap), 0)), mainText,
-                          textOption);
-
-        // A short amount sits against the right edge; a long name starts at the column instead.
-        if (option.fontMetrics.horizontalAdvance(secondText) < third)
-            textOption.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-        // Derived from the painter's font, so a struck-out row strikes this text too.
-        QFont secondFont = painter->font();
-        secondFont.setItalic(true);
-        if (secondFont.pointSizeF() > 0)
-            secondFont.setPointSizeF(secondFont.pointSizeF() - 1);
-        else
-            secondFont.setPixelSize(qMax(1, secondFont.pixelSize() - 1));
-        painter->setFont(secondFont);
-        painter->drawText(QRectF(rect.adjusted(twoThirds + textGap, 0, 0, 0)), secondText,
-                          textOption);
+    if (!layout.secondShown.isEmpty()) {
+        textOption.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        painter->setFont(secondFont(font));
+        painter->drawText(QRectF(layout.secondRect), layout.secondShown, textOption);
     }
 
     painter->restore();
@@ -102,6 +162,30 @@ QSize QsListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelI
 {
     Q_UNUSED(index)
     return QSize(option.rect.width(), option.fontMetrics.height() + rowPadding);
+}
+
+QString QsListDelegate::fullTextIfElided(const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    if (!layoutRow(option, index).elided)
+        return QString();
+    const QString main = index.data(Qt::DisplayRole).toString();
+    const QString second = index.data(secondTextRole).toString();
+    return second.isEmpty() ? main : main + QLatin1Char('\n') + second;
+}
+
+bool QsListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString text = fullTextIfElided(option, index);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void QsListDelegate::closeAndCommitEditor()

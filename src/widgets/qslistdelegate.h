@@ -4,8 +4,9 @@
 #include <QStyledItemDelegate>
 
 // Paints every row of the program's lists: a main text, an optional smaller italic second text
-// in the right-hand third, an optional check picture at the left, and a separator line above
-// every row but the first.
+// against the right edge, an optional check picture at the left, and a separator line above
+// every row but the first. Texts that do not fit end in "…"; the row's tooltip then shows them
+// whole.
 class QsListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -17,6 +18,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The row's texts in full when the row shows either of them cut; empty when both fit.
+    QString fullTextIfElided(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 signals:
     void itemClicked(const QModelIndex &index);

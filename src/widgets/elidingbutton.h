@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPushButton>
+
+// A push button whose text ends in "…" when the button is narrower than the text, instead of
+// being cut at both ends; hovering shows the whole text then. A layout may shrink it down to
+// its icon and a few letters, so a long name never pushes the page wider than the screen.
+class ElidingButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ElidingButton(QWidget *parent = nullptr);
+    ElidingButton(const QString &text, QWidget *parent = nullptr);
+
+    // The text as drawn now, and whether it had to be cut.
+    QString shownText() const;
+    bool isElided() const;
+    // The text as the user reads it, without shortcut markers.
+    QString plainText() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int textRoom() const;
+    void updateMinimumWidth();
+};
