@@ -1,8 +1,10 @@
 // Saving 200 new items through the items page and opening the do-shopping page for 500
-// items, each beside a baseline that does the same database work with bare queries in one
-// transaction. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
+// items, each beside a baseline that does the same work bare: the inserts in one transaction,
+// and the same rows built into a bare list with the row delegate and painted. Run: build with
+// -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_lists
 #include "benchclock.h"
+#include "qslistdelegate.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +28,11 @@ void exec(const QString &statement)
     query.exec(statement);
 }
 
-void report(const char *what, double ms, double baselineMs)
+void report(const char *what, const SpreadMs &ms, const SpreadMs &baseline)
 {
-    std::printf("%-44s %8.2f ms   baseline %8.2f ms   ratio %.2f\n", what, ms, baselineMs,
-                ms / baselineMs);
+    std::printf("%-40s %7.2f ms (%.2f-%.2f)  baseline %7.2f ms (%.2f-%.2f)  ratio %.2f\n", what,
+                ms.median, ms.min, ms.max, baseline.median, baseline.min, baseline.max,
+                ms.median / baseline.median);
 }
 
 } // namespace
@@ -46,7 +50,7 @@ int main(int argc, char *argv[])
 
     // Saving 200 new items.
     const auto clearItems = [] { exec("delete from purchase"); };
-    const double baselineSave = medianMs(repetitions, clearItems, [] {
+    const SpreadMs baselineSave = spreadMs(repetitions, clearItems, [] {
         QSqlDatabase::database().transaction();
         QSqlQuery insert;
         insert.prepare("insert into purchase values (?, ?, ?, ?, ?)");
@@ -61,7 +65,7 @@ int main(int argc, char *argv[])
         QSqlDatabase::database().commit();
     });
     auto *items = probe.child<QListWidget>("itemsList");
-    const double save = medianMs(
+    const SpreadMs save = spreadMs(
         repetitions,
         [&] {
             clearItems();
@@ -83,18 +87,46 @@ int main(int argc, char *argv[])
                  .arg(i)
                  .arg(i % 3 == 0 ? 1 : 0));
     exec("commit");
-    const double baselineOpen = medianMs(repetitions, [] {
-        for (int checkState : { 0, 1 }) {
-            QSqlQuery query;
-            query.exec(QStringLiteral("select * from purchase where checkstate = %1 and "
-                                      "shoplistid = 1")
-                           .arg(checkState));
-            while (query.next())
-                query.value(1).toString();
-        }
-    });
-    const double open
-        = medianMs(repetitions, [&] { QMetaObject::invokeMethod(&window, "startShopping"); });
+    // The baseline builds the same rows into a bare list with the same delegate and paints it,
+    // as the page does; queries alone would leave out the work the page is there for.
+    QWidget bare;
+    bare.resize(800, 480);
+    auto *bareList = new QListWidget(&bare);
+    bareList->setItemDelegate(new QsListDelegate(bareList));
+    (new QVBoxLayout(&bare))->addWidget(bareList);
+    bare.show();
+    const SpreadMs baselineOpen = spreadMs(
+        repetitions, [] {},
+        [&] {
+            bareList->clear();
+            for (int checkState : { 0, 1 }) {
+                QSqlQuery query;
+                query.exec(QStringLiteral("select * from purchase where checkstate = %1 and "
+                                          "shoplistid = 1")
+                               .arg(checkState));
+                while (query.next()) {
+                    auto *row = new QListWidgetItem(query.value(1).toString());
+                    row->setData(Qt::UserRole, query.value(0).toInt());
+                    row->setData(Qt::UserRole + 1, query.value(3).toInt());
+                    row->setData(Qt::UserRole + 2, 1);
+                    row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
+                    bareList->addItem(row);
+                }
+            }
+            QCoreApplication::processEvents();
+            bare.repaint();
+        });
+    const SpreadMs open = spreadMs(
+        repetitions, [] {},
+        [&] {
+            QMetaObject::invokeMethod(&window, "startShopping");
+            QCoreApplication::processEvents();
+            window.repaint();
+        });
+    if (bareList->count() != 500) {
+        std::fprintf(stderr, "the baseline did not list the 500 items\n");
+        return 1;
+    }
 
     if (probe.child<QListWidget>("doShoppingList")->count() != 500) {
         std::fprintf(stderr, "do-shopping page did not list the 500 items\n");

@@ -4,6 +4,7 @@
 #include "testhome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -28,6 +29,10 @@ private slots:
     void consecutiveInsertsGetConsecutiveIds();
     void readableCheck_data();
     void readableCheck();
+    void readableCheckLeavesTheFileAlone();
+    void readableCheckBesideAJournal_data();
+    void readableCheckBesideAJournal();
+    void indexesAreAddedToAnExistingFile();
 
 private:
     QSqlDatabase openFile(const QString &path);
@@ -155,6 +160,18 @@ void TstDatabase::readableCheck_data()
     QVERIFY(healthy.size() > 16 * 4096);
     QTest::newRow("healthy") << healthy << true;
     QTest::newRow("truncated to half") << healthy.left(healthy.size() / 2) << false;
+    QTest::newRow("last page missing") << healthy.left(healthy.size() - 4096) << false;
+    QTest::newRow("one byte short") << healthy.left(healthy.size() - 1) << false;
+    // A writer that left the header's page count stale: the length cannot be read from the
+    // header, so the full walk decides.
+    QByteArray stale = healthy;
+    stale[95] = char(stale[95] ^ 0x5a);
+    QTest::newRow("stale page count, healthy") << stale << true;
+    QTest::newRow("stale page count, truncated") << stale.left(stale.size() / 2) << false;
+    QByteArray badPageSize = healthy;
+    badPageSize[16] = 0x03;
+    badPageSize[17] = 0x00;
+    QTest::newRow("page size not a power of two") << badPageSize << false;
     QByteArray header("SQLite format 3");
     header.append('\0');
     QTest::newRow("header only") << (header + QByteArray(84, '\x01')) << false;
@@ -168,6 +185,77 @@ void TstDatabase::readableCheck()
     QVERIFY(Fixtures::writeFile(path, content));
     db = openFile(path);
     QCOMPARE(KestrovaDb::isReadableDatabase(db), readable);
+}
+
+void TstDatabase::readableCheckLeavesTheFileAlone()
+{
+    cleanup();
+    const QByteArray healthy = Fixtures::databaseBytes(home.path() + "/scratch.db", 500);
+    const QByteArray truncated = healthy.left(healthy.size() / 2);
+    QVERIFY(Fixtures::writeFile(path, truncated));
+    db = openFile(path);
+    QVERIFY(!KestrovaDb::isReadableDatabase(db));
+    QCOMPARE(Fixtures::readFile(path), truncated);
+    QVERIFY(!QFileInfo::exists(path + "-journal"));
+}
+
+void TstDatabase::readableCheckBesideAJournal_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readable");
+    const QByteArray healthy = Fixtures::databaseBytes(home.path() + "/scratch.db", 500);
+    QTest::newRow("healthy") << healthy << true;
+    QTest::newRow("truncated") << healthy.left(healthy.size() / 2) << false;
+}
+
+void TstDatabase::readableCheckBesideAJournal()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readable);
+    cleanup();
+    QVERIFY(Fixtures::writeFile(path, content));
+    // An empty journal is not played back, but its presence means the header alone is not
+    // trusted: the full walk still tells a healthy file from a cut one.
+    QVERIFY(Fixtures::writeFile(path + "-journal", QByteArray()));
+    db = openFile(path);
+    QCOMPARE(KestrovaDb::isReadableDatabase(db), readable);
+    QCOMPARE(Fixtures::readFile(path), content);
+    QFile::remove(path + "-journal");
+}
+
+void TstDatabase::indexesAreAddedToAnExistingFile()
+{
+    KestrovaDb::createTables(db);
+    exec("insert into shoplist values (1, 'Week', 0, 1)");
+    exec("insert into purchase values (1, 'Milk', 1, 2, 0)");
+    const auto indexes = [this] {
+        QSqlQuery query(db);
+        query.exec("select name, tbl_name from sqlite_master where type = 'index' and sql is "
+                   "not null order by name");
+        QStringList found;
+        while (query.next())
+            found << query.value(0).toString() + "/" + query.value(1).toString();
+        return found;
+    };
+    QVERIFY(indexes().isEmpty());
+    KestrovaDb::createIndexes(db);
+    const QStringList expected = { "magazin_categoryid/magazin", "purchase_shoplistid/purchase",
+                                   "shoplist_magazinid/shoplist" };
+    QCOMPARE(indexes(), expected);
+    // A second open of the same file finds them there and changes nothing.
+    KestrovaDb::createIndexes(db);
+    QCOMPARE(indexes(), expected);
+    QCOMPARE(db.tables(QSql::Tables).size(), 7);
+    // The lookup by list uses it instead of scanning every item.
+    QSqlQuery plan(db);
+    QVERIFY(plan.exec("explain query plan select * from purchase where shoplistid = 1"));
+    QVERIFY(plan.next());
+    QVERIFY2(plan.value(3).toString().contains("purchase_shoplistid"),
+             qPrintable(plan.value(3).toString()));
+    QSqlQuery rows(db);
+    QVERIFY(rows.exec("select name from purchase where shoplistid = 1"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), QStringLiteral("Milk"));
 }
 
 KESTROVA_TEST_MAIN(TstDatabase)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGeoPositionInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -40,6 +41,7 @@ private slots:
     void cancelledChooserChangesNothing();
     void languageChangeRebuildsEveryPage();
     void tenLanguageChangesFromTheOkButton();
+    void picturesAreSharedAndOutliveARebuild();
     void russianShowsAtOnce();
     void gpsOnWithoutSourceReportsFailure();
     // Position source
@@ -282,6 +284,35 @@ void TstOptions::languageChangeRebuildsEveryPage()
     QCOMPARE(window->findChildren<QStackedWidget *>("pageStack").size(), 1);
     CLICK(window, "mainOptionsButton");
     QVERIFY(probe->child<QRadioButton>("langEnglishRadio")->isChecked());
+}
+
+void TstOptions::picturesAreSharedAndOutliveARebuild()
+{
+    makeWindow();
+    const auto iconKey = [this](const char *button) {
+        return probe->child<QPushButton>(button)->icon().cacheKey();
+    };
+    const auto pictureKey
+        = [this](const char *label) { return probe->child<QLabel>(label)->pixmap().cacheKey(); };
+    // The same file on buttons of different pages is one icon, not one decode per button.
+    const qint64 question = iconKey("storesHelpButton");
+    QCOMPARE(iconKey("listsHelpButton"), question);
+    QCOMPARE(iconKey("trackingHelpButton"), question);
+    QVERIFY(iconKey("storesBackButton") != question);
+    const qint64 market = pictureKey("storesPicture");
+    QVERIFY(!probe->child<QLabel>("storesPicture")->pixmap().isNull());
+    // Another size of the same file is another picture.
+    QVERIFY(pictureKey("storeListPicture") != market);
+
+    QPointer<QStackedWidget> oldStack = probe->stack();
+    CLICK(window, "mainOptionsButton");
+    probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
+    CLICK(window, "optionsOkButton");
+    QTRY_VERIFY(oldStack.isNull());
+    QVERIFY(probe->stack()->isAncestorOf(probe->child<QPushButton>("storesHelpButton")));
+    // The rebuilt pages take the pictures decoded for the old ones.
+    QCOMPARE(iconKey("storesHelpButton"), question);
+    QCOMPARE(pictureKey("storesPicture"), market);
 }
 
 void TstOptions::tenLanguageChangesFromTheOkButton()

@@ -17,6 +17,7 @@
 #include <QGeoPositionInfo>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QUrl>
@@ -60,6 +61,7 @@ private slots:
     void walkPastTwoStores();
     void nextStoreOnTheLastStoreEndsTracking();
     void stopWithAutoStartOffForgetsThePosition();
+    void shownRowsFollowEachPositionInPlace();
     void trackingStartsByItselfWhenAsked();
     void brokenPositionIsIgnored();
     void runningTrackingShowsOnTheMainPageAndInTheTitle();
@@ -437,6 +439,55 @@ void TstReminders::stopWithAutoStartOffForgetsThePosition()
     QCOMPARE(probe->trackingActive(), false);
     QCOMPARE(probe->hasGpsPosition(), false);
     QVERIFY(probe->child<QWidget>("trackCriteriaBox")->isEnabled());
+}
+
+void TstReminders::shownRowsFollowEachPositionInPlace()
+{
+    // Forty stores a kilometre apart on the meridian, each with a list still to do.
+    constexpr int stores = 40;
+    for (int i = 1; i <= stores; ++i) {
+        exec(QStringLiteral("insert into magazin values (%1, 'Store %1', NULL, NULL)").arg(i));
+        exec(QStringLiteral("insert into gpscoord values (%1, %2, %3, 0)")
+                 .arg(i)
+                 .arg(60.0 + i * 0.01, 0, 'f', 4)
+                 .arg(longitude));
+        exec(QStringLiteral("insert into shoplist values (%1, 'List %1', %1, 1)").arg(i));
+    }
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    // South of them all: Store 1 is nearest.
+    window->gpsAcquired(longitude, 59.9, 0);
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    auto *list = probe->child<QListWidget>("trackedList");
+    QCOMPARE(list->count(), stores);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Store 1"));
+    list->scrollToBottom();
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QListWidgetItem *firstRow = list->item(0);
+
+    // North of them all: the order turns round and every distance follows.
+    const double north = 60.5;
+    window->gpsAcquired(longitude, north, 0);
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    QStringList expected;
+    for (int i = stores; i >= 1; --i)
+        expected << QStringLiteral("Store %1").arg(i);
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), expected);
+    for (int row : { 0, stores / 2, stores - 1 }) {
+        const QString distance = list->item(row)->data(Qt::UserRole + 1).toString();
+        QCOMPARE(distance.section('.', 1).size(), 6);
+        const double storeLatitude = 60.0 + (stores - row) * 0.01;
+        QVERIFY2(qAbs(distance.toDouble() - metresTo(north, storeLatitude)) < 1.0,
+                 qPrintable(distance));
+    }
+    // The rows were rewritten, not rebuilt: the reader keeps their place in the list.
+    QCOMPARE(list->item(0), firstRow);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(list->currentItem(), nullptr);
 }
 
 void TstReminders::trackingStartsByItselfWhenAsked()

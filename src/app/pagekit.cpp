@@ -2,6 +2,7 @@
 
 #include "elidingbutton.h"
 #include "fingerstyle.h"
+#include "picturecache.h"
 #include "qskineticscroller.h"
 #include "qslistdelegate.h"
 #include "textlimits.h"
@@ -10,8 +11,6 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,7 +34,7 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
     auto *b = new ElidingButton(text, parent);
     b->setObjectName(objectName);
     if (!icon.isEmpty()) {
-        b->setIcon(QIcon(icon));
+        b->setIcon(PictureCache::icon(icon));
         b->setIconSize(iconSize);
     }
     return b;
@@ -53,18 +52,7 @@ QString nameText(const QPushButton *button)
 
 QPixmap scaledPicture(const QString &path, QSize size)
 {
-    QImageReader reader(path);
-    QSize target = reader.size();
-    if (!target.isValid())
-        return QPixmap();
-    target.scale(size, Qt::KeepAspectRatio);
-    // Drawings render sharp at the target size; bitmaps are scaled after reading.
-    if (reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(target);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QPixmap();
-    return QPixmap::fromImage(image.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return PictureCache::pixmap(path, size);
 }
 
 QLabel *picture(QWidget *parent, const QString &objectName, const QString &path, QSize size,

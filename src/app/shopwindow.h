@@ -325,6 +325,9 @@ private:
     // --- gps ---
     bool buildTrackedStores();
     void updateTrackedDistances();
+    // Rewrites the shown rows' names and distances in the new order; false when they must be
+    // built anew instead.
+    bool updateTrackedRows();
     void trackingStep();
     void remindStore();
     // The options page's position source section.

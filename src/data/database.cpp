@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -33,15 +35,87 @@ void createTables(const QSqlDatabase &db)
     }
 }
 
+void createIndexes(const QSqlDatabase &db)
+{
+    // Each one is looked up on every page that lists a list's items, a store's lists or a
+    // category's stores; without them every such lookup scans the whole table.
+    static const QStringList statements = {
+        QStringLiteral("create index if not exists purchase_shoplistid on purchase(shoplistid)"),
+        QStringLiteral("create index if not exists shoplist_magazinid on shoplist(magazinid)"),
+        QStringLiteral("create index if not exists magazin_categoryid on magazin(categoryid)"),
+    };
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        query.exec(statement);
+    }
+}
+
+namespace {
+
+quint32 bigEndian32(const uchar *bytes)
+{
+    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8)
+        | quint32(bytes[3]);
+}
+
+} // namespace
+
+HeaderVerdict checkHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return HeaderVerdict::Broken;
+    const qint64 size = file.size();
+    // SQLite takes an empty file for an empty database.
+    if (size == 0)
+        return HeaderVerdict::Sound;
+    constexpr int headerSize = 100;
+    const QByteArray header = file.read(headerSize);
+    if (header.size() < headerSize || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return HeaderVerdict::Broken;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    quint32 pageSize = (quint32(bytes[16]) << 8) | quint32(bytes[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return HeaderVerdict::Broken;
+    const quint32 pageCount = bigEndian32(bytes + 28);
+    // The page count is only kept up to date by writers that also copy the change counter
+    // into the version-valid-for field; files from very old writers need the full walk.
+    if (pageCount == 0 || bigEndian32(bytes + 24) != bigEndian32(bytes + 92))
+        return HeaderVerdict::Unknown;
+    // A file cut short lacks pages the header still counts.
+    if (size < qint64(pageCount) * qint64(pageSize))
+        return HeaderVerdict::Broken;
+    return HeaderVerdict::Sound;
+}
+
 bool isReadableDatabase(const QSqlDatabase &db)
 {
     if (!db.isOpen())
         return false;
+    const QString path = db.databaseName();
+    const bool onDisk = !path.isEmpty() && path != QLatin1String(":memory:");
+    HeaderVerdict verdict = HeaderVerdict::Unknown;
+    // A journal left by an interrupted write is played back by SQLite on the first read, and
+    // may well mend a header that counts pages the file does not have yet; what the file holds
+    // then is only known by walking it.
+    const bool journal = QFileInfo::exists(path + QLatin1String("-journal"))
+        || QFileInfo::exists(path + QLatin1String("-wal"));
+    if (onDisk && !journal) {
+        verdict = checkHeader(path);
+        if (verdict == HeaderVerdict::Broken)
+            return false;
+    }
+    // Reading the schema parses every table's definition and its first page.
     QSqlQuery schema(db);
     if (!schema.exec(QStringLiteral("select count(*) from sqlite_master")) || !schema.next())
         return false;
-    // quick_check walks every page, so a file cut short is caught here rather than by the
-    // first list that happens to live on a missing page.
+    schema.finish();
+    if (verdict == HeaderVerdict::Sound)
+        return true;
+    // quick_check walks every page: its cost grows with the file, so it runs only where the
+    // header could not vouch for the file's length.
     QSqlQuery check(db);
     if (!check.exec(QStringLiteral("pragma quick_check")) || !check.next())
         return false;

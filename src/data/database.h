@@ -22,8 +22,21 @@ const QStringList &schemaStatements();
 // Runs every schema statement; one for a table that exists already fails without notice.
 void createTables(const QSqlDatabase &db);
 
+// Indexes on the columns that join the tables. Additive: the tables stay as they are, and a
+// reader that does not know them simply ignores them.
+void createIndexes(const QSqlDatabase &db);
+
+enum class HeaderVerdict { Broken, Unknown, Sound };
+
+// Reads only the file's 100-byte header: Broken when it is no SQLite database or is shorter
+// than the pages its header counts, Sound when the header vouches for the whole length (or the
+// file is empty), Unknown when the header carries no trustworthy page count.
+HeaderVerdict checkHeader(const QString &path);
+
 // QSQLITE's open() accepts any file; only reading it reveals garbage or a truncated image.
-// Asks the file for its schema and an integrity check without writing anything.
+// Checks the header against the file's length and reads the schema, without writing anything
+// and at a cost that does not grow with the data; only a file whose header cannot vouch for
+// its length gets the full page walk.
 bool isReadableDatabase(const QSqlDatabase &db);
 
 // One more than the highest id in the table, at least 1. Several inserts in a row each ask

@@ -26,6 +26,7 @@ void ShopWindow::initDatabase()
     }
     if (!database.tables(QSql::Tables).contains(QLatin1String("magazin")))
         createTables();
+    KestrovaDb::createIndexes(database);
 }
 
 bool ShopWindow::openDatabase()

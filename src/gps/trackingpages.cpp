@@ -14,9 +14,61 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 
+#include <memory>
+
 namespace {
 constexpr int trackedListPage = 0;
 constexpr int trackedMapPage = 1;
+
+QString trackedDistanceText(qreal meters)
+{
+    return QString::number(meters, 'f', 6);
+}
+
+struct TrackedRowText
+{
+    QString name;
+    qreal distance = 0;
+};
+
+// A row of the tracked stores list. Its texts live in one table shared by all rows, so a new
+// position rewrites the table and tells the view once, instead of setting two values on each
+// of 10,000 rows; the distance is only spelled out for the rows that are read or painted.
+class TrackedRow : public QListWidgetItem
+{
+public:
+    static constexpr int rowType = QListWidgetItem::UserType + 1;
+
+    TrackedRow(std::shared_ptr<QList<TrackedRowText>> table, int index)
+        : QListWidgetItem(nullptr, rowType)
+        , table(std::move(table))
+        , index(index)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (index < table->size()) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return table->at(index).name;
+            case Qt::UserRole:
+                return 0;
+            case Qt::UserRole + 1:
+                return trackedDistanceText(table->at(index).distance);
+            default:
+                break;
+            }
+        }
+        return QListWidgetItem::data(role);
+    }
+
+    const std::shared_ptr<QList<TrackedRowText>> table;
+
+private:
+    const int index;
+};
 } // namespace
 
 void ShopWindow::buildTrackingPage()
@@ -322,12 +374,12 @@ void ShopWindow::viewFilteredTracking()
         return;
     }
     updateTrackedDistances();
-    for (const TrackedStore &store : std::as_const(trackedStores)) {
-        auto *row = new QListWidgetItem(store.name);
-        row->setData(Qt::UserRole, 0);
-        row->setData(Qt::UserRole + 1, QString::number(store.distance, 'f', 6));
-        trackedList->addItem(row);
-    }
+    auto table = std::make_shared<QList<TrackedRowText>>();
+    table->reserve(trackedStores.size());
+    for (const TrackedStore &store : std::as_const(trackedStores))
+        table->append({ store.name, store.distance });
+    for (int i = 0; i < table->size(); ++i)
+        trackedList->addItem(new TrackedRow(table, i));
     trackedMapButton->setEnabled(true);
     const bool onMap = trackedViewStack->currentIndex() == trackedMapPage;
     trackedMapButton->setChecked(onMap);
@@ -343,6 +395,25 @@ void ShopWindow::showTrackingAfterGps()
     hasGpsPosition = false;
 }
 
+bool ShopWindow::updateTrackedRows()
+{
+    // Only rows that already show these stores with distances can simply be rewritten.
+    if (!trackedList || !gpsEnabled || !hasGpsPosition || trackedList->count() == 0
+        || trackedList->count() != trackedStores.size()
+        || trackedList->item(0)->type() != TrackedRow::rowType)
+        return false;
+    updateTrackedDistances();
+    QList<TrackedRowText> &table = *static_cast<TrackedRow *>(trackedList->item(0))->table;
+    for (int i = 0; i < trackedStores.size(); ++i)
+        table[i] = { trackedStores.at(i).name, trackedStores.at(i).distance };
+    // The rows read the table; the view learns of the change in one notice for all of them.
+    QAbstractItemModel *model = trackedList->model();
+    emit model->dataChanged(model->index(0, 0), model->index(trackedStores.size() - 1, 0));
+    // A highlighted row would now name another store.
+    trackedList->setCurrentItem(nullptr);
+    return true;
+}
+
 void ShopWindow::trackingListShow()
 {
     trackedViewStack->setCurrentIndex(trackedListPage);
@@ -354,7 +425,10 @@ void ShopWindow::trackingStep()
 {
     const bool onTrackedPage = currentPage() == TrackedStoresPage;
     if (onTrackedPage && trackedViewStack->currentIndex() != trackedMapPage) {
-        viewFilteredTracking();
+        // The rows on show are rewritten in place; only a list that no longer matches the
+        // tracked set is built anew.
+        if (!updateTrackedRows())
+            viewFilteredTracking();
     } else {
         // Whatever is shown, the reminder decides on this position's distances.
         updateTrackedDistances();

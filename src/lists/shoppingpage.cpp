@@ -192,18 +192,18 @@ void ShopWindow::buyClicked()
 void ShopWindow::showShoppingLists()
 {
     shopListsList->clear();
+    // One statement with the store names joined in, instead of one lookup per list.
     QSqlQuery lists;
-    lists.exec(QStringLiteral("select * from shoplist order by name"));
+    lists.setForwardOnly(true);
+    lists.exec(QStringLiteral("select s.id, s.name, m.id, m.name from shoplist s left join "
+                              "magazin m on m.id = s.magazinid and s.magazinid <> 0 "
+                              "order by s.name"));
     while (lists.next()) {
-        auto *item = new QListWidgetItem(lists.value(QStringLiteral("name")).toString());
-        item->setData(Qt::UserRole, lists.value(QStringLiteral("id")).toInt());
-        const int storeId = lists.value(QStringLiteral("magazinid")).toInt();
-        if (storeId != 0) {
-            QSqlQuery store;
-            store.exec(QStringLiteral("select name from magazin where id = %1").arg(storeId));
-            if (store.next())
-                item->setData(Qt::UserRole + 1, store.value(0).toString());
-        }
+        auto *item = new QListWidgetItem(lists.value(1).toString());
+        item->setData(Qt::UserRole, lists.value(0).toInt());
+        // A list bound to a store that is gone shows no store name.
+        if (!lists.isNull(2))
+            item->setData(Qt::UserRole + 1, lists.value(3).toString());
         shopListsList->addItem(item);
     }
     showPage(ShoppingListsPage);

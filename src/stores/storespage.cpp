@@ -208,16 +208,18 @@ void ShopWindow::viewShopsClicked()
     showPage(StoreListPage);
     shopList->clear();
     int selectRow = -1;
+    // One statement with the category names joined in, instead of one lookup per store.
     QSqlQuery stores;
-    stores.exec(QStringLiteral("select * from magazin order by name"));
+    stores.setForwardOnly(true);
+    stores.exec(QStringLiteral("select m.id, m.name, c.name from magazin m left join category c "
+                               "on c.id = coalesce(m.categoryid, 0) order by m.name"));
     while (stores.next()) {
-        auto *item = new QListWidgetItem(stores.value(QStringLiteral("name")).toString());
-        const int id = stores.value(QStringLiteral("id")).toInt();
+        auto *item = new QListWidgetItem(stores.value(1).toString());
+        const int id = stores.value(0).toInt();
         if (id == currentStoreId)
             selectRow = shopList->count();
         item->setData(Qt::UserRole, id);
-        const QString category
-            = categoryNameById(stores.value(QStringLiteral("categoryid")).toInt());
+        const QString category = stores.value(2).toString();
         if (!category.isEmpty())
             item->setData(Qt::UserRole + 1, category);
         shopList->addItem(item);

@@ -1,5 +1,7 @@
 #include "qslistdelegate.h"
 
+#include "picturecache.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -101,11 +103,10 @@ RowLayout layoutRow(const QStyleOptionViewItem &option, const QModelIndex &index
 
 QsListDelegate::QsListDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
+    // Shared by every list's delegate: painting only asks for a pixmap at the row height.
+    , checkedIcon(PictureCache::icon(QStringLiteral(":/img/check-aqua.svg")))
+    , uncheckedIcon(PictureCache::icon(QStringLiteral(":/img/uncheck-aqua.svg")))
 {
-    // Loaded once here: painting only asks for a pixmap at the row height.
-    checkedIcon.addFile(QStringLiteral(":/img/check-aqua.svg"), QSize(), QIcon::Normal, QIcon::Off);
-    uncheckedIcon.addFile(QStringLiteral(":/img/uncheck-aqua.svg"), QSize(), QIcon::Normal,
-                          QIcon::Off);
 }
 
 QsListDelegate::~QsListDelegate() = default;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// Every picture the pages show, decoded once per run: the same file on twenty buttons is one
+// icon, and a picture at one size is scaled once. The cache belongs to the application, so a
+// rebuild of the pages after a language change finds everything already there.
+namespace PictureCache {
+
+// The icon of a file (decoded lazily by the icon itself, at the sizes asked for).
+QIcon icon(const QString &path);
+
+// The picture scaled to fit size with its aspect kept; null if it is missing or broken.
+QPixmap pixmap(const QString &path, QSize size);
+
+} // namespace PictureCache
