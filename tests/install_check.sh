@@ -12,6 +12,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 fail=0
 check() { if [ -e "$root$1" ]; then echo "ok: $1"; else echo "missing: $1"; fail=1; fi; }
 check /usr/bin/kestrova
+check /usr/libexec/kestrova-alarm
 check "${data_dir%/}/kestrova_ru.qm"
 check "${data_dir%/}/Alarm5.wav"
 check /usr/share/applications/org.orvell.Kestrova.desktop

@@ -39,6 +39,15 @@ void TstCoordForms::decimalToDmsForms_data()
     QTest::newRow("near the date line") << "-179.9999" << false << "179 59 59.62 W";
     QTest::newRow("east") << "30.31" << false << "30 18 36.00 E";
     QTest::newRow("garbage reads as zero") << "abc" << true << "0 0 0.00 N";
+    // Off the globe: no degrees form at all, rather than an int that overflowed.
+    QTest::newRow("1e10 latitude") << "1e10" << true << "   N";
+    QTest::newRow("-1e10 longitude") << "-1e10" << false << "   E";
+    QTest::newRow("infinity") << "inf" << true << "   N";
+    QTest::newRow("minus infinity") << "-inf" << false << "   E";
+    QTest::newRow("not a number") << "nan" << false << "   E";
+    QTest::newRow("latitude past the pole") << "90.5" << true << "   N";
+    QTest::newRow("longitude past the date line") << "-180.01" << false << "   E";
+    QTest::newRow("pole itself") << "-90" << true << "90 0 0.00 S";
     // A field never typed into is zero, north and east: typed degrees then keep their sign.
     QTest::newRow("empty latitude is zero north") << "" << true << "0 0 0.00 N";
     QTest::newRow("empty longitude is zero east") << "" << false << "0 0 0.00 E";

@@ -68,6 +68,8 @@ private slots:
     void hemisphereButtonsToggle();
     void outOfRangeIsRefused();
     void storedCoordinatesFillBothForms();
+    void storedCoordinatesOffTheGlobe_data();
+    void storedCoordinatesOffTheGlobe();
     void cancelKeepsWhatTheVisitTook();
     void withoutPositionSourceTheButtonIsOff();
     void degreesTypedForAFreshStoreKeepTheirHemisphere();
@@ -348,6 +350,49 @@ void TstCoordinates::storedCoordinatesFillBothForms()
     // The GPS tab button follows the GPS option.
     QVERIFY(!probe->child<QPushButton>("gpsTabButton")->isEnabled());
     QVERIFY(probe->child<QPushButton>("manualTabButton")->isChecked());
+}
+
+void TstCoordinates::storedCoordinatesOffTheGlobe_data()
+{
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::newRow("1e10") << "1e10"
+                          << "10.5";
+    QTest::newRow("infinity") << "9e999"
+                              << "-9e999";
+    QTest::newRow("longitude 1e10") << "59.9"
+                                    << "-1e10";
+}
+
+// Another program may have stored anything; the page shows it, the sanitizer build checks that
+// no conversion overflows on the way (degrees form, map tab), and it cannot be set as it is.
+void TstCoordinates::storedCoordinatesOffTheGlobe()
+{
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    makeWindow(false);
+    QSqlQuery("insert into magazin values (1, 'Stored', NULL, NULL)");
+    QVERIFY(QSqlQuery().exec(
+        QStringLiteral("insert into gpscoord values (1, %1, %2, 3)").arg(latitude, longitude)));
+    const QString storedLatitude = Sql::value("select latitude from gpscoord").toString();
+    const QString storedLongitude = Sql::value("select longitude from gpscoord").toString();
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "editShopButton");
+    CLICK(window, "shopCoordsButton");
+    QCOMPARE(field("latitudeEdit")->text(), storedLatitude);
+    QCOMPARE(field("longitudeEdit")->text(), storedLongitude);
+    const bool latitudeOff = !(qAbs(storedLatitude.toDouble()) <= 90);
+    const bool longitudeOff = !(qAbs(storedLongitude.toDouble()) <= 180);
+    QCOMPARE(field("latDegreesEdit")->text().isEmpty(), latitudeOff);
+    QCOMPARE(field("lonDegreesEdit")->text().isEmpty(), longitudeOff);
+    QVERIFY(!field("latDegreesEdit")->text().contains('-'));
+    QVERIFY(!field("lonDegreesEdit")->text().contains('-'));
+    CLICK(window, "mapTabButton");
+    QTest::qWait(50);
+    CLICK(window, "manualTabButton");
+    CLICK(window, "coordsSetButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Coordinates out of Range"));
 }
 
 void TstCoordinates::cancelKeepsWhatTheVisitTook()

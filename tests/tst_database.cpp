@@ -27,6 +27,8 @@ private slots:
     void idOnEmptyTableIsOne();
     void idFollowsTheHighestRow();
     void consecutiveInsertsGetConsecutiveIds();
+    void idIgnoresIdsThatAreNoInteger_data();
+    void idIgnoresIdsThatAreNoInteger();
     void readableCheck_data();
     void readableCheck();
     void readableCheckLeavesTheFileAlone();
@@ -145,6 +147,41 @@ void TstDatabase::consecutiveInsertsGetConsecutiveIds()
         QVERIFY(insert.exec());
     }
     QCOMPARE(ids, QList<int>({ 1, 2, 3 }));
+}
+
+void TstDatabase::idIgnoresIdsThatAreNoInteger_data()
+{
+    QTest::addColumn<QString>("oddId");
+    QTest::addColumn<int>("expected");
+    // Beside integer rows 1 and 3. Text and blobs sort above every number in SQLite.
+    QTest::newRow("text") << QStringLiteral("'abc'") << 4;
+    QTest::newRow("text that starts with a number") << QStringLiteral("'12 apples'") << 4;
+    QTest::newRow("blob") << QStringLiteral("x'0102'") << 4;
+    QTest::newRow("real above the integers") << QStringLiteral("7.5") << 4;
+    // Integer affinity stores these as integers, so they count.
+    QTest::newRow("integer written as text") << QStringLiteral("'9'") << 10;
+    QTest::newRow("whole real") << QStringLiteral("6.0") << 7;
+}
+
+void TstDatabase::idIgnoresIdsThatAreNoInteger()
+{
+    QFETCH(QString, oddId);
+    QFETCH(int, expected);
+    KestrovaDb::createTables(db);
+    exec("insert into shoplist (id, name) values (1, 'a')");
+    exec("insert into shoplist (id, name) values (3, 'b')");
+    exec(QStringLiteral("insert into shoplist (id, name) values (%1, 'odd')").arg(oddId));
+    const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist, db);
+    QCOMPARE(id, expected);
+    // The id is really free: the insert a page would make goes through.
+    QSqlQuery insert(db);
+    QVERIFY(
+        insert.exec(QStringLiteral("insert into shoplist (id, name) values (%1, 'new')").arg(id)));
+    QSqlQuery count(db);
+    QVERIFY(count.exec(
+        QStringLiteral("select count(*) from shoplist where name in ('a', 'b', 'odd')")));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 3);
 }
 
 void TstDatabase::readableCheck_data()

@@ -4,9 +4,17 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 class TstLists : public QObject
 {
@@ -46,6 +54,11 @@ private slots:
     void refusedDeleteKeepsTheList();
     void tickingMovesRowsAndWritesAtOnce();
     void finishingGivesStateThree();
+    void refusedTickIsUndoneAndReported_data();
+    void refusedTickIsUndoneAndReported();
+    void storedStateFollowsTicksWithoutOk();
+    void killedAfterTicksLeavesStateAndTicksAgreeing();
+    void tickOnAFullDiskIsUndone();
     void boughtFlagsOfOtherProgramsCount_data();
     void boughtFlagsOfOtherProgramsCount();
     void startWithoutListLeadsThroughTheListsPage();
@@ -598,8 +611,8 @@ void TstLists::tickingMovesRowsAndWritesAtOnce()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("B"));
     QCOMPARE(probe->checkedCount(), 1);
     QCOMPARE(Sql::value("select checkstate from purchase where id = 2").toInt(), 0);
-    // The list's state waits for OK.
-    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 1);
+    // The list's state is written with each tick, not only on OK.
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
     CLICK(window, "doShoppingOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
@@ -624,6 +637,215 @@ void TstLists::finishingGivesStateThree()
     CLICK(window, "doShoppingBackButton");
     QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 3);
     QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
+void TstLists::refusedTickIsUndoneAndReported_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("read-only") << "pragma query_only = 1";
+    QTest::newRow("item refused") << "create trigger refuse_tick before update on purchase begin "
+                                     "select raise(abort, 'disk full'); end";
+    // The item's flag would go through; only the transaction keeps it from standing alone.
+    QTest::newRow("state refused") << "create trigger refuse_state before update on shoplist begin "
+                                      "select raise(abort, 'disk full'); end";
+    QTest::newRow("tick ignored") << "create trigger ignore_tick before update on purchase begin "
+                                     "select raise(ignore); end";
+}
+
+void TstLists::refusedTickIsUndoneAndReported()
+{
+    QFETCH(QString, refusal);
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    exec(refusal);
+    list->setCurrentRow(0);
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    // The page shows what the database holds: Milk still to buy, in its place, current.
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    QCOMPARE(list->item(0)->data(Qt::CheckStateRole).toInt(), 0);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(probe->checkedCount(), 1);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 0);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
+
+    // Once writes go through again, the same tap ticks it.
+    exec("pragma query_only = 0");
+    QSqlQuery("drop trigger if exists refuse_tick");
+    QSqlQuery("drop trigger if exists refuse_state");
+    QSqlQuery("drop trigger if exists ignore_tick");
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Eggs", "Milk", "Bread" }));
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 1);
+}
+
+// What another process finds in the file after the ticks, before OK: exactly what a kill at
+// that moment would leave behind, since every tick commits.
+void TstLists::storedStateFollowsTicksWithoutOk()
+{
+    seed();
+    exec("insert into shoplist values (3, 'Extra', 1, 1)");
+    exec("insert into purchase values (8, 'Soap', 3, 1, 0)");
+    probe->currentShopListId() = 1;
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShoppingButton");
+    probe->shoppingByStore() = true;
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Soap", "Bread" }));
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    list->setCurrentRow(0);
+    for (int i = 0; i < 3; ++i)
+        CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->checkedCount(), 4);
+
+    const auto storedStates = [this] {
+        QSqlDatabase other
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherProcess"));
+        other.setDatabaseName(home.databasePath());
+        QStringList states;
+        if (other.open()) {
+            QSqlQuery query(other);
+            query.exec(QStringLiteral("select id, state from shoplist order by id"));
+            while (query.next())
+                states << query.value(0).toString() + ':' + query.value(1).toString();
+        }
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("otherProcess"));
+        return states;
+    };
+    // Both lists of the store are finished, and so stored, though OK was never pressed;
+    // the other store's list keeps its state.
+    QCOMPARE(storedStates(), QStringList({ "1:3", "2:1", "3:3" }));
+    // Unticking one item makes its own list partial again at once.
+    list->setCurrentRow(3);
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Bread"));
+    CLICK(window, "doShoppingUncheckButton");
+    QCOMPARE(storedStates(), QStringList({ "1:2", "2:1", "3:3" }));
+}
+
+// A real kill: this test program runs itself again as a child that ticks the open items of a
+// list, tells where its database is, and kills itself with SIGKILL before OK.
+void TstLists::killedAfterTicksLeavesStateAndTicksAgreeing()
+{
+    if (qEnvironmentVariableIsSet("KESTROVA_TICK_AND_DIE")) {
+        seed();
+        probe->currentShopListId() = 1;
+        CLICK(window, "mainShoppingButton");
+        CLICK(window, "shoppingStartButton");
+        auto *list = probe->child<QListWidget>("doShoppingList");
+        list->setCurrentRow(0);
+        CLICK(window, "doShoppingCheckButton");
+        CLICK(window, "doShoppingCheckButton");
+        std::printf("DATABASE %s\n", qPrintable(home.databasePath()));
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTROVA_TICK_AND_DIE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("killedAfterTicksLeavesStateAndTicksAgreeing") });
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QString path;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("DATABASE "))
+            path = QString::fromLocal8Bit(line.mid(9));
+    }
+    QVERIFY2(!path.isEmpty(), "the child never got to its ticks");
+    // The child's home was never cleaned up: it was killed.
+    QDir childHome = QFileInfo(path).dir();
+    childHome.cdUp();
+    const auto removeChildHome = qScopeGuard([&childHome] { childHome.removeRecursively(); });
+
+    QStringList flags;
+    int state = -1;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(
+            QStringLiteral("select checkstate from purchase where shoplistid = 1 order by id")));
+        while (query.next())
+            flags << query.value(0).toString();
+        QVERIFY(query.exec(QStringLiteral("select state from shoplist where id = 1")));
+        QVERIFY(query.next());
+        state = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+    // Milk and Eggs ticked, Bread bought before: everything bought, and the list says so.
+    QCOMPARE(flags, QStringList({ "1", "1", "1" }));
+    QCOMPARE(state, 3);
+}
+
+// The database on a small tmpfs that is then filled up: the tick cannot be written, so it is
+// undone and reported; with room again it goes through.
+void TstLists::tickOnAFullDiskIsUndone()
+{
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+    home.wipe();
+    const QString folder = home.path() + QStringLiteral("/.kestrova");
+    QVERIFY(QDir().mkpath(folder));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                { "-t", "tmpfs", "-o", "size=512k", "kestrova-test", folder });
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit
+        || mount.exitCode() != 0)
+        QSKIP(qPrintable("a small tmpfs cannot be mounted here (it needs root): "
+                         + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmount = qScopeGuard([this, &folder] {
+        delete probe;
+        probe = nullptr;
+        delete window;
+        window = nullptr;
+        QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), folder });
+    });
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+    probe = new ShopWindowProbe(*window);
+    seed();
+    probe->currentShopListId() = 1;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingStartButton");
+    auto *list = probe->child<QListWidget>("doShoppingList");
+    list->setCurrentRow(0);
+
+    QFile filler(folder + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Not Saved"));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"),
+             QStringList({ "Milk", "Eggs", "Bread" }));
+    QCOMPARE(list->item(0)->data(Qt::CheckStateRole).toInt(), 0);
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 0);
+
+    QVERIFY(QFile::remove(filler.fileName()));
+    CLICK(window, "doShoppingCheckButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(Sql::value("select checkstate from purchase where id = 4").toInt(), 1);
+    QCOMPARE(Sql::value("select state from shoplist where id = 1").toInt(), 2);
 }
 
 void TstLists::boughtFlagsOfOtherProgramsCount_data()

@@ -1,9 +1,11 @@
+#include "floodserver.h"
 #include "mapscore.h"
 #include "qssettings.h"
 #include "testhome.h"
 #include "tilemath.h"
 #include "tileserver.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
@@ -70,6 +72,39 @@ QStringList standingStillOrder(const QRect &tiles)
     return order;
 }
 
+// Two fetches go out together, and the k-th is asked for only once all but one of those before
+// it are done; so the server may see a path late (its connection was slow) but never more than
+// one place early.
+bool inFetchOrder(const QStringList &seen, const QStringList &expected)
+{
+    if (seen.size() != expected.size())
+        return false;
+    QStringList a = seen;
+    QStringList b = expected;
+    a.sort();
+    b.sort();
+    if (a != b)
+        return false;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        if (expected.indexOf(seen[i]) > i + 1)
+            return false;
+    }
+    return true;
+}
+
+// Resident memory now and its peak since the last reset, in bytes, from /proc/self/status.
+qint64 statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TstMapsCore : public QObject
@@ -87,10 +122,13 @@ private slots:
     void init();
     void cleanup();
 
-    void defaultEngineFetchesRightColumnFirstOneAtATime();
+    void defaultEngineFetchesRightColumnFirstTwoAtATime();
     void originIsTheCornerOfTile32768();
     void failedTileTurnsGreyAndQueueGoesOn_data();
     void failedTileTurnsGreyAndQueueGoesOn();
+    void bodiesWithoutLengthStayBounded();
+    void silentServerSettlesTwoAtATime();
+    void begunReplyOutlivesTheFirstByteDeadline();
     void redirectWithinTheServerIsFollowed();
     void secondEngineIsServedFromDisk();
     void nextFetchFollowsTheMovedMap();
@@ -146,7 +184,7 @@ bool TstMapsCore::loadAll(MapsCore &core) const
     return QTest::qWaitFor([&] { return core.isIdle(); }, loadTimeout);
 }
 
-void TstMapsCore::defaultEngineFetchesRightColumnFirstOneAtATime()
+void TstMapsCore::defaultEngineFetchesRightColumnFirstTwoAtATime()
 {
     // Held back a little, so two fetches in flight together would be seen.
     server->setDelay(20);
@@ -156,8 +194,10 @@ void TstMapsCore::defaultEngineFetchesRightColumnFirstOneAtATime()
     const QStringList paths = server->paths();
     QVERIFY(!paths.isEmpty());
     QCOMPARE(paths.first(), QStringLiteral("/16/34724/19062.png"));
-    QCOMPARE(paths, standingStillOrder(QRect(34722, 19062, 2, 2)));
-    QCOMPARE(server->maxInFlight(), 1);
+    QVERIFY2(inFetchOrder(paths, standingStillOrder(QRect(34722, 19062, 2, 2))),
+             qPrintable(paths.join(' ')));
+    // The tile usage policy's limit.
+    QCOMPARE(server->maxInFlight(), 2);
     for (const TileServerFixture::Request &r : server->requests()) {
         QCOMPARE(r.userAgent, ourAgent);
         // The server decides how long tiles keep; we never ask it to skip its caches.
@@ -233,7 +273,7 @@ void TstMapsCore::failedTileTurnsGreyAndQueueGoesOn()
     QStringList seen = server->paths();
     seen.removeDuplicates();
     seen.removeIf([](const QString &p) { return p.startsWith(QLatin1String("/away")); });
-    QCOMPARE(seen, expected);
+    QVERIFY2(inFetchOrder(seen, expected), qPrintable(seen.join(' ')));
     QCOMPARE(server->count(broken), requests);
     for (const QString &p : server->paths())
         QVERIFY2(!p.startsWith(QLatin1String("/away")), "followed a redirect to another host");
@@ -251,6 +291,70 @@ void TstMapsCore::failedTileTurnsGreyAndQueueGoesOn()
     core->invalidate();
     QTRY_VERIFY_WITH_TIMEOUT(core->isIdle(), loadTimeout);
     QCOMPARE(server->count(broken), requests);
+}
+
+// Every tile of the view is an endless body without a length, sent from another thread as fast
+// as the machine goes: each is cut at the size cap as it arrives, and memory never holds more
+// than a few of them.
+void TstMapsCore::bodiesWithoutLengthStayBounded()
+{
+    const long long bodyLimit = 500LL * 1024 * 1024;
+    FloodServer flood(bodyLimit);
+    QVERIFY(!flood.address().isEmpty());
+    setTileServer(flood.address());
+    auto core = makeCore();
+    core->fetchTimeout = 600000; // only the size cap can end these
+    const qint64 before = statusBytes("VmRSS:");
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    reset.close();
+    QVERIFY(loadAll(*core));
+    const qint64 peak = statusBytes("VmHWM:");
+    QCOMPARE(core->heldTiles().size(), 9);
+    QCOMPARE(paint(*core).pixelColor(200, 150), lightGrey());
+    // The cap plus what the socket buffers on both sides and our read buffer hold.
+    QVERIFY2(flood.mostPerConnection() < 16 * 1024 * 1024,
+             qPrintable(QString::number(flood.mostPerConnection())));
+    if (!peakReset)
+        QSKIP("this kernel cannot reset the memory peak; the per-tile bound above still held");
+    QVERIFY(before > 0 && peak > 0);
+    QVERIFY2(peak - before < 100 * 1024 * 1024,
+             qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) >> 20)));
+}
+
+// A server that accepts and never answers: each tile gives up at the first-byte deadline, two
+// at a time, and the view settles grey.
+void TstMapsCore::silentServerSettlesTwoAtATime()
+{
+    const QStringList tiles = standingStillOrder(QRect(34722, 19062, 2, 2));
+    for (const QString &p : tiles)
+        server->setReply(p, TileServerFixture::Reply::Silent);
+    auto core = makeCore();
+    core->firstByteTimeout = 300;
+    core->fetchTimeout = 600000; // only the first-byte deadline can end these
+    core->invalidate();
+    QTRY_COMPARE_WITH_TIMEOUT(core->fetchesInFlight(), 2, 2000);
+    QVERIFY(QTest::qWaitFor([&] { return core->isIdle(); }, loadTimeout));
+    QCOMPARE(server->maxInFlight(), 2);
+    QCOMPARE(server->paths().size(), tiles.size());
+    QCOMPARE(core->heldTiles().size(), tiles.size());
+    QCOMPARE(paint(*core).pixelColor(200, 150), lightGrey());
+}
+
+// A reply that has begun is not cut by the first-byte deadline, only by the whole one.
+void TstMapsCore::begunReplyOutlivesTheFirstByteDeadline()
+{
+    server->setReply(path(centreTile), TileServerFixture::Reply::Trickle);
+    auto core = makeCore();
+    // Long enough for the fixture, which answers from this busy thread, to send the head.
+    core->firstByteTimeout = 1000;
+    core->fetchTimeout = 600000;
+    core->invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(core->heldTiles().size() == 8, loadTimeout);
+    QCOMPARE(core->fetchesInFlight(), 1);
+    QTest::qWait(2000);
+    QCOMPARE(core->fetchesInFlight(), 1);
+    QVERIFY(!core->heldTiles().contains(centreTile));
 }
 
 void TstMapsCore::redirectWithinTheServerIsFollowed()
@@ -297,9 +401,12 @@ void TstMapsCore::nextFetchFollowsTheMovedMap()
     server->setDelay(0);
     QTRY_VERIFY_WITH_TIMEOUT(core->isIdle(), loadTimeout);
 
+    // The two fetches already out belong to the old view; everything after to the new one.
     const QStringList paths = server->paths();
-    QCOMPARE(paths.first(), QStringLiteral("/16/34724/19062.png"));
-    QCOMPARE(paths.mid(1), standingStillOrder(core->coveredTiles()));
+    QVERIFY2(inFetchOrder(paths.first(2), standingStillOrder(QRect(34722, 19062, 2, 2)).first(2)),
+             qPrintable(paths.join(' ')));
+    QVERIFY2(inFetchOrder(paths.mid(2), standingStillOrder(core->coveredTiles())),
+             qPrintable(paths.join(' ')));
 }
 
 void TstMapsCore::nearTilesStayFarTilesGo_data()

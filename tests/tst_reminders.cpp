@@ -293,11 +293,10 @@ void TstReminders::unreachableReceiverCanBeCancelled()
     // The refused connection is said once, in words, and OK goes back to the waiting.
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::MessagePage), 3000);
     QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("GPS"));
-    QVERIFY2(probe->labelText("messageTextLabel")
-                 .startsWith(QStringLiteral("Positions from the NMEA stream at "
-                                            "127.0.0.1:%1 failed: ")
-                                 .arg(port)),
-             qPrintable(probe->labelText("messageTextLabel")));
+    QCOMPARE(probe->labelText("messageTextLabel"),
+             QStringLiteral("Positions from the NMEA stream at 127.0.0.1:%1 failed: Connection "
+                            "refused.")
+                 .arg(port));
     CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
     QTest::qWait(200);

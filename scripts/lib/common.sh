@@ -11,6 +11,7 @@ KESTROVA_PACKAGES=(
     fonts-dejavu-core
     desktop-file-utils appstream
     gpsd
+    clang libclang-rt-14-dev
 )
 
 # What scripts/package and its test need besides the build's packages.

@@ -124,19 +124,21 @@ bool isReadableDatabase(const QSqlDatabase &db)
 
 namespace {
 
+// Only integer ids count: a file another program wrote may hold a text or real id, which
+// sorts above every number and would give an id that is already taken.
 QString maxIdStatement(IdTable table)
 {
     switch (table) {
     case IdTable::Category:
-        return QStringLiteral("select max(id)+1 as ad from category");
+        return QStringLiteral("select max(id)+1 as ad from category where typeof(id) = 'integer'");
     case IdTable::Magazin:
-        return QStringLiteral("select max(id)+1 as ad from magazin");
+        return QStringLiteral("select max(id)+1 as ad from magazin where typeof(id) = 'integer'");
     case IdTable::Shoplist:
-        return QStringLiteral("select max(id)+1 as ad from shoplist");
+        return QStringLiteral("select max(id)+1 as ad from shoplist where typeof(id) = 'integer'");
     case IdTable::Purchase:
         break;
     }
-    return QStringLiteral("select max(id)+1 as ad from purchase");
+    return QStringLiteral("select max(id)+1 as ad from purchase where typeof(id) = 'integer'");
 }
 
 int idFrom(QSqlQuery &query)

@@ -1,12 +1,16 @@
 #include "qsshopgps.h"
 
 #include "gpsdsource.h"
+#include "nmeareader.h"
 #include "qssettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGeoCoordinate>
 #include <QLoggingCategory>
+#include <QNmeaPositionInfoSource>
+#include <QTcpSocket>
+#include <QUrl>
 
 // Every fix, for whoever debugs a receiver: QT_LOGGING_RULES="kestrova.position.debug=true".
 Q_LOGGING_CATEGORY(lcPosition, "kestrova.position", QtInfoMsg)
@@ -243,7 +247,36 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
             choice.parameters.value(QStringLiteral("gpsd.host")).toString(),
             quint16(choice.parameters.value(QStringLiteral("gpsd.port")).toInt()), this);
     }
+    const QString parameter
+        = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
+    if (choice.plugin == QLatin1String("nmea") && parameter.startsWith(QLatin1String("socket:")))
+        return createNmeaSocketSource(parameter);
     return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
+}
+
+// A receiver on the network is outside input: its stream passes our bounded reader before Qt's
+// parser sees a byte, which the plugin's own socket would not allow.
+QGeoPositionInfoSource *QsShopGps::createNmeaSocketSource(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0)
+        return nullptr;
+    auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
+    auto *socket = new QTcpSocket(nmea);
+    // What the reader has not taken yet stays small even when the receiver floods us.
+    socket->setReadBufferSize(64 * 1024);
+    auto *reader = new NmeaLineReader(socket, nmea);
+    nmea->setDevice(reader);
+    // Qt's parser does not notice that its device ended; losing the receiver is an error of the
+    // source, as it is with the platform's own sources.
+    const auto lost = [nmea] { emit nmea->errorOccurred(QGeoPositionInfoSource::AccessError); };
+    connect(socket, &QTcpSocket::disconnected, nmea, lost);
+    connect(socket, &QTcpSocket::errorOccurred, nmea, [lost](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError) // that one ends in disconnected()
+            lost();
+    });
+    socket->connectToHost(url.host(), quint16(url.port()), QIODevice::ReadOnly);
+    return nmea;
 }
 
 void QsShopGps::attach(QGeoPositionInfoSource *newSource)
@@ -274,6 +307,10 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
     QString reason;
     if (auto *gpsd = qobject_cast<GpsdPositionSource *>(source.data()))
         reason = gpsd->errorText();
+    // A receiver on the network: its socket knows best what went wrong.
+    else if (const auto *socket = source ? source->findChild<QTcpSocket *>() : nullptr;
+             socket && socket->error() != QAbstractSocket::UnknownSocketError)
+        reason = socket->errorString();
     if (reason.isEmpty()) {
         switch (error) {
         case QGeoPositionInfoSource::AccessError:

@@ -76,6 +76,7 @@ public slots:
 
 private:
     QGeoPositionInfoSource *createConfiguredSource();
+    QGeoPositionInfoSource *createNmeaSocketSource(const QString &address);
     void attach(QGeoPositionInfoSource *newSource);
     void sourceError(QGeoPositionInfoSource::Error error);
     void waitForPosition();

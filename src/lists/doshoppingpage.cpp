@@ -1,8 +1,8 @@
 #include "shopwindow.h"
 
-#include "database.h"
 #include "listlogic.h"
 #include "pagekit.h"
+#include "tickstore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,18 +120,26 @@ void ShopWindow::toggleShoppingMark(int row)
         return;
     const int purchaseId = item->data(Qt::UserRole).toInt();
     const bool wasChecked = item->data(Qt::CheckStateRole).toInt() == 2;
+    const int checkedBefore = checkedCount;
     const ListLogic::Toggle t
         = ListLogic::toggleMark(row, doShoppingList->count() + 1, checkedCount, wasChecked);
+    // Every tick is written at once, with its list's state, so nothing bought is forgotten and
+    // tracking never reminds of a list that is done, whatever ends the program.
+    if (!TickStore::storeTick(purchaseId, t.storedValue == 1).stored) {
+        // The page must not show a tick the database does not hold.
+        doShoppingList->insertItem(row, item);
+        doShoppingList->setCurrentRow(row);
+        checkedCount = checkedBefore;
+        tappedPurchaseId = purchaseId;
+        showSaveFailedMessage(DoShoppingPage);
+        return;
+    }
     checkedCount = t.checkedCount;
     item->setData(Qt::CheckStateRole, wasChecked ? 0 : 2);
     doShoppingList->insertItem(t.newIndex, item);
     doShoppingList->setCurrentRow(t.currentRow);
     if (const QListWidgetItem *current = doShoppingList->currentItem())
         tappedPurchaseId = current->data(Qt::UserRole).toInt();
-    // Every tick is written at once, so nothing bought is forgotten if the program ends.
-    KestrovaDb::exec(QStringLiteral("update purchase set checkstate = %1 where id = %2")
-                         .arg(t.storedValue)
-                         .arg(purchaseId));
 }
 
 void ShopWindow::doShoppingItemClicked(QListWidgetItem *item)

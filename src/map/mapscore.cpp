@@ -57,12 +57,6 @@ MapsCore::MapsCore(QObject *parent)
         manager.setCache(cache);
     }
     connect(&manager, &QNetworkAccessManager::finished, this, &MapsCore::handleNetworkData);
-
-    fetchDeadline.setSingleShot(true);
-    connect(&fetchDeadline, &QTimer::timeout, this, [this] {
-        if (fetching)
-            fetching->abort();
-    });
 }
 
 MapsCore::~MapsCore()
@@ -106,8 +100,7 @@ void MapsCore::invalidate()
         return;
     tilesRect = cover->tilesRect;
     offset = cover->offset;
-    if (url.isEmpty())
-        download();
+    download();
     emit updated(QRect(0, 0, width, height));
 }
 
@@ -181,28 +174,36 @@ void MapsCore::setMarkAt(int x, int y)
 
 void MapsCore::download()
 {
-    const std::optional<QPoint> next = TileMath::nextTileToFetch(
-        tilesRect, [this](const QPoint &tp) { return tilePixmaps.contains(tp); });
-    if (!next) {
-        url.clear();
-        return;
+    while (fetches.size() < maxParallelFetches) {
+        const std::optional<QPoint> next
+            = TileMath::nextTileToFetch(tilesRect, [this](const QPoint &tp) {
+                  if (tilePixmaps.contains(tp))
+                      return true;
+                  for (const Fetch &f : std::as_const(fetches)) {
+                      if (f.tile == tp)
+                          return true;
+                  }
+                  return false;
+              });
+        if (!next)
+            return;
+        server = TileMath::tileServerBase(QsSettings::instance().tileServer());
+        QNetworkRequest request(TileMath::tileUrl(server, zoom, *next));
+        request.setRawHeader("User-Agent", userAgent);
+        // A server may move its tiles within itself, but must not send us to somebody else.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
+        request.setMaximumRedirectsAllowed(maxRedirects);
+        watchReply(manager.get(request), *next);
     }
-    server = TileMath::tileServerBase(QsSettings::instance().tileServer());
-    url = TileMath::tileUrl(server, zoom, *next);
-
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", userAgent);
-    request.setAttribute(QNetworkRequest::User, QVariant(*next));
-    // A server may move its tiles within itself, but must not send us to somebody else.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    watchReply(manager.get(request));
 }
 
-void MapsCore::watchReply(QNetworkReply *reply)
+void MapsCore::watchReply(QNetworkReply *reply, const QPoint &tile)
 {
-    fetching = reply;
+    fetches.insert(reply, Fetch { tile, QByteArray() });
+    // The network thread stops reading once this much waits for us, so a body without a length
+    // is bounded in memory while takeBody() applies the cap to what has arrived.
+    reply->setReadBufferSize(64 * 1024);
     // Give up on a body that is too big as soon as it shows, rather than buffering it.
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
         bool known = false;
@@ -211,21 +212,45 @@ void MapsCore::watchReply(QNetworkReply *reply)
         if (known && length > TileMath::maxTileBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > TileMath::maxTileBytes)
-            reply->abort();
-    });
-    fetchDeadline.start(fetchTimeout);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeBody(reply); });
+
+    // Both deadlines die with the reply.
+    auto *firstByte = new QTimer(reply);
+    firstByte->setSingleShot(true);
+    connect(firstByte, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::metaDataChanged, firstByte, &QTimer::stop);
+    connect(reply, &QNetworkReply::readyRead, firstByte, &QTimer::stop);
+    firstByte->start(firstByteTimeout);
+    auto *whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    connect(whole, &QTimer::timeout, reply, &QNetworkReply::abort);
+    whole->start(fetchTimeout);
+}
+
+void MapsCore::takeBody(QNetworkReply *reply)
+{
+    const auto f = fetches.find(reply);
+    if (f == fetches.end() || !reply->isOpen())
+        return;
+    f->body += reply->read(TileMath::maxTileBytes + 1 - f->body.size());
+    // Last: abort() may finish the reply, and with it the fetch, at once.
+    if (f->body.size() > TileMath::maxTileBytes)
+        reply->abort();
 }
 
 void MapsCore::handleNetworkData(QNetworkReply *reply)
 {
-    fetchDeadline.stop();
-    fetching = nullptr;
-    const QPoint tp = reply->request().attribute(QNetworkRequest::User).toPoint();
+    reply->deleteLater();
+    takeBody(reply);
+    const auto f = fetches.constFind(reply);
+    if (f == fetches.constEnd())
+        return;
+    const Fetch fetch = *f;
+    fetches.erase(f);
+    const QPoint tp = fetch.tile;
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
-        image = TileMath::decodeTile(reply->read(TileMath::maxTileBytes + 1));
+    if (reply->error() == QNetworkReply::NoError && fetch.body.size() <= TileMath::maxTileBytes)
+        image = TileMath::decodeTile(fetch.body);
     if (image.isNull()) {
         // A broken body must not be served again from disk for as long as the server said
         // it keeps.
@@ -234,7 +259,6 @@ void MapsCore::handleNetworkData(QNetworkReply *reply)
             cache->remove(reply->url());
         }
     }
-    reply->deleteLater();
 
     // A failed tile is held as the empty one, so it is not fetched again while it is near.
     tilePixmaps.insert(tp, image.isNull() ? emptyTile : QPixmap::fromImage(image));

@@ -16,7 +16,8 @@ class QNetworkReply;
 class QPainter;
 
 // The tile engine behind a map view: works out which tiles cover the viewport, fetches the
-// missing ones one at a time through the disk cache, keeps them in memory and paints them with
+// missing ones two at a time (the most a tile server's usage policy allows) through the disk
+// cache, keeps them in memory and paints them with
 // the store pin and the position mark. It knows nothing of widgets or input.
 class MapsCore : public QObject
 {
@@ -45,7 +46,8 @@ public:
     // The tile server in use, already checked (see TileMath::tileServerBase).
     QUrl tileServer() const { return server; }
     // True while no fetch is in flight.
-    bool isIdle() const { return url.isEmpty(); }
+    bool isIdle() const { return fetches.isEmpty(); }
+    int fetchesInFlight() const { return int(fetches.size()); }
     QRect coveredTiles() const { return tilesRect; }
     QList<QPoint> heldTiles() const { return tilePixmaps.keys(); }
 
@@ -63,9 +65,12 @@ public:
     bool gpsMarkVisible = false;
     // Further stores shown beside the main pin, smaller and paler, as (latitude, longitude).
     QList<QPointF> otherStoreMarks;
-    // Milliseconds a tile may take in all; a server that dribbles or never answers must not
-    // hold up the one-at-a-time queue.
+    // Milliseconds a tile may take in all; a server that dribbles must not hold up the queue.
     int fetchTimeout = 15000;
+    // Milliseconds until the answer must have begun: a silent server costs this per tile, two
+    // at a time, so a whole view of silent tiles settles grey well within half a minute.
+    int firstByteTimeout = 2500;
+    static constexpr int maxParallelFetches = 2;
 
 signals:
     void updated(const QRect &rect);
@@ -75,7 +80,14 @@ private slots:
     void download();
 
 private:
-    void watchReply(QNetworkReply *reply);
+    struct Fetch
+    {
+        QPoint tile;
+        QByteArray body; // what has arrived so far, never more than the size cap plus one
+    };
+
+    void watchReply(QNetworkReply *reply, const QPoint &tile);
+    void takeBody(QNetworkReply *reply);
 
     QPoint offset;
     QRect tilesRect;
@@ -85,8 +97,6 @@ private:
     QPixmap gpsPin;
     QHash<QPoint, QPixmap> tilePixmaps;
     QNetworkAccessManager manager;
-    QUrl url;
     QUrl server;
-    QTimer fetchDeadline;
-    QPointer<QNetworkReply> fetching;
+    QHash<QNetworkReply *, Fetch> fetches;
 };

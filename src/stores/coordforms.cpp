@@ -24,6 +24,13 @@ bool decimalToDms(const QString &decimal, Axis axis, Dms &dms)
 {
     // An empty field reads as 0, as a field that was never typed into always has.
     float v = decimal.toFloat();
+    // A value off the globe (a file another program wrote, 1e10, infinity) has no degrees
+    // form, and its degrees would not even fit an int: the fields are left empty.
+    const float limit = axis == Axis::Latitude ? 90.0f : 180.0f;
+    if (!(qAbs(v) <= limit)) {
+        dms = Dms { QString(), QString(), QString(), positiveLetter(axis) };
+        return true;
+    }
     if (v < 0) {
         dms.hemisphere = negativeLetter(axis);
         v = -v;

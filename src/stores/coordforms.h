@@ -17,7 +17,8 @@ struct Dms
 
 enum class Axis { Latitude, Longitude };
 
-// Decimal text to the four fields. Empty text, or text that does not parse, reads as 0.
+// Decimal text to the four fields. Empty text, or text that does not parse, reads as 0. A
+// value off the globe (or not finite) gives empty fields.
 bool decimalToDms(const QString &decimal, Axis axis, Dms &dms);
 
 // The four fields to decimal text with six decimals; false (and decimal untouched) when the

@@ -1,0 +1,414 @@
+// Figures for hostile or slow input, each beside a baseline from the same run:
+//  - an NMEA receiver that sends 61 MB without a line end, then a fix: peak memory, the longest
+//    event-loop gap and the time until the fix, beside a receiver that sends only the fix (and
+//    Qt's own nmea plugin on a smaller flood, which is what the program used before);
+//  - tile bodies without a length (500 MB each) over an 800 x 480 view: peak memory beside the
+//    same view from a well-behaved server;
+//  - a tile server that never answers: the time until the view has settled grey, beside the
+//    same view from a well-behaved server;
+//  - a reminder through the window: the longest event-loop gap while the alarm starts and is
+//    stopped, beside the same wait without a reminder and beside a media player started and
+//    stopped in the program itself.
+// Run: build with -DKESTROVA_BUILD_BENCH=ON, then
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_edges
+#include "floodserver.h"
+#include "mapscore.h"
+#include "nmeafeed.h"
+#include "qssettings.h"
+#include "qsshopgps.h"
+#include "shopwindow.h"
+#include "testhome.h"
+#include "tileserver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAudioOutput>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGeoPositionInfoSource>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Peak resident memory above what was resident when it was reset.
+class PeakMeter
+{
+public:
+    PeakMeter()
+        : base(statusKb("VmRSS:"))
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        resetWorked = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    }
+    double grownMb() const { return (statusKb("VmHWM:") - base) / 1024.0; }
+    double baseMb() const { return base / 1024.0; }
+    bool valid() const { return resetWorked; }
+
+private:
+    qint64 base;
+    bool resetWorked = false;
+};
+
+// The longest time the event loop went without serving a 1 ms timer.
+class GapMeter
+{
+public:
+    GapMeter()
+    {
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        last = clock.nsecsElapsed();
+        tick.start();
+    }
+    double longestMs() const { return longest / 1e6; }
+
+private:
+    QTimer tick;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+// Runs the event loop until done() or timeoutMs; returns the milliseconds it took.
+double runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done())
+        loop.exec();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void spin(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+void setSetting(const char *key, const QString &value)
+{
+    QSettings(QString::fromLatin1(QsSettings::organizationName()),
+              QString::fromLatin1(QsSettings::applicationName()))
+        .setValue(QLatin1String(key), value);
+}
+
+QByteArray sentence(const QByteArray &body)
+{
+    quint8 sum = 0;
+    for (char c : body)
+        sum ^= quint8(c);
+    return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+const QByteArray nmeaFix = sentence("GPRMC,120000.00,A,5954.0000,N,01042.0000,E,0.0,0.0,010624,,,A")
+    + sentence("GPGGA,120000.00,5954.0000,N,01042.0000,E,1,08,0.9,20.0,M,40.0,M,,");
+
+// A receiver on its own thread: floodBytes without a line end, then a line end and a fix.
+class FloodingReceiver
+{
+public:
+    explicit FloodingReceiver(long long floodBytes)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this, floodBytes] {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 10000) <= 0)
+                return;
+            client = ::accept(listener, nullptr, nullptr);
+            static const std::vector<char> chunk(1024 * 1024, '7');
+            long long sent = 0;
+            while (sent < floodBytes && !stopping) {
+                const ssize_t n = ::send(client, chunk.data(),
+                                         size_t(qMin<long long>(chunk.size(), floodBytes - sent)),
+                                         MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                sent += n;
+            }
+            const QByteArray end = "\r\n" + nmeaFix;
+            ::send(client, end.constData(), size_t(end.size()), MSG_NOSIGNAL);
+        });
+    }
+    ~FloodingReceiver()
+    {
+        stopping = true;
+        thread.join();
+        if (client >= 0)
+            ::close(client);
+        ::close(listener);
+    }
+    QString setting() const { return QStringLiteral("nmea:socket://127.0.0.1:%1").arg(port); }
+
+private:
+    int listener = -1;
+    int client = -1;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+struct NmeaFigures
+{
+    double peakMb = 0;
+    double gapMs = 0;
+    double untilFixMs = -1;
+};
+
+NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlone)
+{
+    FloodingReceiver receiver(bytes);
+    NmeaFigures figures;
+    PeakMeter peak;
+    GapMeter gaps;
+    bool fixed = false;
+    QsShopGps gps;
+    QGeoPositionInfoSource *plugin = nullptr;
+    if (qtPluginAlone) {
+        plugin = QGeoPositionInfoSource::createSource(
+            QStringLiteral("nmea"),
+            { { QStringLiteral("nmea.source"), receiver.setting().mid(5) } }, nullptr);
+        QObject::connect(plugin, &QGeoPositionInfoSource::positionUpdated,
+                         [&fixed] { fixed = true; });
+        plugin->startUpdates();
+    } else {
+        setSetting("PositionSource", receiver.setting());
+        QObject::connect(&gps, &QsShopGps::coordinateUpdated, [&fixed] { fixed = true; });
+        gps.init();
+        gps.startUpdates();
+    }
+    const double ms = runUntil([&] { return fixed; }, 180000);
+    figures.untilFixMs = fixed ? ms : -1;
+    figures.peakMb = peak.grownMb();
+    figures.gapMs = gaps.longestMs();
+    delete plugin;
+    return figures;
+}
+
+void reportNmea()
+{
+    const NmeaFigures base = nmeaFlood(0, false);
+    const NmeaFigures flood = nmeaFlood(61LL * 1024 * 1024, false);
+    const NmeaFigures small = nmeaFlood(8LL * 1024 * 1024, false);
+    const NmeaFigures pluginSmall = nmeaFlood(8LL * 1024 * 1024, true);
+    std::printf("NMEA receiver, a fix only (baseline): peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                base.peakMb, base.gapMs, base.untilFixMs);
+    std::printf("NMEA receiver, 61 MB without a line end:  peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                flood.peakMb, flood.gapMs, flood.untilFixMs);
+    std::printf("NMEA receiver, 8 MB, our reader:           peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                small.peakMb, small.gapMs, small.untilFixMs);
+    std::printf("NMEA receiver, 8 MB, Qt's plugin alone:    peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                pluginSmall.peakMb, pluginSmall.gapMs, pluginSmall.untilFixMs);
+}
+
+double settleView(const QString &server, double *peakMb)
+{
+    setSetting("TileServer", server);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+    PeakMeter peak;
+    MapsCore core;
+    core.width = 800;
+    core.height = 480;
+    QElapsedTimer clock;
+    clock.start();
+    core.invalidate();
+    runUntil([&] { return core.isIdle(); }, 120000);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (peakMb)
+        *peakMb = peak.grownMb();
+    return ms;
+}
+
+void reportTiles()
+{
+    TileServerFixture good;
+    double goodPeak = 0;
+    const double goodMs = settleView(good.address(), &goodPeak);
+    double floodPeak = 0;
+    {
+        FloodServer flood(500LL * 1024 * 1024);
+        settleView(flood.address(), &floodPeak);
+        std::printf("tiles without a length, 500 MB bodies, 800x480 view: peak +%.1f MB   "
+                    "baseline (good server) +%.1f MB; most one tile took %.1f MB\n",
+                    floodPeak, goodPeak, flood.mostPerConnection() / 1048576.0);
+    }
+    FloodServer silent(0, FloodServer::Silent);
+    const double silentMs = settleView(silent.address(), nullptr);
+    std::printf("silent tile server, 800x480 view settles grey after %.0f ms   baseline (good "
+                "server) %.0f ms\n",
+                silentMs, goodMs);
+}
+
+void seedReminderStore()
+{
+    QSqlQuery().exec(QStringLiteral("delete from magazin"));
+    QSqlQuery().exec(QStringLiteral("delete from gpscoord"));
+    QSqlQuery().exec(QStringLiteral("delete from shoplist"));
+    QSqlQuery().exec(QStringLiteral("delete from purchase"));
+    QSqlQuery().exec(QStringLiteral("insert into magazin values (1, 'Baker', NULL, NULL)"));
+    QSqlQuery().exec(QStringLiteral("insert into gpscoord values (1, 59.9, 10.7, 0)"));
+    QSqlQuery().exec(QStringLiteral("insert into shoplist values (1, 'Bread', 1, 1)"));
+    QSqlQuery().exec(QStringLiteral("insert into purchase values (1, 'Rye', 1, 1, 0)"));
+}
+
+// Whether a player process of ours runs: that the reminder really sounded.
+bool playerRunning()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(kestrova-alarm)") && rest.value(1) == self && rest.value(0) != "Z")
+            return true;
+    }
+    return false;
+}
+
+void click(QWidget *root, const char *name)
+{
+    auto *b = root->findChild<QAbstractButton *>(QLatin1String(name));
+    if (b && b->isVisible())
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void reportReminder()
+{
+    // A receiver that is there but silent: tracking needs a source; positions come by hand.
+    NmeaFeed receiver;
+    setSetting("PositionSource", receiver.setting());
+    QsSettings::instance().setGpsEnabled(true);
+    ShopWindow window;
+    window.resize(800, 480);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    seedReminderStore();
+    QList<double> remindGaps;
+    QList<double> idleGaps;
+    int sounded = 0;
+    for (int run = 0; run < 5; ++run) {
+        {
+            GapMeter idle;
+            spin(1500);
+            idleGaps << idle.longestMs();
+        }
+        click(&window, "mainReminderButton");
+        click(&window, "trackStartButton");
+        GapMeter gaps;
+        window.gpsAcquired(10.7, 59.9, 0); // at the store: the reminder, with its alarm
+        spin(1000);
+        sounded += playerRunning() ? 1 : 0;
+        click(&window, "reminderStopButton"); // stops tracking and the alarm
+        spin(500);
+        remindGaps << gaps.longestMs();
+        click(&window, "trackingBackButton");
+    }
+    std::sort(remindGaps.begin(), remindGaps.end());
+    std::sort(idleGaps.begin(), idleGaps.end());
+    std::printf("reminder with its alarm, longest event-loop gap: median %.1f ms (min %.1f, max "
+                "%.1f)   baseline (no reminder) median %.1f ms (min %.1f, max %.1f)\n",
+                remindGaps.at(2), remindGaps.first(), remindGaps.last(), idleGaps.at(2),
+                idleGaps.first(), idleGaps.last());
+    std::printf("  (the alarm's player was running a second after %d of 5 reminders)\n", sounded);
+
+    // What a player inside the program costs: the way the alarm played before.
+    QList<double> inProcess;
+    const QString sound = QsSettings::instance().soundFileName();
+    for (int run = 0; run < 3; ++run) {
+        GapMeter gaps;
+        auto *player = new QMediaPlayer;
+        auto *output = new QAudioOutput(player);
+        player->setAudioOutput(output);
+        player->setSource(QUrl::fromLocalFile(sound));
+        player->play();
+        spin(1000);
+        player->stop();
+        player->setSource(QUrl());
+        delete player;
+        spin(500);
+        inProcess << gaps.longestMs();
+    }
+    std::sort(inProcess.begin(), inProcess.end());
+    std::printf("for comparison, a media player in the program itself: longest gap median %.1f "
+                "ms (min %.1f, max %.1f)\n",
+                inProcess.at(1), inProcess.first(), inProcess.last());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestHome home;
+    QApplication app(argc, argv);
+    QGeoPositionInfoSource::availableSources();
+    Q_INIT_RESOURCE(kestrova);
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&only](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    if (wanted("nmea"))
+        reportNmea();
+    if (wanted("tiles"))
+        reportTiles();
+    if (wanted("reminder"))
+        reportReminder();
+    return 0;
+}
