@@ -675,7 +675,7 @@
     </message>
     <message>
         <source>AutoStart tracking</source>
-        <translation>Автоотслеживание</translation>
+        <translation>Автостарт отслеживания</translation>
     </message>
     <message>
         <source>Alarm Sound: </source>
@@ -1260,8 +1260,56 @@
         <translation>источник закрыт</translation>
     </message>
     <message>
-        <source>it cannot be reached or read</source>
-        <translation>он недоступен или не читается</translation>
+        <source>Desktop notifications</source>
+        <translation>Системные уведомления</translation>
+    </message>
+    <message>
+        <source>Tracking status</source>
+        <translation>Состояние отслеживания</translation>
+    </message>
+    <message>
+        <source>Tracking 1 store.</source>
+        <translation>Отслеживаемых магазинов: 1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n stores.</source>
+        <translation>
+            <numerusform>Отслеживаемых магазинов: %n.</numerusform>
+            <numerusform>Отслеживаемых магазинов: %n.</numerusform>
+            <numerusform>Отслеживаемых магазинов: %n.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No position for %1 s.</source>
+        <translation>Нет координат уже %1 с.</translation>
+    </message>
+    <message>
+        <source>Waiting for the first position.</source>
+        <translation>Ожидание первых координат.</translation>
+    </message>
+    <message>
+        <source>Reminded under %1 m.</source>
+        <translation>Напоминание: ближе %1 м.</translation>
+    </message>
+    <message>
+        <source>No reminder farther than %1 m.</source>
+        <translation>Без напоминания: дальше %1 м.</translation>
+    </message>
+    <message>
+        <source>Last position too inaccurate (±%1 m) to decide.</source>
+        <translation>Последние координаты слишком неточны (±%1 м), чтобы решить.</translation>
+    </message>
+    <message>
+        <source>No store is left to track.</source>
+        <translation>Не осталось магазинов для отслеживания.</translation>
+    </message>
+    <message>
+        <source>Nearest: %1, %2 m.</source>
+        <translation>Ближайший: %1, %2 м.</translation>
+    </message>
+    <message>
+        <source>Last position %1 s ago, accuracy unknown.</source>
+        <translation>Последние координаты %1 с назад, точность неизвестна.</translation>
     </message>
     <message>
         <source>Back</source>
@@ -1444,8 +1492,16 @@
         <translation>%1, ближайший в %2</translation>
     </message>
     <message>
+        <source>Last position %1 s ago, ±%2 m.</source>
+        <translation>Последние координаты %1 с назад, ±%2 м.</translation>
+    </message>
+    <message>
+        <source>it cannot be reached or read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Positions from %1 failed: %2.</source>
-        <translation>Сбой получения координат от источника «%1»: %2.</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,8 @@ KESTROVA_PACKAGES=(
     desktop-file-utils appstream
     gpsd
     clang libclang-rt-14-dev
+    # the tests' own session bus for the desktop notification
+    dbus-daemon
 )
 
 # What scripts/package and its test need besides the build's packages.

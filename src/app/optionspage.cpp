@@ -82,6 +82,9 @@ void ShopWindow::buildOptionsPage()
     soundCaption->setBuddy(soundFileButton);
     soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
+    notificationsCheck = new QCheckBox(tr("Desktop notifications"), content);
+    notificationsCheck->setObjectName(QStringLiteral("notificationsCheck"));
+    notificationsCheck->setAccessibleName(notificationsCheck->text());
 
     auto *languagePanel = new QFrame(content);
     languagePanel->setFrameShape(QFrame::Panel);
@@ -109,6 +112,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(heading(tr("Alarm settings")));
     column->addWidget(PageKit::separator(content));
     column->addLayout(soundRow);
+    column->addWidget(notificationsCheck);
     column->addWidget(PageKit::separator(content));
     column->addWidget(heading(tr("Interface Language")));
     column->addWidget(PageKit::separator(content));
@@ -161,6 +165,7 @@ void ShopWindow::optionsClicked()
     showPositionSourceOptions();
     PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
+    notificationsCheck->setChecked(QsSettings::instance().notifications());
     switch (languageId) {
     case 0:
         langAutoRadio->setChecked(true);
@@ -219,6 +224,7 @@ void ShopWindow::saveSettings()
     settings.setGpsAutoStart(gpsAutoStart);
     settings.setTrackAutoStart(trackAutoStart);
     settings.setSoundFileName(soundFileName);
+    settings.setNotifications(notificationsCheck->isChecked());
     showPage(MainPage);
     applyGpsSettings();
 

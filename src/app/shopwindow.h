@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AlarmSound;
 class MapsWidget;
@@ -31,9 +33,11 @@ class QScrollBar;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
+class ReminderNotifier;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
 // in its slots. The sections below follow the source folders: app, data, lists, stores, gps, map.
@@ -341,6 +345,10 @@ private:
     QString trackingStatusText() const;
     // Puts the status on the main page and in the window title.
     void showTrackingStatus();
+    // The tracking page's account of the run: stores, nearest, last position, last decision.
+    void refreshTrackingPageStatus();
+    void notifyReminder();
+    void closeReminderNotification();
 
     // --- map ---
     void openNetworkSession();
@@ -387,6 +395,7 @@ private:
     QPointer<QRadioButton> langAutoRadio;
     QPointer<QRadioButton> langEnglishRadio;
     QPointer<QRadioButton> langRussianRadio;
+    QPointer<QCheckBox> notificationsCheck;
     QPointer<QHBoxLayout> optionsPageLayout;
     QString editedSoundFileName;
 
@@ -518,6 +527,15 @@ private:
     QPointer<QPushButton> trackStoreButton;
     QPointer<QWidget> trackCriteriaBox;
     QPointer<QHBoxLayout> trackingPageBox;
+    QPointer<QLabel> trackingStatusLabel;
+    QTimer *trackingStatusTimer = nullptr;
+    // Monotonic; the two marks are its readings when tracking started and when the last
+    // position of this run arrived.
+    QElapsedTimer trackingStatusClock;
+    qint64 trackingStartedAt = 0;
+    std::optional<qint64> lastPositionAt;
+    Tracking::Decision trackingDecision = Tracking::Decision::NoPosition;
+    qreal decisionAccuracy = 0;
     // tracked stores page
     QPointer<QLabel> trackedCaptionLabel;
     QPointer<QPushButton> trackedListButton;
@@ -526,6 +544,7 @@ private:
     QPointer<QListWidget> trackedList;
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
+    ReminderNotifier *reminderNotifier = nullptr;
     // what is said when no position comes, on the wait and tracking pages
     QPointer<QLabel> waitNoticeLabel;
     QPointer<QLabel> trackingNoticeLabel;

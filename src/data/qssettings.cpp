@@ -125,3 +125,13 @@ void QsSettings::setPositionSource(const QString &value)
 {
     writeKey("PositionSource", value);
 }
+
+bool QsSettings::notifications() const
+{
+    return readKey("Notifications", true).toBool();
+}
+
+void QsSettings::setNotifications(const bool &value)
+{
+    writeKey("Notifications", value);
+}

@@ -37,6 +37,9 @@ public:
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
     void setPositionSource(const QString &value);
+    // Whether a reminder also goes out as a desktop notification.
+    bool notifications() const;
+    void setNotifications(const bool &value);
 
 private:
     QsSettings() = default;

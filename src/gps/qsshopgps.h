@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracking.h"
+
 #include <QElapsedTimer>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
@@ -44,12 +46,12 @@ public:
     void requestUpdate();
     bool isAvailable() const;
     qreal distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const;
+    // The last position passed on, with what the source said about it (accuracy, time).
+    QGeoPositionInfo lastPosition() const { return last; }
 
     // Drops the source and forgets that none could be made, so that init() makes the newly
     // chosen one; updates that ran, and a request that waited, go on with it.
     void reconfigure();
-    // The last usable position, with its accuracy where the source knows it.
-    QGeoPositionInfo lastPosition() const { return last; }
     // Its horizontal accuracy in metres, NaN where the source does not know it.
     qreal lastHorizontalAccuracy() const;
     // Milliseconds since the last usable position arrived, or -1 before the first one. Counted
@@ -58,7 +60,7 @@ public:
     // How long positions may stay away before noPositionForAWhile(); tests shorten it.
     void setNoPositionWarningInterval(int ms);
     int noPositionWarningInterval() const { return silenceTimer.interval(); }
-    static constexpr int defaultNoPositionWarningMs = 60000;
+    static constexpr int defaultNoPositionWarningMs = int(Tracking::positionSilenceMs);
 
 signals:
     void startGpsFailed();

@@ -3,7 +3,9 @@
 #include "alarmsound.h"
 #include "mapswidget.h"
 #include "pagekit.h"
+#include "qssettings.h"
 #include "qsshopgps.h"
+#include "remindernotifier.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,10 +61,57 @@ void ShopWindow::remindStore()
     showPage(ReminderPage);
     window()->raise();
     window()->activateWindow();
+    // Most desktops keep a window from raising itself; the notification reaches the user anyway.
+    notifyReminder();
+}
+
+void ShopWindow::notifyReminder()
+{
+    if (!QsSettings::instance().notifications())
+        return;
+    if (!reminderNotifier) {
+        reminderNotifier = new ReminderNotifier(this);
+        connect(reminderNotifier, &ReminderNotifier::answered, this,
+                [this](ReminderNotifier::Answer answer, const QString &activationToken) {
+                    if (currentPage() != ReminderPage)
+                        return;
+                    switch (answer) {
+                    case ReminderNotifier::Answer::NextStore:
+                        skipStore();
+                        break;
+                    case ReminderNotifier::Answer::StopTracking:
+                        stopTracking();
+                        break;
+                    case ReminderNotifier::Answer::StartShopping:
+                        startShoppingGps();
+                        break;
+                    }
+                    // Answered from outside: bring the window up with the page it led to. On
+                    // Wayland only the notification's token lets the window take the focus; Qt
+                    // hands the variable to the compositor at the next activation.
+                    if (!activationToken.isEmpty())
+                        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+                    if (isMinimized())
+                        setWindowState(windowState() & ~Qt::WindowMinimized);
+                    show();
+                    raise();
+                    activateWindow();
+                });
+    }
+    reminderNotifier->show({ tr("You have a Shopping List for this Store:"),
+                             reminderStoreLabel->text(),
+                             { tr("Next Store"), tr("Stop tracking"), tr("Start Shopping") } });
+}
+
+void ShopWindow::closeReminderNotification()
+{
+    if (reminderNotifier)
+        reminderNotifier->close();
 }
 
 void ShopWindow::skipStore()
 {
+    closeReminderNotification();
     alarmSound->stop();
     if (!trackedStores.isEmpty())
         trackedStores.removeFirst();
@@ -72,6 +121,7 @@ void ShopWindow::skipStore()
     }
     showTrackingStatus();
     gps->startUpdates();
+    refreshTrackingPageStatus();
     showPage(TrackingPage);
     showTrackedStoreMarks();
     if (trackedViewStack->currentIndex() == 1)
@@ -80,6 +130,7 @@ void ShopWindow::skipStore()
 
 void ShopWindow::startShoppingGps()
 {
+    closeReminderNotification();
     alarmSound->stop();
     if (trackedStores.isEmpty())
         return;
@@ -94,9 +145,11 @@ void ShopWindow::startShoppingGps()
 
 void ShopWindow::stopTracking()
 {
+    closeReminderNotification();
     alarmSound->stop();
     trackingActive = false;
     clearNoPositionWord();
+    refreshTrackingPageStatus();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);

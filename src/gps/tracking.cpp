@@ -109,7 +109,19 @@ bool shouldRemind(const QList<TrackedStore> &stores)
 bool accurateEnoughToRemind(qreal horizontalAccuracy)
 {
     // NaN fails every comparison and so counts as unknown.
-    return !(horizontalAccuracy > reminderDistance);
+    return !(horizontalAccuracy > maxDecisionAccuracy);
+}
+
+Decision decide(const QList<TrackedStore> &stores, qreal horizontalAccuracy, bool reminded)
+{
+    if (reminded)
+        return Decision::Reminded;
+    if (stores.isEmpty())
+        return Decision::NothingTracked;
+    // NaN compares false: an unknown accuracy does not stand in the way.
+    if (horizontalAccuracy > maxDecisionAccuracy)
+        return Decision::TooInaccurate;
+    return Decision::TooFar;
 }
 
 } // namespace Tracking

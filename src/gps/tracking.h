@@ -47,6 +47,18 @@ void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitud
 
 bool shouldRemind(const QList<TrackedStore> &stores);
 
+// A fix whose horizontal accuracy is known and worse than this cannot tell whether the user is
+// within reminder distance.
+constexpr qreal maxDecisionAccuracy = 250.0;
+// Positions come every few seconds while tracking runs; a silence this long is worth telling.
+constexpr qint64 positionSilenceMs = 60000;
+
+// What the tracking step made of the last position, for the user to read.
+enum class Decision { NoPosition, Reminded, TooFar, TooInaccurate, NothingTracked };
+
+// horizontalAccuracy in metres, NaN when the source did not say.
+Decision decide(const QList<TrackedStore> &stores, qreal horizontalAccuracy, bool reminded);
+
 // Whether a fix may decide a reminder: one whose horizontal accuracy is known (not NaN, not
 // negative) and wider than the reminder radius could put the user anywhere in it. Its age is
 // no reason to refuse it: a replayed log carries its old times.

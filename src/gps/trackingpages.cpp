@@ -13,12 +13,16 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace {
 constexpr int trackedListPage = 0;
 constexpr int trackedMapPage = 1;
+// The status counts seconds; it is redrawn about as often.
+constexpr int statusRefreshMs = 1000;
 
 QString trackedDistanceText(qreal meters)
 {
@@ -148,10 +152,19 @@ void ShopWindow::buildTrackingPage()
     trackingNoticeLabel->setAccessibleName(tr("Position status"));
     trackingNoticeLabel->setWordWrap(true);
     trackingNoticeLabel->setTextFormat(Qt::PlainText);
+    trackingStatusLabel = new QLabel(page);
+    trackingStatusLabel->setObjectName(QStringLiteral("trackingStatusLabel"));
+    trackingStatusLabel->setAccessibleName(tr("Tracking status"));
+    trackingStatusLabel->setWordWrap(true);
+    trackingStatusLabel->setTextFormat(Qt::PlainText);
+    trackingStatusLabel->setFont(PageKit::derivedFont(pageStack, -6));
+    trackingStatusLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    trackingStatusLabel->hide();
     auto *criteriaColumn = new QVBoxLayout;
     criteriaColumn->addWidget(trackCriteriaBox);
     criteriaColumn->addWidget(PageKit::separator(page));
     criteriaColumn->addWidget(view);
+    criteriaColumn->addWidget(trackingStatusLabel);
     criteriaColumn->addWidget(trackingNoticeLabel);
 
     trackingPageBox = new QHBoxLayout;
@@ -184,6 +197,7 @@ void ShopWindow::buildTrackingPage()
         trackStopButton->setEnabled(true);
         trackCriteriaBox->setEnabled(false);
     }
+    refreshTrackingPageStatus();
 }
 
 void ShopWindow::setupTrackedListPage()
@@ -338,6 +352,12 @@ void ShopWindow::startTracking()
         return;
     }
     trackingActive = true;
+    if (!trackingStatusClock.isValid())
+        trackingStatusClock.start();
+    trackingStartedAt = trackingStatusClock.elapsed();
+    lastPositionAt.reset();
+    trackingDecision = Tracking::Decision::NoPosition;
+    refreshTrackingPageStatus();
     trackStopButton->setEnabled(true);
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
@@ -441,10 +461,94 @@ void ShopWindow::trackingStep()
         }
     }
 
+    // The accuracy belongs to this position only if it came through the source just now.
+    const QGeoPositionInfo fix = gps->lastPosition();
+    decisionAccuracy = qQNaN();
+    if (fix.isValid() && fix.coordinate().latitude() == currentLatitude
+        && fix.coordinate().longitude() == currentLongitude
+        && fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+        decisionAccuracy = fix.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    if (!trackingStatusClock.isValid())
+        trackingStatusClock.start();
+    lastPositionAt = trackingStatusClock.elapsed();
     // A fix too vague for the radius still moves the list and the map, but decides nothing.
-    if (Tracking::shouldRemind(trackedStores)
-        && Tracking::accurateEnoughToRemind(gps->lastHorizontalAccuracy()))
+    const bool remind = Tracking::shouldRemind(trackedStores)
+        && Tracking::accurateEnoughToRemind(decisionAccuracy);
+    trackingDecision = Tracking::decide(trackedStores, decisionAccuracy, remind);
+    refreshTrackingPageStatus();
+
+    if (remind)
         remindStore();
     else if (currentPage() == StoresPage)
         shopsClicked();
+}
+
+void ShopWindow::refreshTrackingPageStatus()
+{
+    if (!trackingStatusLabel)
+        return;
+    if (!trackingActive) {
+        trackingStatusLabel->hide();
+        if (trackingStatusTimer)
+            trackingStatusTimer->stop();
+        return;
+    }
+    if (!trackingStatusTimer) {
+        trackingStatusTimer = new QTimer(this);
+        trackingStatusTimer->setInterval(statusRefreshMs);
+        connect(trackingStatusTimer, &QTimer::timeout, this,
+                &ShopWindow::refreshTrackingPageStatus);
+    }
+    if (!trackingStatusTimer->isActive())
+        trackingStatusTimer->start();
+
+    const auto metres = [](qreal value) { return QString::number(double(value), 'f', 0); };
+    const auto seconds = [](qint64 ms) { return QString::number(ms / 1000); };
+    QStringList lines;
+    const int count = int(trackedStores.size());
+    // Plural forms come from the translation; the built-in English has none of its own.
+    lines << (count == 1 ? tr("Tracking 1 store.") : tr("Tracking %n stores.", nullptr, count));
+
+    const qint64 now = trackingStatusClock.isValid() ? trackingStatusClock.elapsed() : 0;
+    // Before the first position the silence counts from the start.
+    const qint64 silence = now - lastPositionAt.value_or(trackingStartedAt);
+    QString decision;
+    if (silence >= Tracking::positionSilenceMs) {
+        decision = tr("No position for %1 s.").arg(seconds(silence));
+    } else {
+        switch (trackingDecision) {
+        case Tracking::Decision::NoPosition:
+            decision = tr("Waiting for the first position.");
+            break;
+        case Tracking::Decision::Reminded:
+            decision = tr("Reminded under %1 m.").arg(metres(Tracking::reminderDistance));
+            break;
+        case Tracking::Decision::TooFar:
+            decision = tr("No reminder farther than %1 m.").arg(metres(Tracking::reminderDistance));
+            break;
+        case Tracking::Decision::TooInaccurate:
+            decision = tr("Last position too inaccurate (±%1 m) to decide.")
+                           .arg(metres(decisionAccuracy));
+            break;
+        case Tracking::Decision::NothingTracked:
+            decision = tr("No store is left to track.");
+            break;
+        }
+    }
+    if (trackingDecision != Tracking::Decision::NoPosition && !trackedStores.isEmpty()) {
+        const TrackedStore &nearest = trackedStores.first();
+        // One arg() call: a "%1" in the store's name stays text.
+        lines << tr("Nearest: %1, %2 m.").arg(nearest.name, metres(nearest.distance)) + u' '
+                + decision;
+    } else {
+        lines << decision;
+    }
+    if (lastPositionAt) {
+        const QString age = seconds(now - *lastPositionAt);
+        lines << (std::isnan(decisionAccuracy)
+                      ? tr("Last position %1 s ago, accuracy unknown.").arg(age)
+                      : tr("Last position %1 s ago, ±%2 m.").arg(age, metres(decisionAccuracy)));
+    }
+    trackingStatusLabel->setText(lines.join(u'\n'));
+    trackingStatusLabel->show();
 }

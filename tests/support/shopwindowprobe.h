@@ -61,6 +61,14 @@ public:
     QsShopGps *gps() const { return w.gps; }
 
     bool trackingActive() const { return w.trackingActive; }
+    // Moves the tracking status's marks into the past, as if ms had gone by without a position.
+    void ageTrackingStatus(qint64 ms)
+    {
+        w.trackingStartedAt -= ms;
+        if (w.lastPositionAt)
+            *w.lastPositionAt -= ms;
+        w.refreshTrackingPageStatus();
+    }
     AlarmSound *alarmSound() const { return w.alarmSound; }
     NetworkSession *networkSession() const { return w.networkSession; }
 

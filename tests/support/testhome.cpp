@@ -12,6 +12,9 @@ TestHome::TestHome()
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
+    // No test may show a notification on the user's own desktop; those that need a bus
+    // start their own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QDir().mkpath(dir.path() + QStringLiteral("/.runtime"));
     QFile::setPermissions(dir.path() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

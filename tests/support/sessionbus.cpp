@@ -1,0 +1,171 @@
+#include "sessionbus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int daemonStartMs = 5000;
+int serverCount = 0;
+
+} // namespace
+
+SessionBusFixture::~SessionBusFixture()
+{
+    if (daemon.state() == QProcess::NotRunning)
+        return;
+    daemon.terminate();
+    if (!daemon.waitForFinished(2000)) {
+        daemon.kill();
+        daemon.waitForFinished(2000);
+    }
+}
+
+bool SessionBusFixture::start(QString *why)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (program.isEmpty()) {
+        *why = QStringLiteral("dbus-daemon is not installed (Debian package dbus-daemon)");
+        return false;
+    }
+    if (!dir.isValid()) {
+        *why = QStringLiteral("no temporary directory for the bus");
+        return false;
+    }
+    // The session type without the session configuration's service directories.
+    const QString config = dir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = QStringLiteral("cannot write %1").arg(config);
+        return false;
+    }
+    file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC "
+                              "\"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:dir=%1</listen>\n"
+                              "  <auth>EXTERNAL</auth>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n")
+                   .arg(dir.path())
+                   .toUtf8());
+    file.close();
+
+    daemon.setProgram(program);
+    daemon.setArguments({ QStringLiteral("--config-file=") + config,
+                          QStringLiteral("--print-address"), QStringLiteral("--nofork") });
+    daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    daemon.start();
+    if (!daemon.waitForStarted(daemonStartMs)) {
+        *why = QStringLiteral("dbus-daemon did not start: %1").arg(daemon.errorString());
+        return false;
+    }
+    QByteArray output;
+    const QDeadlineTimer deadline(daemonStartMs);
+    while (!output.contains('\n') && !deadline.hasExpired()
+           && daemon.state() == QProcess::Running) {
+        daemon.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        output += daemon.readAllStandardOutput();
+    }
+    busAddress = QString::fromUtf8(output.left(output.indexOf('\n'))).trimmed();
+    if (busAddress.isEmpty()) {
+        *why = QStringLiteral("dbus-daemon printed no address: %1")
+                   .arg(QString::fromLocal8Bit(daemon.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+NotificationServerFixture::NotificationServerFixture(const QString &busAddress,
+                                                     const QStringList &capabilities)
+    : connectionName(QStringLiteral("test-notification-server-%1").arg(++serverCount))
+    , connection(QDBusConnection::connectToBus(busAddress, connectionName))
+    , capabilityList(capabilities)
+{
+    if (!connection.isConnected())
+        return;
+    registered = connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                           QDBusConnection::ExportAllSlots
+                                               | QDBusConnection::ExportAllSignals)
+        && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+NotificationServerFixture::~NotificationServerFixture()
+{
+    if (connection.isConnected()) {
+        connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+}
+
+void NotificationServerFixture::releaseReplies()
+{
+    holding = false;
+    for (const QDBusMessage &reply : std::as_const(heldReplies))
+        connection.send(reply);
+    heldReplies.clear();
+}
+
+void NotificationServerFixture::invokeAction(uint id, const QString &key, const QString &token)
+{
+    if (!token.isEmpty())
+        emit ActivationToken(id, token);
+    emit ActionInvoked(id, key);
+    emit NotificationClosed(id, 2);
+}
+
+void NotificationServerFixture::dismiss(uint id)
+{
+    emit NotificationClosed(id, 2);
+}
+
+QStringList NotificationServerFixture::GetCapabilities()
+{
+    ++capabilityRequests;
+    return capabilityList;
+}
+
+uint NotificationServerFixture::Notify(const QString &app_name, uint replaces_id,
+                                       const QString &app_icon, const QString &summary,
+                                       const QString &body, const QStringList &actions,
+                                       const QVariantMap &hints, int expire_timeout)
+{
+    Notification n;
+    n.appName = app_name;
+    n.replacesId = replaces_id;
+    n.icon = app_icon;
+    n.summary = summary;
+    n.body = body;
+    n.actions = actions;
+    n.hints = hints;
+    n.expireTimeout = expire_timeout;
+    n.id = replaces_id != 0 ? replaces_id : nextId++;
+    notifications << n;
+    if (holding) {
+        setDelayedReply(true);
+        heldReplies << message().createReply(QVariant::fromValue(n.id));
+    }
+    return n.id;
+}
+
+void NotificationServerFixture::CloseNotification(uint id)
+{
+    closeRequests << id;
+}
+
+QString NotificationServerFixture::GetServerInformation(QString &vendor, QString &version,
+                                                        QString &protocolVersion)
+{
+    vendor = QStringLiteral("Kestrova tests");
+    version = QStringLiteral("1");
+    protocolVersion = QStringLiteral("1.2");
+    return QStringLiteral("test-notifications");
+}

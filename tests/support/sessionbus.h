@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+// A private session bus for one test program: its own dbus-daemon on a socket in a temporary
+// directory, with no service activation, so nothing installed on the machine can answer in
+// place of the test's own servers.
+class SessionBusFixture
+{
+public:
+    SessionBusFixture() = default;
+    ~SessionBusFixture();
+
+    // Starts the daemon, bounded in time; false with a reason when it is missing or fails.
+    bool start(QString *why);
+    QString address() const { return busAddress; }
+
+private:
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString busAddress;
+};
+
+// A notification server of the test's own on that bus, speaking the freedesktop interface:
+// it records what it is asked and emits the signals a user's answer would.
+class NotificationServerFixture : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notification
+    {
+        QString appName;
+        uint replacesId = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout = -1;
+        uint id = 0;
+    };
+
+    NotificationServerFixture(const QString &busAddress, const QStringList &capabilities);
+    ~NotificationServerFixture() override;
+
+    // Owns the service name on the bus; false when it could not.
+    bool isRegistered() const { return registered; }
+
+    QList<Notification> notifications;
+    QList<uint> closeRequests;
+    int capabilityRequests = 0;
+
+    // Notify's answers wait until released, as from a busy server.
+    void holdReplies(bool hold) { holding = hold; }
+    void releaseReplies();
+
+    // What the shell sends when the user picks an action: a token for the window's focus
+    // (when one is given), the action, then the close.
+    void invokeAction(uint id, const QString &key, const QString &token = QString());
+    // The user dismissed it (reason 2).
+    void dismiss(uint id);
+
+public slots:
+    QStringList GetCapabilities();
+    uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
+                const QString &summary, const QString &body, const QStringList &actions,
+                const QVariantMap &hints, int expire_timeout);
+    void CloseNotification(uint id);
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion);
+
+signals:
+    void ActionInvoked(uint id, const QString &action_key);
+    void NotificationClosed(uint id, uint reason);
+    void ActivationToken(uint id, const QString &activation_token);
+
+private:
+    QString connectionName;
+    QDBusConnection connection;
+    QStringList capabilityList;
+    bool registered = false;
+    bool holding = false;
+    uint nextId = 1;
+    QList<QDBusMessage> heldReplies;
+};
