@@ -1497,11 +1497,11 @@
     </message>
     <message>
         <source>it cannot be reached or read</source>
-        <translation type="unfinished"></translation>
+        <translation>он недоступен или не читается</translation>
     </message>
     <message>
         <source>Positions from %1 failed: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сбой получения координат от источника «%1»: %2.</translation>
     </message>
 </context>
 </TS>
