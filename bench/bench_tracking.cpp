@@ -52,12 +52,16 @@ int main(int argc, char *argv[])
         // Each run starts from the same shuffled order, so neither side sorts sorted data.
         const QList<TrackedStore> shuffled = stores;
         const std::vector<Plain> plainShuffled = plain;
+        // The decision reads the fix's accuracy too, as the window's step does.
+        volatile bool remind = false;
         const double step = medianMs(repetitions, [&] {
             stores = shuffled;
             Tracking::updateDistances(stores, here[0], here[1],
                                       [&gps](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
                                           return gps.distance(lat1, lon1, lat2, lon2);
                                       });
+            remind = Tracking::shouldRemind(stores)
+                && Tracking::accurateEnoughToRemind(gps.lastHorizontalAccuracy());
         });
         const double bare = medianMs(repetitions, [&] {
             plain = plainShuffled;

@@ -1,11 +1,14 @@
 // Position requests and the coordinates page: GPS fixes from recorded NMEA over a local
 // socket, typed coordinates in both forms, and what reaches the store's row.
 #include "nmeafeed.h"
+#include "pseudoterminal.h"
+
 #include "qssettings.h"
 #include "qsshopgps.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 #include "uidriver.h"
+#include <QTimer>
 
 #include <QGeoPositionInfoSource>
 #include <QLineEdit>
@@ -76,6 +79,7 @@ private slots:
     void fixWithoutAltitudeSaves();
     void storeSaveKeepsPointsOnTheGlobe_data();
     void storeSaveKeepsPointsOnTheGlobe();
+    void serialReceiverWithoutHeightSaves();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -417,6 +421,37 @@ void TstCoordinates::withoutPositionSourceTheButtonIsOff()
     auto *coords = probe->child<QPushButton>("shopCoordsButton");
     QCOMPARE(coords->text(), QStringLiteral("(GPS is not Available)"));
     QVERIFY(!coords->isEnabled());
+}
+
+void TstCoordinates::serialReceiverWithoutHeightSaves()
+{
+    PseudoTerminal port;
+    QVERIFY(port.isOpen());
+    Nmea::setPositionSource("nmea:serial:" + port.devicePath());
+    makeWindow(true);
+    QVERIFY(probe->gpsAvailable());
+    openCoordinatesForNewStore("Corner shop");
+    CLICK(window, "gpsTabButton");
+    CLICK(window, "getFromGpsButton");
+    QVERIFY(probe->gpsRequestPending());
+    // A receiver without a height yet: RMC first, then a GGA whose altitude field is empty.
+    const QByteArray time = "120000.00";
+    const QByteArray position = "4807.0380,N,01131.0000,E";
+    QTimer receiver;
+    connect(&receiver, &QTimer::timeout, this, [&] {
+        port.write(Nmea::sentence("GPRMC," + time + ",A," + position + ",0.0,0.0,010624,,,A")
+                   + Nmea::sentence("GPGGA," + time + ',' + position + ",1,05,1.2,,M,,M,,"));
+    });
+    receiver.start(200);
+    QTRY_COMPARE_WITH_TIMEOUT(probe->labelText("gpsStatusLabel"),
+                              QStringLiteral("Current store Coordinates UPDATED"), 10000);
+    receiver.stop();
+    CLICK(window, "coordsSetButton");
+    saveStore();
+    QCOMPARE(storedCoordinates(), QStringLiteral("48.1173 11.516667"));
+    QCOMPARE(Sql::value("select altitude from gpscoord").toDouble(), 0.0);
+    QCOMPARE(Sql::value("select name from magazin where id = 1").toString(),
+             QStringLiteral("Corner shop"));
 }
 
 // Switching to the degrees form with nothing typed shows zero, north and east, so degrees

@@ -3,13 +3,17 @@
 #include "alarmsound.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
+#include "qsshopgps.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 #include "uidriver.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGeoPositionInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
 #include <memory>
@@ -40,6 +44,15 @@ private slots:
     void picturesAreSharedAndOutliveARebuild();
     void russianShowsAtOnce();
     void gpsOnWithoutSourceReportsFailure();
+    // Position source
+    void pageShowsTheStoredSource_data();
+    void pageShowsTheStoredSource();
+    void chosenSourceIsSaved_data();
+    void chosenSourceIsSaved();
+    void incompleteSourceIsRefused_data();
+    void incompleteSourceIsRefused();
+    void newSourceDeliversAtOnce();
+    void lastPositionAgeAndAccuracy();
 
 private:
     void makeWindow();
@@ -50,6 +63,19 @@ private:
         QTest::mouseClick(box(name), Qt::LeftButton, {}, QPoint(8, box(name)->height() / 2));
     }
     QString boxStates();
+    // Picks a position source the way a user does, by keyboard on the list.
+    void choose(const QString &entry)
+    {
+        auto *combo = probe->child<QComboBox>("positionSourceCombo");
+        QVERIFY(combo && combo->isVisible());
+        const int index = combo->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), entry);
+    }
 
     TestHome &home;
     // A receiver that never sends: GPS can be switched on without a platform daemon.
@@ -353,6 +379,217 @@ void TstOptions::gpsOnWithoutSourceReportsFailure()
     CLICK(window, "optionsOkButton");
     QCOMPARE(QsSettings::instance().gpsEnabled(), false);
     QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+}
+
+void TstOptions::pageShowsTheStoredSource_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("radio"); // the entry shown
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("system") << ""
+                            << "System location service"
+                            << ""
+                            << "";
+    QTest::newRow("gpsd") << "gpsd"
+                          << "gpsd"
+                          << "gpsdAddressEdit"
+                          << "";
+    QTest::newRow("gpsd address") << "gpsd://10.0.0.5:3000"
+                                  << "gpsd"
+                                  << "gpsdAddressEdit"
+                                  << "10.0.0.5:3000";
+    QTest::newRow("serial") << "nmea:serial:/dev/ttyACM0"
+                            << "NMEA receiver (serial port)"
+                            << "serialDeviceEdit"
+                            << "/dev/ttyACM0";
+    QTest::newRow("log") << "nmea:/var/tmp/walk.nmea"
+                         << "NMEA log file"
+                         << "positionLogButton"
+                         << "walk.nmea";
+    // Written into the settings file by hand: shown as it stands and kept on OK.
+    QTest::newRow("hand-written") << "nmea:socket://127.0.0.1:1"
+                                  << "nmea:socket://127.0.0.1:1"
+                                  << ""
+                                  << "";
+}
+
+void TstOptions::pageShowsTheStoredSource()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Nmea::setPositionSource(setting);
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    QCOMPARE(probe->child<QComboBox>("positionSourceCombo")->currentText(), radio);
+    QStringList shown;
+    for (const char *name : { "gpsdAddressEdit", "serialDeviceEdit", "positionLogButton" }) {
+        if (probe->child<QWidget>(name)->isVisible())
+            shown << name;
+    }
+    QCOMPARE(shown, field.isEmpty() ? QStringList() : QStringList { field });
+    if (field.endsWith("Edit"))
+        QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
+    else if (!field.isEmpty())
+        QCOMPARE(probe->child<QPushButton>(field)->text(), text);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().positionSource(), setting);
+}
+
+void TstOptions::chosenSourceIsSaved_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("setting");
+
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    QTest::newRow("system") << "System location service"
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("gpsd on this machine") << "gpsd"
+                                          << ""
+                                          << ""
+                                          << "gpsd";
+    QTest::newRow("gpsd elsewhere") << "gpsd"
+                                    << "gpsdAddressEdit"
+                                    << " gps.lan:2948 "
+                                    << "gpsd://gps.lan:2948";
+    QTest::newRow("serial") << "NMEA receiver (serial port)"
+                            << "serialDeviceEdit"
+                            << "/dev/ttyUSB1"
+                            << "nmea:serial:/dev/ttyUSB1";
+    QTest::newRow("log") << "NMEA log file"
+                         << "positionLogButton" << log << "nmea:" + log;
+}
+
+void TstOptions::chosenSourceIsSaved()
+{
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, setting);
+    QString chooserCaption;
+    ShopWindow::positionLogChooser()
+        = [&](QWidget *, const QString &caption, const QString &, const QString &) {
+              chooserCaption = caption;
+              return text;
+          };
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    choose(radio);
+    if (field.endsWith("Edit"))
+        QTest::keyClicks(probe->child<QLineEdit>(field), text);
+    else if (!field.isEmpty())
+        CLICK(window, field);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QCOMPARE(QsSettings::instance().positionSource(), setting);
+    QCOMPARE(chooserCaption, field == "positionLogButton" ? "Open NMEA Log" : "");
+}
+
+void TstOptions::incompleteSourceIsRefused_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("gpsd port out of range")
+        << "gpsd"
+        << "gpsdAddressEdit"
+        << "localhost:99999"
+        << "The gpsd address \"localhost:99999\" is not usable. Write it as host:port, for "
+           "example 127.0.0.1:2947, or leave it empty.";
+    QTest::newRow("serial without device")
+        << "NMEA receiver (serial port)"
+        << ""
+        << ""
+        << "Enter the device of the NMEA receiver, for example /dev/ttyUSB0.";
+    QTest::newRow("log not chosen") << "NMEA log file"
+                                    << ""
+                                    << ""
+                                    << "Choose the NMEA log file to read positions from.";
+}
+
+void TstOptions::incompleteSourceIsRefused()
+{
+    QFETCH(QString, radio);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    tick("gpsEnabledCheck");
+    choose(radio);
+    if (!field.isEmpty())
+        QTest::keyClicks(probe->child<QLineEdit>(field), text);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MessagePage));
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("Position source"));
+    QCOMPARE(probe->labelText("messageTextLabel"), message);
+    // Nothing was saved, and the page still holds what was typed.
+    QCOMPARE(QsSettings::instance().positionSource(), feed->setting());
+    QCOMPARE(QsSettings::instance().gpsEnabled(), false);
+    CLICK(window, "messageOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::OptionsPage));
+    QCOMPARE(probe->child<QComboBox>("positionSourceCombo")->currentText(), radio);
+    if (!field.isEmpty())
+        QCOMPARE(probe->child<QLineEdit>(field)->text(), text);
+}
+
+void TstOptions::newSourceDeliversAtOnce()
+{
+    // GPS on, but the configured source cannot be made: GPS is off in the options.
+    Nmea::setPositionSource("nosuchplugin");
+    QsSettings::instance().setGpsEnabled(true);
+    makeWindow();
+    QCOMPARE(probe->labelText("messageTextLabel"), QStringLiteral("Failed to start GPS system"));
+    CLICK(window, "messageOkButton");
+    CLICK(window, "mainOptionsButton");
+    QVERIFY(!box("gpsEnabledCheck")->isEnabled());
+
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    ShopWindow::positionLogChooser()
+        = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
+    choose("NMEA log file");
+    QVERIFY(box("gpsEnabledCheck")->isEnabled());
+    tick("gpsEnabledCheck");
+    CLICK(window, "positionLogButton");
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::MainPage));
+    QCOMPARE(probe->gpsAvailable(), true);
+    QCOMPARE(QsSettings::instance().positionSource(), "nmea:" + log);
+
+    // The log's first fix, through the window's own request.
+    probe->gps()->requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.9) < 1e-6, 5000);
+}
+
+void TstOptions::lastPositionAgeAndAccuracy()
+{
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    QCOMPARE(probe->labelText("lastPositionLabel"), QStringLiteral("No position has arrived yet."));
+    CLICK(window, "optionsCancelButton");
+
+    QGeoPositionInfo fix(QGeoCoordinate(59.9, 10.7),
+                         QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC));
+    probe->gps()->positionUpdated(fix);
+    CLICK(window, "mainOptionsButton");
+    // Counted from its arrival, not from the recorded time.
+    QCOMPARE(probe->labelText("lastPositionLabel"),
+             QStringLiteral("Last position: 0 s ago, accuracy unknown."));
+
+    // A position that arrives while the page is shown updates it.
+    fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 12.4);
+    probe->gps()->positionUpdated(fix);
+    QCOMPARE(probe->labelText("lastPositionLabel"),
+             QStringLiteral("Last position: 0 s ago, accurate to ±12 m."));
 }
 
 KESTROVA_TEST_MAIN(TstOptions)

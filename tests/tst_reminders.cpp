@@ -10,6 +10,7 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGeoCoordinate>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -68,6 +70,11 @@ private slots:
     void viewBeforeTheFirstTrackingPositionMovesOn();
     void reminderLineShowsTheNameAsTyped_data();
     void reminderLineShowsTheNameAsTyped();
+    void vagueFixDecidesNothing_data();
+    void vagueFixDecidesNothing();
+    void longSilenceIsSaid_data();
+    void longSilenceIsSaid();
+    void trackingGoesOnWithANewSource();
 
 private:
     void makeWindow(bool gpsEnabled);
@@ -282,6 +289,15 @@ void TstReminders::unreachableReceiverCanBeCancelled()
     makeWindow(true);
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
+    // The refused connection is said once, in words, and OK goes back to the waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::MessagePage), 3000);
+    QCOMPARE(probe->labelText("messageTitleLabel"), QStringLiteral("GPS"));
+    QCOMPARE(probe->labelText("messageTextLabel"),
+             QStringLiteral("Positions from the NMEA stream at 127.0.0.1:%1 failed: Connection "
+                            "refused.")
+                 .arg(port));
+    CLICK(window, "messageOkButton");
     QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
     QTest::qWait(200);
     QCOMPARE(probe->page(), int(ShopWindow::WaitPage));
@@ -583,6 +599,118 @@ void TstReminders::trackingStatusCountsInRussian()
     QVERIFY(probe->trackingActive());
     QCOMPARE(probe->labelText("mainTrackingLabel"), status);
     QVERIFY(window->windowTitle().endsWith(status));
+}
+
+void TstReminders::vagueFixDecidesNothing_data()
+{
+    QTest::addColumn<double>("accuracy"); // NaN: the source does not know
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<bool>("reminded");
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::newRow("city level") << 800.0 << now << false;
+    QTest::newRow("just wider than the radius") << 251.0 << now << false;
+    QTest::newRow("as wide as the radius") << 250.0 << now << true;
+    QTest::newRow("good") << 5.0 << now << true;
+    QTest::newRow("unknown") << qQNaN() << now << true;
+    // A replayed log: its old time is no reason to refuse it.
+    QTest::newRow("recorded years ago")
+        << 5.0 << QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC) << true;
+}
+
+void TstReminders::vagueFixDecidesNothing()
+{
+    QFETCH(double, accuracy);
+    QFETCH(QDateTime, time);
+    QFETCH(bool, reminded);
+    seed();
+    makeWindow(true);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+
+    // 111 m from the baker.
+    QGeoPositionInfo fix(QGeoCoordinate(59.899, longitude), time);
+    if (!qIsNaN(accuracy))
+        fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, accuracy);
+    probe->gps()->positionUpdated(fix);
+    // Shown either way: the position moved.
+    QVERIFY(qAbs(probe->currentLatitude() - 59.899) < 1e-9);
+    QCOMPARE(probe->page(), int(reminded ? ShopWindow::ReminderPage : ShopWindow::TrackingPage));
+    QCOMPARE(probe->trackingActive(), true);
+    if (reminded)
+        return;
+    // The tracked list still follows the vague position, nearest first.
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    QCOMPARE(UiDriver::rowTexts(window, "trackedList"), QStringList({ "Baker", "Hardware" }));
+    // A sharp fix at the same place decides.
+    fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 10.0);
+    probe->gps()->positionUpdated(fix);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+}
+
+void TstReminders::longSilenceIsSaid_data()
+{
+    QTest::addColumn<bool>("tracking");
+    QTest::newRow("tracking page") << true;
+    QTest::newRow("wait page") << false;
+}
+
+void TstReminders::longSilenceIsSaid()
+{
+    QFETCH(bool, tracking);
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    probe->gps()->setNoPositionWarningInterval(1000);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, tracking ? "trackStartButton" : "trackingViewButton");
+    const int page = tracking ? ShopWindow::TrackingPage : ShopWindow::WaitPage;
+    const QString label = tracking ? "trackingNoticeLabel" : "waitNoticeLabel";
+    QCOMPARE(probe->page(), page);
+    QCOMPARE(probe->labelText(label), QString());
+
+    const QString word = QStringLiteral("No position from the NMEA stream at 127.0.0.1:%1 for 1 s.")
+                             .arg(QUrl(feed->setting().mid(5)).port());
+    QTRY_COMPARE_WITH_TIMEOUT(probe->labelText(label), word, 4000);
+    // Still waiting, still usable.
+    QCOMPARE(probe->page(), page);
+    QVERIFY(
+        probe->child<QPushButton>(tracking ? "trackStopButton" : "waitCancelButton")->isEnabled());
+
+    // The first position ends the word.
+    feed->send(Nmea::fix(0, 59.85, longitude, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.85) < 1e-6, 5000);
+    QCOMPARE(probe->labelText(label), QString());
+}
+
+void TstReminders::trackingGoesOnWithANewSource()
+{
+    seed();
+    makeWindow(true);
+    QVERIFY(feed->waitForReceiver());
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+
+    // The receiver stays silent; the user switches to a log recorded at the baker's door.
+    const QString log = QStringLiteral(KESTROVA_TEST_DATA "/nmea/oslo-walk.nmea");
+    ShopWindow::positionLogChooser()
+        = [log](QWidget *, const QString &, const QString &, const QString &) { return log; };
+    CLICK(window, "trackingBackButton");
+    CLICK(window, "mainOptionsButton");
+    auto *sources = probe->child<QComboBox>("positionSourceCombo");
+    sources->setFocus();
+    // The last entry is the hand-written setting of this test's receiver; the log is above it.
+    QTest::keyClick(sources, Qt::Key_End);
+    QTest::keyClick(sources, Qt::Key_Up);
+    QCOMPARE(sources->currentText(), QStringLiteral("NMEA log file"));
+    CLICK(window, "positionLogButton");
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(QsSettings::instance().positionSource(), "nmea:" + log);
+    QVERIFY(probe->trackingActive());
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 8000);
+    QCOMPARE(probe->labelText("reminderStoreLabel"), QStringLiteral("Baker (at 0.00 meters)"));
 }
 
 KESTROVA_TEST_MAIN(TstReminders)

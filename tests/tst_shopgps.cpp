@@ -114,6 +114,15 @@ private slots:
     void distance_data();
     void distance();
 
+    // Source in words, satellite positioning, silence
+    void describePositionSource_data();
+    void describePositionSource();
+    void everySourceIsAskedForSatellites_data();
+    void everySourceIsAskedForSatellites();
+    void silenceIsToldOncePerWait_data();
+    void silenceIsToldOncePerWait();
+    void reconfigureMakesTheNewSource();
+
 private:
     TestHome &home;
 };
@@ -161,6 +170,16 @@ void TestShopGps::parsePositionSource_data()
     QTest::newRow("surrounding blanks")
         << QStringLiteral("  nmea : /tmp/walk.nmea \n") << false << QStringLiteral("nmea")
         << QVariantMap { { QStringLiteral("nmea.source"), QStringLiteral("/tmp/walk.nmea") } };
+    const QVariantMap localGpsd { { QStringLiteral("gpsd.host"), QStringLiteral("127.0.0.1") },
+                                  { QStringLiteral("gpsd.port"), 2947 } };
+    QTest::newRow("gpsd") << QStringLiteral("gpsd") << false << QStringLiteral("gpsd") << localGpsd;
+    QTest::newRow("gpsd address") << QStringLiteral("gpsd://gps.example:3000") << false
+                                  << QStringLiteral("gpsd")
+                                  << QVariantMap { { QStringLiteral("gpsd.host"),
+                                                     QStringLiteral("gps.example") },
+                                                   { QStringLiteral("gpsd.port"), 3000 } };
+    QTest::newRow("gpsd unusable address")
+        << QStringLiteral("gpsd://gps.example:99999") << false << QStringLiteral("gpsd") << none;
     // Not the default: a broken setting must fail, not quietly use another source.
     QTest::newRow("no plugin name")
         << QStringLiteral(":/tmp/walk.nmea") << false << QString() << none;
@@ -189,6 +208,7 @@ void TestShopGps::unmakeableSourceFails_data()
     QTest::newRow("missing recording")
         << QStringLiteral("nmea:") + home.path() + QStringLiteral("/no-such-walk.nmea");
     QTest::newRow("no plugin name") << QStringLiteral(":") + recording("oslo-walk.nmea");
+    QTest::newRow("gpsd unusable address") << QStringLiteral("gpsd://127.0.0.1:0");
 }
 
 void TestShopGps::unmakeableSourceFails()
@@ -514,6 +534,126 @@ void TestShopGps::distance()
     const qreal got = gps.distance(lat1, lon1, lat2, lon2);
     QVERIFY2(qAbs(got - metres) < 0.1, QByteArray::number(got, 'f', 3));
     QVERIFY(!gps.findChild<QGeoPositionInfoSource *>());
+}
+
+void TestShopGps::describePositionSource_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("system") << QString() << QStringLiteral("the system location service");
+    QTest::newRow("gpsd") << QStringLiteral("gpsd") << QStringLiteral("gpsd at 127.0.0.1:2947");
+    QTest::newRow("gpsd address") << QStringLiteral("gpsd://10.1.2.3:3000")
+                                  << QStringLiteral("gpsd at 10.1.2.3:3000");
+    QTest::newRow("gpsd broken") << QStringLiteral("gpsd://:x")
+                                 << QStringLiteral("gpsd at an unusable address");
+    QTest::newRow("serial") << QStringLiteral("nmea:serial:/dev/ttyUSB0")
+                            << QStringLiteral("the NMEA receiver at /dev/ttyUSB0");
+    QTest::newRow("socket") << QStringLiteral("nmea:socket://127.0.0.1:2947")
+                            << QStringLiteral("the NMEA stream at 127.0.0.1:2947");
+    QTest::newRow("log") << QStringLiteral("nmea:/home/u/walk.nmea")
+                         << QStringLiteral("the NMEA log file /home/u/walk.nmea");
+    QTest::newRow("other plugin") << QStringLiteral("geoclue2")
+                                  << QStringLiteral("the position source geoclue2");
+}
+
+void TestShopGps::describePositionSource()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, words);
+    QCOMPARE(::describePositionSource(setting), words);
+}
+
+void TestShopGps::everySourceIsAskedForSatellites_data()
+{
+    QTest::addColumn<QString>("setting");
+
+    QTest::newRow("nmea log") << QStringLiteral("nmea:") + recording("oslo-walk.nmea");
+    QTest::newRow("gpsd") << QStringLiteral("gpsd://127.0.0.1:1");
+    // The system service itself needs a system bus, which a test machine may lack; making
+    // the source does not.
+    QTest::newRow("geoclue2") << QStringLiteral("geoclue2");
+}
+
+void TestShopGps::everySourceIsAskedForSatellites()
+{
+    QFETCH(QString, setting);
+    if (setting == QLatin1String("geoclue2")
+        && !QGeoPositionInfoSource::availableSources().contains(setting))
+        QSKIP("the geoclue2 positioning plugin is not installed");
+    Nmea::setPositionSource(setting);
+    QsShopGps gps;
+    gps.init();
+    auto *source = gps.findChild<QGeoPositionInfoSource *>();
+    if (!source && setting == QLatin1String("geoclue2"))
+        QSKIP("geoclue2 makes no source on this machine (no system bus)");
+    QVERIFY(source);
+    QVERIFY2(source->preferredPositioningMethods()
+                 & QGeoPositionInfoSource::SatellitePositioningMethods,
+             qPrintable(QString::number(int(source->preferredPositioningMethods()))));
+    QVERIFY(!(source->preferredPositioningMethods()
+              & QGeoPositionInfoSource::NonSatellitePositioningMethods));
+}
+
+void TestShopGps::silenceIsToldOncePerWait_data()
+{
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("updates") << true;
+    QTest::newRow("one request") << false;
+}
+
+void TestShopGps::silenceIsToldOncePerWait()
+{
+    QFETCH(bool, continuous);
+    NmeaFeed feed;
+    QVERIFY(feed.isListening());
+    Nmea::setPositionSource(feed.setting());
+    QsShopGps gps;
+    QCOMPARE(gps.noPositionWarningInterval(), 60000);
+    gps.setNoPositionWarningInterval(300);
+    QSignalSpy silences(&gps, &QsShopGps::noPositionForAWhile);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.init();
+    QVERIFY(feed.waitForReceiver());
+    if (continuous)
+        gps.startUpdates();
+    else
+        gps.requestUpdate();
+
+    QTRY_COMPARE(silences.count(), 1);
+    // Once, however long it stays silent.
+    QTest::qWait(700);
+    QCOMPARE(silences.count(), 1);
+
+    feed.send(fix(0, osloLatitude, osloLongitude, "20.0"));
+    QTRY_COMPARE_WITH_TIMEOUT(positions.count(), 1, 4000);
+    QTest::qWait(700);
+    // Running updates wait again and say so again; a served request waits for nothing.
+    QCOMPARE(silences.count(), continuous ? 2 : 1);
+
+    gps.stopUpdates();
+    const int told = silences.count();
+    QTest::qWait(700);
+    QCOMPARE(silences.count(), told);
+}
+
+void TestShopGps::reconfigureMakesTheNewSource()
+{
+    Nmea::setPositionSource(QStringLiteral("nosuchplugin"));
+    QsShopGps gps;
+    gps.init();
+    QVERIFY(!gps.isAvailable());
+
+    // A source chosen on the options page counts as a fresh start.
+    Nmea::setPositionSource(QStringLiteral("nmea:") + recording("oslo-walk.nmea"));
+    gps.reconfigure();
+    QVERIFY(gps.isAvailable());
+    QVERIFY(!gps.findChild<QGeoPositionInfoSource *>());
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.init();
+    QVERIFY(gps.isAvailable());
+    gps.requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 3000);
 }
 
 namespace {

@@ -29,6 +29,8 @@ private slots:
     void orderIsNearestFirst();
     void reminderDecision_data();
     void reminderDecision();
+    void accuracyRule_data();
+    void accuracyRule();
 
 private:
     QStringList names(const QString &statement);
@@ -223,6 +225,27 @@ void TstTracking::reminderDecision()
         stores << store;
     }
     QCOMPARE(Tracking::shouldRemind(stores), remind);
+}
+
+void TstTracking::accuracyRule_data()
+{
+    QTest::addColumn<qreal>("accuracy");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("unknown") << qreal(qQNaN()) << true;
+    QTest::newRow("good receiver") << qreal(4.5) << true;
+    QTest::newRow("as wide as the radius") << qreal(250.0) << true;
+    QTest::newRow("just wider") << qreal(250.01) << false;
+    QTest::newRow("city level") << qreal(800.0) << false;
+    QTest::newRow("infinite") << qreal(qInf()) << false;
+    // Sources write -1 for "not known".
+    QTest::newRow("negative means unknown") << qreal(-1.0) << true;
+}
+
+void TstTracking::accuracyRule()
+{
+    QFETCH(qreal, accuracy);
+    QFETCH(bool, usable);
+    QCOMPARE(Tracking::accurateEnoughToRemind(accuracy), usable);
 }
 
 KESTROVA_TEST_MAIN(TstTracking)

@@ -1175,6 +1175,134 @@
         <translation>(вычисляется)</translation>
     </message>
     <message>
+        <source>Position status</source>
+        <translation>Состояние координат</translation>
+    </message>
+    <message>
+        <source>Invalid time-out</source>
+        <translation>Недопустимое время ожидания</translation>
+    </message>
+    <message>
+        <source>gpsd closed the connection</source>
+        <translation>gpsd закрыл соединение</translation>
+    </message>
+    <message>
+        <source>No position in time</source>
+        <translation>Координаты не получены вовремя</translation>
+    </message>
+    <message>
+        <source>No position from %1 for %2 s.</source>
+        <translation>Нет координат от источника «%1» уже %2 с.</translation>
+    </message>
+    <message>
+        <source>System location service</source>
+        <translation>Системная служба местоположения</translation>
+    </message>
+    <message>
+        <source>gpsd</source>
+        <translation>gpsd</translation>
+    </message>
+    <message>
+        <source>NMEA receiver (serial port)</source>
+        <translation>Приёмник NMEA (последовательный порт)</translation>
+    </message>
+    <message>
+        <source>NMEA log file</source>
+        <translation>Файл журнала NMEA</translation>
+    </message>
+    <message>
+        <source>gpsd address</source>
+        <translation>Адрес gpsd</translation>
+    </message>
+    <message>
+        <source>Serial device</source>
+        <translation>Последовательное устройство</translation>
+    </message>
+    <message>
+        <source>Choose file</source>
+        <translation>Выбрать файл</translation>
+    </message>
+    <message>
+        <source>Last position</source>
+        <translation>Последние координаты</translation>
+    </message>
+    <message>
+        <source>Position source</source>
+        <translation>Источник координат</translation>
+    </message>
+    <message>
+        <source>Open NMEA Log</source>
+        <translation>Открыть журнал NMEA</translation>
+    </message>
+    <message>
+        <source>NMEA Logs (*.nmea *.log *.txt);;All Files (*)</source>
+        <translation>Журналы NMEA (*.nmea *.log *.txt);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>The gpsd address &quot;%1&quot; is not usable. Write it as host:port, for example 127.0.0.1:2947, or leave it empty.</source>
+        <translation>Адрес gpsd «%1» не подходит. Укажите его как узел:порт, например 127.0.0.1:2947, или оставьте пустым.</translation>
+    </message>
+    <message>
+        <source>Enter the device of the NMEA receiver, for example /dev/ttyUSB0.</source>
+        <translation>Укажите устройство приёмника NMEA, например /dev/ttyUSB0.</translation>
+    </message>
+    <message>
+        <source>Choose the NMEA log file to read positions from.</source>
+        <translation>Выберите файл журнала NMEA, из которого читать координаты.</translation>
+    </message>
+    <message>
+        <source>No position has arrived yet.</source>
+        <translation>Координаты ещё не поступали.</translation>
+    </message>
+    <message>
+        <source>Last position: %1 s ago</source>
+        <translation>Последние координаты: %1 с назад</translation>
+    </message>
+    <message>
+        <source>%1, accuracy unknown.</source>
+        <translation>%1, точность неизвестна.</translation>
+    </message>
+    <message>
+        <source>%1, accurate to ±%2 m.</source>
+        <translation>%1, точность ±%2 м.</translation>
+    </message>
+    <message>
+        <source>the system location service</source>
+        <translation>системная служба местоположения</translation>
+    </message>
+    <message>
+        <source>gpsd at an unusable address</source>
+        <translation>gpsd по непригодному адресу</translation>
+    </message>
+    <message>
+        <source>gpsd at %1:%2</source>
+        <translation>gpsd на %1:%2</translation>
+    </message>
+    <message>
+        <source>the NMEA receiver at %1</source>
+        <translation>приёмник NMEA на %1</translation>
+    </message>
+    <message>
+        <source>the NMEA stream at %1</source>
+        <translation>поток NMEA на %1</translation>
+    </message>
+    <message>
+        <source>the NMEA log file %1</source>
+        <translation>файл журнала NMEA %1</translation>
+    </message>
+    <message>
+        <source>the position source %1</source>
+        <translation>источник координат %1</translation>
+    </message>
+    <message>
+        <source>access was denied</source>
+        <translation>доступ запрещён</translation>
+    </message>
+    <message>
+        <source>the source was closed</source>
+        <translation>источник закрыт</translation>
+    </message>
+    <message>
         <source>Desktop notifications</source>
         <translation>Системные уведомления</translation>
     </message>
@@ -1409,6 +1537,14 @@
     <message>
         <source>Last position %1 s ago, ±%2 m.</source>
         <translation>Последние координаты %1 с назад, ±%2 м.</translation>
+    </message>
+    <message>
+        <source>it cannot be reached or read</source>
+        <translation>он недоступен или не читается</translation>
+    </message>
+    <message>
+        <source>Positions from %1 failed: %2.</source>
+        <translation>Сбой получения координат от источника «%1»: %2.</translation>
     </message>
     <message>
         <source>Join shared list</source>

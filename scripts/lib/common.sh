@@ -11,6 +11,7 @@ KESTROVA_PACKAGES=(
     fonts-dejavu-core
     desktop-file-utils appstream
     pkg-config libical-dev radicale qtkeychain-qt6-dev openssl
+    gpsd
     clang libclang-rt-14-dev
     # the tests' own session bus for the desktop notification
     dbus-daemon

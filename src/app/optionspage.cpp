@@ -108,6 +108,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(gpsAutoStartCheck);
     column->addWidget(trackAutoStartCheck);
     column->addWidget(PageKit::separator(content));
+    buildPositionSourceSection(content, column);
     column->addWidget(heading(tr("Alarm settings")));
     column->addWidget(PageKit::separator(content));
     column->addLayout(soundRow);
@@ -162,6 +163,7 @@ void ShopWindow::optionsClicked()
     else
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
+    showPositionSourceOptions();
     fillSharingSection();
     PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
@@ -213,6 +215,8 @@ void ShopWindow::chooseSoundFile()
 
 void ShopWindow::saveSettings()
 {
+    if (!savePositionSourceOptions())
+        return;
     gpsEnabled = gpsEnabledCheck->isChecked();
     gpsAutoStart = gpsAutoStartCheck->isChecked();
     trackAutoStart = trackAutoStartCheck->isChecked();

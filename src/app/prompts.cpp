@@ -75,6 +75,13 @@ void ShopWindow::buildWaitPage()
     text->setAlignment(Qt::AlignCenter);
     text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     text->setFont(PageKit::derivedFont(pageStack, 1));
+    // Filled when positions stay away too long.
+    waitNoticeLabel = new QLabel(page);
+    waitNoticeLabel->setObjectName(QStringLiteral("waitNoticeLabel"));
+    waitNoticeLabel->setAccessibleName(tr("Position status"));
+    waitNoticeLabel->setWordWrap(true);
+    waitNoticeLabel->setAlignment(Qt::AlignCenter);
+    waitNoticeLabel->setTextFormat(Qt::PlainText);
     auto *cancel = PageKit::button(page, QStringLiteral("waitCancelButton"), textCancel,
                                    QStringLiteral(":/img/red_round_error.svg"));
     connect(cancel, &QPushButton::clicked, this, &ShopWindow::waitingCanceled);
@@ -84,6 +91,7 @@ void ShopWindow::buildWaitPage()
     layout->addWidget(PageKit::separator(page));
     layout->addWidget(picture);
     layout->addWidget(text, 1);
+    layout->addWidget(waitNoticeLabel);
     layout->addWidget(PageKit::separator(page));
     layout->addWidget(cancel);
 }

@@ -26,6 +26,8 @@ ShopWindow::ShopWindow(QWidget *parent)
     connect(gps, &QsShopGps::coordinateUpdated, this, &ShopWindow::gpsAcquired);
     connect(gps, &QsShopGps::coordinateRequestTimeout, this, &ShopWindow::coordUpdateTimeout);
     connect(gps, &QsShopGps::startGpsFailed, this, &ShopWindow::startGpsFailed);
+    connect(gps, &QsShopGps::sourceFailed, this, &ShopWindow::positionSourceFailed);
+    connect(gps, &QsShopGps::noPositionForAWhile, this, &ShopWindow::noPositionForAWhile);
     gpsAvailable = gps->isAvailable();
 
     createDataDirectory();

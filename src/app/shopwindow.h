@@ -18,6 +18,7 @@ class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QHBoxLayout;
 class QKeyEvent;
@@ -79,6 +80,8 @@ public:
     using FileChooser = std::function<QString(QWidget *parent, const QString &caption,
                                               const QString &directory, const QString &filter)>;
     static FileChooser &soundFileChooser();
+    // How the options page asks for an NMEA log file.
+    static FileChooser &positionLogChooser();
     // How the lists page lets the user pick a shared list to join: the index in names, or -1.
     using SharedListChooser
         = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
@@ -106,6 +109,8 @@ public slots:
     void gpsAcquired(qreal longitude, qreal latitude, qreal altitude);
     void coordUpdateTimeout();
     void startGpsFailed();
+    void positionSourceFailed(const QString &reason);
+    void noPositionForAWhile();
     // --- map ---
     void mapMarkUpdated(qreal latitude, qreal longitude);
     void mapCenterByGps();
@@ -239,6 +244,10 @@ private slots:
     // --- gps: reminders ---
     void skipStore();
     void startShoppingGps();
+    // --- gps: position source options ---
+    void choosePositionLog();
+    void positionSourceKindChanged();
+    void positionSourceChosen();
     // --- map ---
     void trackingMapShow();
     void updateMapCenter();
@@ -334,6 +343,13 @@ private:
     bool updateTrackedRows();
     void trackingStep();
     void remindStore();
+    // The options page's position source section.
+    void buildPositionSourceSection(QWidget *content, QVBoxLayout *column);
+    void showPositionSourceOptions();
+    // False (and a message shown) when the chosen source lacks its device, file or address.
+    bool savePositionSourceOptions();
+    void showLastPositionAge();
+    void clearNoPositionWord();
     // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.
     QString trackingStatusText() const;
     // Puts the status on the main page and in the window title.
@@ -552,6 +568,18 @@ private:
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
     ReminderNotifier *reminderNotifier = nullptr;
+    // what is said when no position comes, on the wait and tracking pages
+    QPointer<QLabel> waitNoticeLabel;
+    QPointer<QLabel> trackingNoticeLabel;
+    bool gpsErrorShown = false;
+    // position source options
+    QPointer<QComboBox> positionSourceCombo;
+    QPointer<QLineEdit> gpsdAddressEdit;
+    QPointer<QLineEdit> serialDeviceEdit;
+    QPointer<QPushButton> positionLogButton;
+    QPointer<QLabel> lastPositionLabel;
+    QString editedPositionLog;
+    QString otherPositionSource;
 
     QList<TrackedStore> trackedStores;
 

@@ -121,6 +121,11 @@ QString QsSettings::positionSource() const
     return readKey("PositionSource", QString()).toString();
 }
 
+void QsSettings::setPositionSource(const QString &value)
+{
+    writeKey("PositionSource", value);
+}
+
 QString QsSettings::syncServer() const
 {
     return readKey("SyncServer", QString()).toString();

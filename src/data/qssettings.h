@@ -36,6 +36,7 @@ public:
     QString reportAddress() const;
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
+    void setPositionSource(const QString &value);
     // The CalDAV account of shared lists; its password lives in the secret store.
     QString syncServer() const;
     void setSyncServer(const QString &value);

@@ -52,6 +52,10 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     currentAltitude = altitude;
     hasGpsPosition = true;
     positionKnown = true;
+    gpsErrorShown = false;
+    clearNoPositionWord();
+    if (currentPage() == OptionsPage)
+        showLastPositionAge();
     if (trackingActive) {
         if (gpsRequestPending) {
             // A request made while tracking (the tracked stores before their first position)
@@ -86,9 +90,41 @@ void ShopWindow::startGpsFailed()
                 QStringLiteral(":/img/error.svg"), MainPage);
 }
 
+void ShopWindow::positionSourceFailed(const QString &reason)
+{
+    // Once until positions come again: a source that keeps failing must not keep the user
+    // from the program.
+    if (gpsErrorShown)
+        return;
+    gpsErrorShown = true;
+    int returnPage = currentPage();
+    if (returnPage == MessagePage || returnPage == ConfirmPage)
+        returnPage = messageReturnPage;
+    showMessage(tr("GPS"), reason, QStringLiteral(":/img/error.svg"), returnPage);
+}
+
+void ShopWindow::noPositionForAWhile()
+{
+    if (!trackingActive && !gpsRequestPending)
+        return;
+    const int seconds = qRound(gps->noPositionWarningInterval() / 1000.0);
+    const QString word = tr("No position from %1 for %2 s.")
+                             .arg(describePositionSource(QsSettings::instance().positionSource()))
+                             .arg(seconds);
+    waitNoticeLabel->setText(word);
+    trackingNoticeLabel->setText(word);
+}
+
+void ShopWindow::clearNoPositionWord()
+{
+    waitNoticeLabel->clear();
+    trackingNoticeLabel->clear();
+}
+
 void ShopWindow::waitingCanceled()
 {
     gpsRequestPending = false;
     disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
+    clearNoPositionWord();
     showPage(waitReturnPage);
 }

@@ -1,8 +1,10 @@
 #include "qsshopgps.h"
 
+#include "gpsdsource.h"
 #include "nmeareader.h"
 #include "qssettings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGeoCoordinate>
 #include <QLoggingCategory>
@@ -39,6 +41,14 @@ PositionSourceChoice parsePositionSource(const QString &setting)
     // Only the first colon separates: parameters such as "serial:/dev/ttyUSB0" have their own.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     choice.plugin = text.left(colon).trimmed();
+    if (choice.plugin == QLatin1String("gpsd")) {
+        const Gpsd::Address address = Gpsd::addressFromSetting(text);
+        if (address.isValid()) {
+            choice.parameters.insert(QStringLiteral("gpsd.host"), address.host);
+            choice.parameters.insert(QStringLiteral("gpsd.port"), int(address.port));
+        }
+        return choice;
+    }
     if (colon < 0 || choice.plugin.isEmpty())
         return choice;
     const QString parameter = text.mid(colon + 1).trimmed();
@@ -47,9 +57,41 @@ PositionSourceChoice parsePositionSource(const QString &setting)
     return choice;
 }
 
+QString describePositionSource(const QString &setting)
+{
+    const auto text
+        = [](const char *source) { return QCoreApplication::translate("ShopWindow", source); };
+    const PositionSourceChoice choice = parsePositionSource(setting);
+    if (choice.platformDefault)
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "the system location service"));
+    if (choice.plugin == QLatin1String("gpsd")) {
+        const Gpsd::Address address = Gpsd::addressFromSetting(setting);
+        if (!address.isValid())
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at an unusable address"));
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at %1:%2"))
+            .arg(address.host)
+            .arg(address.port);
+    }
+    const QString parameter
+        = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
+    if (choice.plugin == QLatin1String("nmea") && !parameter.isEmpty()) {
+        if (parameter.startsWith(QLatin1String("serial:")))
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA receiver at %1"))
+                .arg(parameter.mid(7));
+        if (parameter.startsWith(QLatin1String("socket://")))
+            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA stream at %1"))
+                .arg(parameter.mid(9));
+        return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA log file %1")).arg(parameter);
+    }
+    return text(QT_TRANSLATE_NOOP("ShopWindow", "the position source %1")).arg(setting.trimmed());
+}
+
 QsShopGps::QsShopGps(QObject *parent)
     : QObject(parent)
 {
+    silenceTimer.setSingleShot(true);
+    silenceTimer.setInterval(defaultNoPositionWarningMs);
+    connect(&silenceTimer, &QTimer::timeout, this, &QsShopGps::silenceEnded);
 }
 
 void QsShopGps::init()
@@ -63,6 +105,11 @@ void QsShopGps::init()
         return;
     }
     attach(created);
+    // Only after reconfigure(): what the old source was doing, the new one takes over.
+    if (updatesRunning)
+        startUpdates();
+    if (requestOutstanding)
+        requestUpdate();
 }
 
 void QsShopGps::setSource(QGeoPositionInfoSource *newSource)
@@ -82,21 +129,69 @@ void QsShopGps::startUpdates()
 {
     if (!source)
         return;
+    updatesRunning = true;
+    waitForPosition();
     source->startUpdates();
     source->setUpdateInterval(3000);
 }
 
 void QsShopGps::stopUpdates()
 {
+    updatesRunning = false;
+    if (!requestOutstanding)
+        silenceTimer.stop();
     if (source)
         source->stopUpdates();
 }
 
 void QsShopGps::requestUpdate()
 {
+    if (!source)
+        return;
+    requestOutstanding = true;
+    waitForPosition();
     // 0 leaves the time-out to the source.
-    if (source)
-        source->requestUpdate(0);
+    source->requestUpdate(0);
+}
+
+void QsShopGps::reconfigure()
+{
+    setSource(nullptr);
+    available = true;
+    // The new source gets a fresh minute.
+    silenceTimer.stop();
+}
+
+qreal QsShopGps::lastHorizontalAccuracy() const
+{
+    const qreal accuracy = last.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+        ? qreal(last.attribute(QGeoPositionInfo::HorizontalAccuracy))
+        : qQNaN();
+    // Some sources write a negative value for "not known".
+    return accuracy < 0 ? qQNaN() : accuracy;
+}
+
+qint64 QsShopGps::lastPositionAge() const
+{
+    return sinceLast.isValid() ? sinceLast.elapsed() : -1;
+}
+
+void QsShopGps::setNoPositionWarningInterval(int ms)
+{
+    silenceTimer.setInterval(ms);
+}
+
+void QsShopGps::waitForPosition()
+{
+    // The wait is counted from its start: repeated requests after time-outs do not restart it.
+    if (!silenceTimer.isActive())
+        silenceTimer.start();
+}
+
+void QsShopGps::silenceEnded()
+{
+    if (updatesRunning || requestOutstanding)
+        emit noPositionForAWhile();
 }
 
 bool QsShopGps::isAvailable() const
@@ -119,6 +214,12 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
 {
     if (isUsablePosition(info)) {
         last = info;
+        sinceLast.start();
+        requestOutstanding = false;
+        // A new silence is counted from this position on; it is told again if it lasts.
+        silenceTimer.stop();
+        if (updatesRunning)
+            silenceTimer.start();
         const QGeoCoordinate coordinate = info.coordinate();
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
@@ -139,6 +240,13 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
         return QGeoPositionInfoSource::createDefaultSource(this);
     if (choice.plugin.isEmpty())
         return nullptr;
+    if (choice.plugin == QLatin1String("gpsd")) {
+        if (choice.parameters.isEmpty())
+            return nullptr;
+        return new GpsdPositionSource(
+            choice.parameters.value(QStringLiteral("gpsd.host")).toString(),
+            quint16(choice.parameters.value(QStringLiteral("gpsd.port")).toInt()), this);
+    }
     const QString parameter
         = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
     if (choice.plugin == QLatin1String("nmea") && parameter.startsWith(QLatin1String("socket:")))
@@ -175,6 +283,8 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 {
     source = newSource;
     source->setParent(this);
+    // Without this geoclue serves city-level positions and never starts a receiver.
+    source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
     connect(source, &QGeoPositionInfoSource::positionUpdated, this, &QsShopGps::positionUpdated);
     // Qt 6 reports a request that ran out of time as an error rather than a signal of its own.
     connect(source, &QGeoPositionInfoSource::errorOccurred, this, &QsShopGps::sourceError);
@@ -182,6 +292,41 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 
 void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
 {
-    if (error == QGeoPositionInfoSource::UpdateTimeoutError)
+    if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+        // The window asks again inside this call if it still waits.
+        requestOutstanding = false;
         updateTimeout();
+        if (!updatesRunning && !requestOutstanding)
+            silenceTimer.stop();
+        return;
+    }
+    if (error == QGeoPositionInfoSource::NoError)
+        return;
+    const auto text
+        = [](const char *words) { return QCoreApplication::translate("ShopWindow", words); };
+    QString reason;
+    if (auto *gpsd = qobject_cast<GpsdPositionSource *>(source.data()))
+        reason = gpsd->errorText();
+    // A receiver on the network: its socket knows best what went wrong.
+    else if (const auto *socket = source ? source->findChild<QTcpSocket *>() : nullptr;
+             socket && socket->error() != QAbstractSocket::UnknownSocketError)
+        reason = socket->errorString();
+    if (reason.isEmpty()) {
+        switch (error) {
+        case QGeoPositionInfoSource::AccessError:
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "access was denied"));
+            break;
+        case QGeoPositionInfoSource::ClosedError:
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "the source was closed"));
+            break;
+        default:
+            // What the nmea plugin reports for a socket or device it cannot open.
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "it cannot be reached or read"));
+            break;
+        }
+    }
+    const QString words
+        = text(QT_TRANSLATE_NOOP("ShopWindow", "Positions from %1 failed: %2."))
+              .arg(describePositionSource(QsSettings::instance().positionSource()), reason);
+    emit sourceFailed(words);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "tracking.h"
+
+#include <QElapsedTimer>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 // What the PositionSource setting asks for: the platform's default source, or a named
@@ -17,8 +21,13 @@ struct PositionSourceChoice
 };
 
 // Empty: the platform default. Otherwise "plugin" or "plugin:parameter"; the parameter is passed
-// as "<plugin>.source", which is the key the nmea plugin reads.
+// as "<plugin>.source", which is the key the nmea plugin reads. "gpsd" and "gpsd://HOST:PORT"
+// name our own gpsd client; its parameters are "gpsd.host" and "gpsd.port" (none if the address
+// is unusable).
 PositionSourceChoice parsePositionSource(const QString &setting);
+
+// The source in words for the user ("gpsd at 127.0.0.1:2947", "the system location service").
+QString describePositionSource(const QString &setting);
 
 // The program's only contact with the positioning service: hides whether a source exists and
 // turns its updates into plain numbers.
@@ -40,10 +49,28 @@ public:
     // The last position passed on, with what the source said about it (accuracy, time).
     QGeoPositionInfo lastPosition() const { return last; }
 
+    // Drops the source and forgets that none could be made, so that init() makes the newly
+    // chosen one; updates that ran, and a request that waited, go on with it.
+    void reconfigure();
+    // Its horizontal accuracy in metres, NaN where the source does not know it.
+    qreal lastHorizontalAccuracy() const;
+    // Milliseconds since the last usable position arrived, or -1 before the first one. Counted
+    // from its arrival, not its timestamp: a replayed log carries old times.
+    qint64 lastPositionAge() const;
+    // How long positions may stay away before noPositionForAWhile(); tests shorten it.
+    void setNoPositionWarningInterval(int ms);
+    int noPositionWarningInterval() const { return silenceTimer.interval(); }
+    static constexpr int defaultNoPositionWarningMs = int(Tracking::positionSilenceMs);
+
 signals:
     void startGpsFailed();
     void coordinateUpdated(qreal longitude, qreal latitude, qreal altitude);
     void coordinateRequestTimeout();
+    // Updates or a request have waited the warning interval without a position; said once
+    // until a position arrives.
+    void noPositionForAWhile();
+    // The source reported an error other than a time-out; reason is in words.
+    void sourceFailed(const QString &reason);
 
 public slots:
     void positionUpdated(const QGeoPositionInfo &info);
@@ -54,8 +81,14 @@ private:
     QGeoPositionInfoSource *createNmeaSocketSource(const QString &address);
     void attach(QGeoPositionInfoSource *newSource);
     void sourceError(QGeoPositionInfoSource::Error error);
+    void waitForPosition();
+    void silenceEnded();
 
     QPointer<QGeoPositionInfoSource> source;
     bool available = true;
     QGeoPositionInfo last;
+    QElapsedTimer sinceLast;
+    QTimer silenceTimer;
+    bool updatesRunning = false;
+    bool requestOutstanding = false;
 };

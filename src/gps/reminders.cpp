@@ -148,6 +148,7 @@ void ShopWindow::stopTracking()
     closeReminderNotification();
     alarmSound->stop();
     trackingActive = false;
+    clearNoPositionWord();
     refreshTrackingPageStatus();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);

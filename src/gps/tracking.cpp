@@ -106,6 +106,12 @@ bool shouldRemind(const QList<TrackedStore> &stores)
     return !stores.isEmpty() && stores.first().distance < reminderDistance;
 }
 
+bool accurateEnoughToRemind(qreal horizontalAccuracy)
+{
+    // NaN fails every comparison and so counts as unknown.
+    return !(horizontalAccuracy > maxDecisionAccuracy);
+}
+
 Decision decide(const QList<TrackedStore> &stores, qreal horizontalAccuracy, bool reminded)
 {
     if (reminded)

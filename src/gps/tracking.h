@@ -59,4 +59,9 @@ enum class Decision { NoPosition, Reminded, TooFar, TooInaccurate, NothingTracke
 // horizontalAccuracy in metres, NaN when the source did not say.
 Decision decide(const QList<TrackedStore> &stores, qreal horizontalAccuracy, bool reminded);
 
+// Whether a fix may decide a reminder: one whose horizontal accuracy is known (not NaN, not
+// negative) and wider than the reminder radius could put the user anywhere in it. Its age is
+// no reason to refuse it: a replayed log carries its old times.
+bool accurateEnoughToRemind(qreal horizontalAccuracy);
+
 } // namespace Tracking

@@ -146,6 +146,12 @@ void ShopWindow::buildTrackingPage()
     auto *view = PageKit::button(page, QStringLiteral("trackingViewButton"), tr("View tracked"),
                                  QStringLiteral(":/img/eye.svg"));
     connect(view, &QPushButton::clicked, this, &ShopWindow::viewFilteredTracking);
+    // Filled when positions stay away too long.
+    trackingNoticeLabel = new QLabel(page);
+    trackingNoticeLabel->setObjectName(QStringLiteral("trackingNoticeLabel"));
+    trackingNoticeLabel->setAccessibleName(tr("Position status"));
+    trackingNoticeLabel->setWordWrap(true);
+    trackingNoticeLabel->setTextFormat(Qt::PlainText);
     trackingStatusLabel = new QLabel(page);
     trackingStatusLabel->setObjectName(QStringLiteral("trackingStatusLabel"));
     trackingStatusLabel->setAccessibleName(tr("Tracking status"));
@@ -159,6 +165,7 @@ void ShopWindow::buildTrackingPage()
     criteriaColumn->addWidget(PageKit::separator(page));
     criteriaColumn->addWidget(view);
     criteriaColumn->addWidget(trackingStatusLabel);
+    criteriaColumn->addWidget(trackingNoticeLabel);
 
     trackingPageBox = new QHBoxLayout;
     trackingPageBox->setObjectName(QStringLiteral("trackingPageBox"));
@@ -464,7 +471,9 @@ void ShopWindow::trackingStep()
     if (!trackingStatusClock.isValid())
         trackingStatusClock.start();
     lastPositionAt = trackingStatusClock.elapsed();
-    const bool remind = Tracking::shouldRemind(trackedStores);
+    // A fix too vague for the radius still moves the list and the map, but decides nothing.
+    const bool remind = Tracking::shouldRemind(trackedStores)
+        && Tracking::accurateEnoughToRemind(decisionAccuracy);
     trackingDecision = Tracking::decide(trackedStores, decisionAccuracy, remind);
     refreshTrackingPageStatus();
 

@@ -1,0 +1,166 @@
+#include "gpsdprotocol.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUrl>
+
+#include <cmath>
+
+namespace Gpsd {
+
+QByteArray watchCommand()
+{
+    return QByteArrayLiteral("?WATCH={\"enable\":true,\"json\":true}\n");
+}
+
+QByteArray unwatchCommand()
+{
+    return QByteArrayLiteral("?WATCH={\"enable\":false}\n");
+}
+
+LineReader::LineReader(qsizetype maxLength)
+    : limit(maxLength)
+{
+}
+
+QList<QByteArray> LineReader::feed(const QByteArray &data)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype end = data.indexOf('\n', start);
+        const qsizetype stop = end < 0 ? data.size() : end;
+        if (!skipping) {
+            pending.append(data.constData() + start, stop - start);
+            if (pending.size() > limit) {
+                // The rest of this line is thrown away as it comes, never kept.
+                pending.clear();
+                skipping = true;
+                ++dropped;
+            }
+        }
+        if (end < 0)
+            break;
+        if (!skipping) {
+            if (pending.endsWith('\r'))
+                pending.chop(1);
+            if (!pending.isEmpty())
+                lines << pending;
+        }
+        pending.clear();
+        skipping = false;
+        start = end + 1;
+    }
+    return lines;
+}
+
+void LineReader::reset()
+{
+    pending.clear();
+    skipping = false;
+}
+
+namespace {
+
+// A finite number, or nothing: gpsd leaves out what it does not know.
+std::optional<double> number(const QJsonObject &report, const char *key)
+{
+    const QJsonValue value = report.value(QLatin1String(key));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double result = value.toDouble();
+    if (!std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<double> nonNegative(const QJsonObject &report, const char *key)
+{
+    const std::optional<double> value = number(report, key);
+    if (value && *value >= 0)
+        return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject report = document.object();
+    if (report.value(QLatin1String("class")).toString() != QLatin1String("TPV"))
+        return std::nullopt;
+    // 0 unknown, 1 no fix, 2 two-dimensional, 3 three-dimensional.
+    const int mode = report.value(QLatin1String("mode")).toInt(0);
+    if (mode < 2)
+        return std::nullopt;
+    const std::optional<double> latitude = number(report, "lat");
+    const std::optional<double> longitude = number(report, "lon");
+    if (!latitude || !longitude || std::abs(*latitude) > 90.0 || std::abs(*longitude) > 180.0)
+        return std::nullopt;
+
+    QGeoCoordinate coordinate(*latitude, *longitude);
+    if (mode >= 3) {
+        // Height above sea level, as a receiver's GGA gives it; older gpsd sends only "alt".
+        std::optional<double> altitude = number(report, "altMSL");
+        if (!altitude)
+            altitude = number(report, "alt");
+        // Deeper than any mine or higher than any aircraft: a broken value, not a height.
+        if (altitude && std::abs(*altitude) < 100000.0)
+            coordinate.setAltitude(*altitude);
+    }
+
+    QGeoPositionInfo info;
+    info.setCoordinate(coordinate);
+    QDateTime time
+        = QDateTime::fromString(report.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    // A position is worth having without its time; it then counts from when it arrived.
+    if (!time.isValid())
+        time = QDateTime::currentDateTimeUtc();
+    info.setTimestamp(time.toUTC());
+
+    if (const auto eph = nonNegative(report, "eph")) {
+        info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, *eph);
+    } else {
+        const auto epx = nonNegative(report, "epx");
+        const auto epy = nonNegative(report, "epy");
+        if (epx && epy)
+            info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, std::hypot(*epx, *epy));
+    }
+    if (const auto epv = nonNegative(report, "epv"); epv && mode >= 3)
+        info.setAttribute(QGeoPositionInfo::VerticalAccuracy, *epv);
+    if (const auto speed = nonNegative(report, "speed"))
+        info.setAttribute(QGeoPositionInfo::GroundSpeed, *speed);
+    if (const auto track = number(report, "track"); track && *track >= 0 && *track <= 360)
+        info.setAttribute(QGeoPositionInfo::Direction, *track);
+    return info;
+}
+
+Address addressFromSetting(const QString &setting)
+{
+    const QString text = setting.trimmed();
+    Address address;
+    if (text == QLatin1String("gpsd")) {
+        address.host = QStringLiteral("127.0.0.1");
+        address.port = defaultPort;
+        return address;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("gpsd") || url.host().isEmpty()
+        || !url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+        || url.hasQuery() || url.hasFragment())
+        return address;
+    const int port = url.port(defaultPort);
+    if (port <= 0 || port > 65535)
+        return address;
+    address.host = url.host();
+    address.port = quint16(port);
+    return address;
+}
+
+} // namespace Gpsd

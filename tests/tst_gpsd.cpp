@@ -1,0 +1,543 @@
+// Positions from gpsd: what its reports may contain, the bounded line reader in front of the
+// JSON parser, our client against a local peer speaking gpsd's protocol, and Debian's own gpsd
+// fed over a pseudo-terminal, through to a reminder in the real window.
+#include "database.h"
+#include "gpsddaemon.h"
+#include "gpsdprotocol.h"
+#include "gpsdsource.h"
+#include "nmeafeed.h"
+#include "qssettings.h"
+#include "qsshopgps.h"
+#include "shopwindowprobe.h"
+#include "testhome.h"
+#include "uidriver.h"
+
+#include <QDir>
+#include <QGeoCoordinate>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray tpv(const QByteArray &fields)
+{
+    return "{\"class\":\"TPV\",\"device\":\"/dev/ttyUSB0\"," + fields + "}";
+}
+
+// A peer that speaks gpsd's side of the protocol as far as a test needs: it greets, records
+// what the client writes and sends what the test gives it.
+class FakeGpsd : public QObject
+{
+public:
+    explicit FakeGpsd(quint16 port = 0)
+    {
+        server.listen(QHostAddress::LocalHost, port);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *next = server.nextPendingConnection()) {
+                client = next;
+                client->write("{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,"
+                              "\"proto_minor\":14}\r\n");
+                connect(client, &QTcpSocket::readyRead, this,
+                        [this, next] { received += next->readAll(); });
+            }
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    bool isListening() const { return server.isListening(); }
+    bool waitForClient()
+    {
+        return QTest::qWaitFor([this] { return !client.isNull(); }, 3000);
+    }
+    void send(const QByteArray &data)
+    {
+        client->write(data);
+        client->flush();
+    }
+    void close()
+    {
+        if (client)
+            client->abort();
+        server.close();
+    }
+
+    QByteArray received;
+    QPointer<QTcpSocket> client;
+
+private:
+    QTcpServer server;
+};
+
+bool near(double a, double b, double tolerance = 1e-7)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::abs(a - b) <= tolerance;
+}
+
+} // namespace
+
+class TstGpsd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstGpsd(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    // gpsd's reports
+    void reportToPosition_data();
+    void reportToPosition();
+    void reportTimeIsKeptOrSupplied();
+    void lineReader_data();
+    void lineReader();
+    void address_data();
+    void address();
+
+    // Our client against a local peer
+    void watchIsAskedAndBrokenReportsAreDropped();
+    void requestTimesOutAndIsPassedOn();
+    void refusedIsToldThenReconnects();
+    void updatesKeepToTheInterval();
+
+    // Debian's gpsd
+    void walkWithGpsdEndsInReminder();
+    void restartedGpsdResumes();
+
+private:
+    bool startDaemon(GpsdDaemon &daemon);
+    void seedOneStore();
+
+    TestHome &home;
+    ShopWindow *window = nullptr;
+    ShopWindowProbe *probe = nullptr;
+};
+
+void TstGpsd::init()
+{
+    home.wipe();
+    Nmea::setPositionSource(QStringLiteral("no-source-chosen-by-this-test"));
+}
+
+void TstGpsd::cleanup()
+{
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+}
+
+void TstGpsd::reportToPosition_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("altitude"); // NaN: none
+    QTest::addColumn<double>("accuracy"); // NaN: unknown
+
+    const double none = qQNaN();
+    QTest::newRow("3D fix") << tpv("\"mode\":3,\"time\":\"2024-06-01T12:00:00.000Z\","
+                                   "\"lat\":59.9,\"lon\":10.7,\"altHAE\":60.0,\"altMSL\":20.0,"
+                                   "\"alt\":20.0,\"eph\":17.1")
+                            << true << 59.9 << 10.7 << 20.0 << 17.1;
+    QTest::newRow("older gpsd: alt only")
+        << tpv("\"mode\":3,\"lat\":-33.9,\"lon\":-70.6,\"alt\":550.5") << true << -33.9 << -70.6
+        << 550.5 << none;
+    QTest::newRow("2D fix has no height")
+        << tpv("\"mode\":2,\"lat\":48.1,\"lon\":11.5,\"alt\":500.0,\"epx\":3.0,\"epy\":4.0") << true
+        << 48.1 << 11.5 << none << 5.0;
+    QTest::newRow("absurd height left out")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"altMSL\":9e9") << true << 48.1 << 11.5
+        << none << none;
+    QTest::newRow("negative error left out")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":-1") << true << 48.1 << 11.5 << none
+        << none;
+    QTest::newRow("edges of the globe")
+        << tpv("\"mode\":2,\"lat\":-90,\"lon\":180") << true << -90.0 << 180.0 << none << none;
+
+    QTest::newRow("garbage") << QByteArray("$GPGGA,not json at all") << false << 0.0 << 0.0 << none
+                             << none;
+    QTest::newRow("truncated json") << QByteArray("{\"class\":\"TPV\",\"mode\":3,\"lat\":59.")
+                                    << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("json array") << QByteArray("[1,2,3]") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("no fix") << tpv("\"mode\":1,\"lat\":59.9,\"lon\":10.7") << false << 0.0 << 0.0
+                            << none << none;
+    QTest::newRow("mode unknown") << tpv("\"mode\":0") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("mode missing") << tpv("\"lat\":59.9,\"lon\":10.7") << false << 0.0 << 0.0 << none
+                                  << none;
+    QTest::newRow("latitude 91") << tpv("\"mode\":3,\"lat\":91,\"lon\":10.7") << false << 0.0 << 0.0
+                                 << none << none;
+    QTest::newRow("longitude -181")
+        << tpv("\"mode\":2,\"lat\":1,\"lon\":-181") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("latitude as text")
+        << tpv("\"mode\":2,\"lat\":\"59.9\",\"lon\":10.7") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("longitude missing")
+        << tpv("\"mode\":3,\"lat\":59.9") << false << 0.0 << 0.0 << none << none;
+    QTest::newRow("sky report") << QByteArray(
+        "{\"class\":\"SKY\",\"satellites\":[{\"PRN\":1,\"used\":true}]}")
+                                << false << 0.0 << 0.0 << none << none;
+}
+
+void TstGpsd::reportToPosition()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, usable);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, altitude);
+    QFETCH(double, accuracy);
+
+    const std::optional<QGeoPositionInfo> info = Gpsd::positionFromReport(line);
+    QCOMPARE(info.has_value(), usable);
+    if (!usable)
+        return;
+    QVERIFY(info->isValid());
+    QVERIFY(near(info->coordinate().latitude(), latitude));
+    QVERIFY(near(info->coordinate().longitude(), longitude));
+    QVERIFY2(near(info->coordinate().altitude(), altitude),
+             qPrintable(QString::number(info->coordinate().altitude())));
+    const double gotAccuracy = info->hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+        ? info->attribute(QGeoPositionInfo::HorizontalAccuracy)
+        : qQNaN();
+    QVERIFY2(near(gotAccuracy, accuracy), qPrintable(QString::number(gotAccuracy)));
+}
+
+void TstGpsd::reportTimeIsKeptOrSupplied()
+{
+    // A replayed log keeps its own old time: nothing may judge a fix by it.
+    const auto replayed = Gpsd::positionFromReport(
+        tpv("\"mode\":2,\"time\":\"2024-06-01T12:00:05.250Z\",\"lat\":1,\"lon\":2"));
+    QVERIFY(replayed);
+    QCOMPARE(replayed->timestamp(), QDateTime(QDate(2024, 6, 1), QTime(12, 0, 5, 250), Qt::UTC));
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const auto untimed = Gpsd::positionFromReport(tpv("\"mode\":2,\"lat\":1,\"lon\":2"));
+    QVERIFY(untimed);
+    QVERIFY(untimed->isValid());
+    QVERIFY(untimed->timestamp() >= before.addSecs(-1));
+    QVERIFY(untimed->timestamp() <= QDateTime::currentDateTimeUtc().addSecs(1));
+}
+
+void TstGpsd::lineReader_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<int>("dropped");
+
+    using Lines = QList<QByteArray>;
+    const QByteArray big(Gpsd::maxLineLength + 1, 'x');
+    const QByteArray fits(Gpsd::maxLineLength, 'y');
+    QTest::newRow("two lines, CR LF") << Lines { "a\r\nb\r\n" } << Lines { "a", "b" } << 0;
+    QTest::newRow("line in pieces")
+        << Lines { "{\"cla", "ss\":", "1}\n" } << Lines { "{\"class\":1}" } << 0;
+    QTest::newRow("unfinished line waits") << Lines { "a\nb" } << Lines { "a" } << 0;
+    QTest::newRow("empty lines skipped") << Lines { "\n\r\n\na\n" } << Lines { "a" } << 0;
+    QTest::newRow("longest line kept") << Lines { fits + "\n" } << Lines { fits } << 0;
+    QTest::newRow("overlong line dropped, next kept")
+        << Lines { big + "\nnext\n" } << Lines { "next" } << 1;
+    // The limit holds also when the flood comes in small pieces and never ends its line.
+    QTest::newRow("overlong line in pieces")
+        << Lines { big.left(5000), big.mid(5000), "tail", "\nafter\n" } << Lines { "after" } << 1;
+}
+
+void TstGpsd::lineReader()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, dropped);
+
+    Gpsd::LineReader reader;
+    QList<QByteArray> got;
+    for (const QByteArray &chunk : chunks)
+        got += reader.feed(chunk);
+    QCOMPARE(got, lines);
+    QCOMPARE(int(reader.droppedLines()), dropped);
+}
+
+void TstGpsd::address_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("default") << "gpsd"
+                             << "127.0.0.1" << 2947;
+    QTest::newRow("host and port") << "gpsd://10.0.0.5:3000"
+                                   << "10.0.0.5" << 3000;
+    QTest::newRow("host only") << "gpsd://gps.local"
+                               << "gps.local" << 2947;
+    QTest::newRow("IPv6") << "gpsd://[::1]:2948"
+                          << "::1" << 2948;
+    QTest::newRow("blanks around") << "  gpsd://localhost:2947 "
+                                   << "localhost" << 2947;
+    QTest::newRow("port too large") << "gpsd://localhost:70000"
+                                    << "" << 0;
+    QTest::newRow("port zero") << "gpsd://localhost:0"
+                               << "" << 0;
+    QTest::newRow("no host") << "gpsd://:2947"
+                             << "" << 0;
+    QTest::newRow("a path") << "gpsd://localhost:2947/dev/ttyUSB0"
+                            << "" << 0;
+    QTest::newRow("other scheme") << "http://localhost:2947"
+                                  << "" << 0;
+}
+
+void TstGpsd::address()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+
+    const Gpsd::Address address = Gpsd::addressFromSetting(setting);
+    QCOMPARE(address.host, host);
+    QCOMPARE(int(address.port), port);
+    QCOMPARE(address.isValid(), port != 0);
+    // The wrapper makes no source from an unusable address.
+    const PositionSourceChoice choice = parsePositionSource(setting);
+    if (choice.plugin == QLatin1String("gpsd"))
+        QCOMPARE(choice.parameters.isEmpty(), !address.isValid());
+}
+
+void TstGpsd::watchIsAskedAndBrokenReportsAreDropped()
+{
+    FakeGpsd peer;
+    QVERIFY(peer.isListening());
+    Nmea::setPositionSource(QStringLiteral("gpsd://127.0.0.1:%1").arg(peer.port()));
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    QSignalSpy failures(&gps, &QsShopGps::sourceFailed);
+    gps.init();
+    QVERIFY(gps.isAvailable());
+    gps.startUpdates();
+    QVERIFY(peer.waitForClient());
+    // Until this arrives gpsd says nothing but its version.
+    QTRY_COMPARE(peer.received, QByteArray("?WATCH={\"enable\":true,\"json\":true}\n"));
+
+    peer.send("garbage \xff\xfe that no gpsd sends\r\n");
+    peer.send(tpv("\"mode\":1,\"lat\":59.9,\"lon\":10.7") + "\r\n");
+    peer.send(tpv("\"mode\":3,\"lat\":91,\"lon\":10.7") + "\r\n");
+    peer.send(QByteArray(Gpsd::maxLineLength * 2, '{') + "\r\n");
+    peer.send(tpv("\"mode\":3,\"lat\":59.91,\"lon\":10.71,\"altMSL\":12.5,\"eph\":8") + "\r\n");
+    QTRY_COMPARE(positions.count(), 1);
+    const QList<QVariant> fix = positions.takeFirst();
+    QVERIFY(near(fix.at(0).toDouble(), 10.71));
+    QVERIFY(near(fix.at(1).toDouble(), 59.91));
+    QVERIFY(near(fix.at(2).toDouble(), 12.5));
+    QCOMPARE(gps.lastPosition().attribute(QGeoPositionInfo::HorizontalAccuracy), 8.0);
+    QVERIFY(gps.lastPositionAge() >= 0);
+    QVERIFY(failures.isEmpty());
+
+    // Stopping lets gpsd know, and leaves.
+    peer.received.clear();
+    gps.stopUpdates();
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":false}"));
+    QTRY_COMPARE(peer.client->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TstGpsd::requestTimesOutAndIsPassedOn()
+{
+    FakeGpsd peer;
+    auto *source = new GpsdPositionSource(QStringLiteral("127.0.0.1"), peer.port());
+    source->setDefaultRequestTimeout(300);
+    QsShopGps gps;
+    gps.setSource(source);
+    QSignalSpy timeouts(&gps, &QsShopGps::coordinateRequestTimeout);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+
+    gps.requestUpdate();
+    QVERIFY(peer.waitForClient());
+    QTRY_COMPARE(timeouts.count(), 1);
+    QVERIFY(positions.isEmpty());
+
+    // The next request is answered by the next fix, and only one position comes of it.
+    gps.requestUpdate();
+    QTRY_VERIFY(peer.client && peer.client->state() == QAbstractSocket::ConnectedState);
+    QTRY_VERIFY(peer.received.contains("?WATCH"));
+    peer.send(tpv("\"mode\":2,\"lat\":1.5,\"lon\":2.5") + "\n"
+              + tpv("\"mode\":2,\"lat\":1.6,\"lon\":2.6") + "\n");
+    QTRY_COMPARE(positions.count(), 1);
+    QTest::qWait(400);
+    QCOMPARE(positions.count(), 1);
+    QCOMPARE(timeouts.count(), 1);
+    QVERIFY(near(positions.first().at(1).toDouble(), 1.5));
+}
+
+void TstGpsd::refusedIsToldThenReconnects()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probePort;
+        QVERIFY(probePort.listen(QHostAddress::LocalHost));
+        port = probePort.serverPort();
+    }
+    Nmea::setPositionSource(QStringLiteral("gpsd://127.0.0.1:%1").arg(port));
+    QsShopGps gps;
+    QSignalSpy failures(&gps, &QsShopGps::sourceFailed);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.init();
+    auto *source = gps.findChild<GpsdPositionSource *>();
+    QVERIFY(source);
+    source->setReconnectDelays(50, 200);
+    gps.startUpdates();
+    // Every report counts here, not one per interval.
+    source->setUpdateInterval(0);
+    QTRY_VERIFY(!failures.isEmpty());
+    QCOMPARE(failures.first().first().toString(),
+             QStringLiteral("Positions from gpsd at 127.0.0.1:%1 failed: Connection refused.")
+                 .arg(port));
+    QCOMPARE(source->error(), QGeoPositionInfoSource::AccessError);
+
+    // gpsd comes up later on its port: the client finds it by itself.
+    FakeGpsd peer(port);
+    QVERIFY(peer.isListening());
+    QVERIFY(peer.waitForClient());
+    QTRY_VERIFY(peer.received.contains("?WATCH"));
+    peer.send(tpv("\"mode\":2,\"lat\":3.5,\"lon\":4.5") + "\n");
+    QTRY_COMPARE(positions.count(), 1);
+
+    // And once more when it goes away and comes back.
+    failures.clear();
+    peer.close();
+    QTRY_VERIFY(!failures.isEmpty());
+    QCOMPARE(source->error(), QGeoPositionInfoSource::ClosedError);
+    FakeGpsd again(port);
+    QVERIFY(again.isListening());
+    QVERIFY(again.waitForClient());
+    QTRY_VERIFY(again.received.contains("?WATCH"));
+    again.send(tpv("\"mode\":2,\"lat\":3.6,\"lon\":4.6") + "\n");
+    QTRY_VERIFY(positions.count() >= 2);
+}
+
+void TstGpsd::updatesKeepToTheInterval()
+{
+    FakeGpsd peer;
+    auto *source = new GpsdPositionSource(QStringLiteral("127.0.0.1"), peer.port());
+    QsShopGps gps;
+    gps.setSource(source);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.startUpdates();
+    QCOMPARE(source->updateInterval(), 3000);
+    QVERIFY(peer.waitForClient());
+    QTRY_VERIFY(peer.received.contains("?WATCH"));
+    // gpsd reports every second; three in a row give one position per interval.
+    for (int i = 0; i < 3; ++i)
+        peer.send(tpv("\"mode\":2,\"lat\":5." + QByteArray::number(i) + ",\"lon\":6") + "\n");
+    QTRY_COMPARE(positions.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(positions.count(), 1);
+    QVERIFY(near(positions.first().at(1).toDouble(), 5.0));
+}
+
+bool TstGpsd::startDaemon(GpsdDaemon &daemon)
+{
+    if (!daemon.start()) {
+        qWarning("gpsd did not start: %s", qPrintable(daemon.output()));
+        return false;
+    }
+    return true;
+}
+
+void TstGpsd::seedOneStore()
+{
+    QDir().mkpath(home.path() + "/.kestrova");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "seed");
+        db.setDatabaseName(home.databasePath());
+        QVERIFY(db.open());
+        KestrovaDb::createTables(db);
+        QSqlQuery query(db);
+        QVERIFY(query.exec("insert into magazin values (1, 'Baker', NULL, NULL)"));
+        QVERIFY(query.exec("insert into gpscoord values (1, 59.9, 10.7, 0)"));
+        QVERIFY(query.exec("insert into shoplist values (1, 'Bread', 1, 1)"));
+        QVERIFY(query.exec("insert into purchase values (1, 'Rye loaf', 1, 1, 0)"));
+    }
+    QSqlDatabase::removeDatabase("seed");
+}
+
+void TstGpsd::walkWithGpsdEndsInReminder()
+{
+    if (GpsdDaemon::program().isEmpty())
+        QSKIP("gpsd is not installed (Debian package gpsd); scripts/test installs it");
+    GpsdDaemon daemon;
+    QVERIFY(startDaemon(daemon));
+    seedOneStore();
+    QsSettings::instance().setPositionSource(daemon.setting());
+    QsSettings::instance().setGpsEnabled(true);
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+    probe = new ShopWindowProbe(*window);
+
+    // The receiver reports once a second of its own time, faster here; the walk goes from
+    // 556 m south of the baker to 111 m south of it.
+    double latitude = 59.895;
+    int second = 0;
+    QTimer receiver;
+    connect(&receiver, &QTimer::timeout, this,
+            [&] { daemon.feed(Nmea::fix(second++, latitude, 10.7, 20)); });
+    receiver.start(200);
+
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.895) < 1e-6, 10000);
+    QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
+    latitude = 59.899;
+    QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 15000);
+    const double metres = QGeoCoordinate(59.899, 10.7).distanceTo(QGeoCoordinate(59.9, 10.7));
+    QCOMPARE(probe->labelText("reminderStoreLabel"),
+             QStringLiteral("Baker (at %1 meters)").arg(metres, 0, 'f', 2));
+}
+
+void TstGpsd::restartedGpsdResumes()
+{
+    if (GpsdDaemon::program().isEmpty())
+        QSKIP("gpsd is not installed (Debian package gpsd); scripts/test installs it");
+    GpsdDaemon daemon;
+    QVERIFY(startDaemon(daemon));
+    const quint16 port = daemon.port();
+    Nmea::setPositionSource(daemon.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    QSignalSpy failures(&gps, &QsShopGps::sourceFailed);
+    gps.init();
+    auto *source = gps.findChild<GpsdPositionSource *>();
+    QVERIFY(source);
+    source->setReconnectDelays(100, 400);
+    gps.startUpdates();
+    source->setUpdateInterval(0);
+
+    double latitude = 59.9;
+    int second = 0;
+    QTimer receiver;
+    connect(&receiver, &QTimer::timeout, this,
+            [&] { daemon.feed(Nmea::fix(second++, latitude, 10.7, 20)); });
+    receiver.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
+
+    receiver.stop();
+    daemon.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 5000);
+    positions.clear();
+
+    // Back on the same port, with the receiver somewhere else now.
+    latitude = 60.1;
+    QVERIFY2(daemon.start(port), qPrintable(daemon.output()));
+    receiver.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
+    QVERIFY(near(positions.last().at(1).toDouble(), 60.1, 1e-5));
+}
+
+KESTROVA_TEST_MAIN(TstGpsd)
+#include "tst_gpsd.moc"
