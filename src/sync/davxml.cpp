@@ -205,6 +205,12 @@ QByteArray propfindEtags()
     return propfind({ { dav, QStringLiteral("getetag") } });
 }
 
+QByteArray propfindListState()
+{
+    return propfind(
+        { { dav, QStringLiteral("displayname") }, { dav, QStringLiteral("sync-token") } });
+}
+
 QByteArray mkcalendar(const QString &displayName)
 {
     return document([&](QXmlStreamWriter &w) {
@@ -235,7 +241,7 @@ QByteArray proppatchName(const QString &displayName)
     });
 }
 
-QByteArray syncCollection(const QByteArray &token)
+QByteArray syncCollection(const QByteArray &token, bool withData)
 {
     return document([&](QXmlStreamWriter &w) {
         w.writeStartElement(dav, QStringLiteral("sync-collection"));
@@ -243,6 +249,8 @@ QByteArray syncCollection(const QByteArray &token)
         w.writeTextElement(dav, QStringLiteral("sync-level"), QStringLiteral("1"));
         w.writeStartElement(dav, QStringLiteral("prop"));
         w.writeEmptyElement(dav, QStringLiteral("getetag"));
+        if (withData)
+            w.writeEmptyElement(caldav, QStringLiteral("calendar-data"));
         w.writeEndElement();
         w.writeEndElement();
     });

@@ -41,9 +41,12 @@ QByteArray propfindPrincipal();
 QByteArray propfindHome();
 QByteArray propfindCollections();
 QByteArray propfindEtags();
+// A shared list's own name and sync token, asked for before its tasks.
+QByteArray propfindListState();
 QByteArray mkcalendar(const QString &displayName);
 QByteArray proppatchName(const QString &displayName);
-QByteArray syncCollection(const QByteArray &token);
+// withData also asks for each changed task's calendar data, which saves a multiget.
+QByteArray syncCollection(const QByteArray &token, bool withData = false);
 QByteArray multiget(const QStringList &hrefs);
 
 } // namespace DavXml

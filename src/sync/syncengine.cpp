@@ -41,6 +41,12 @@ struct SyncEngine::Pass
     QString collection; // path, ends with '/'
     QByteArray token;
     bool tokenRefused = false;
+    bool unchangedThere = false; // the collection's token is the one we hold
+    bool withoutData = false; // the changes with their data were too large for one answer
+    // A name given to the list elsewhere, taken here when the list still has the name it had
+    // at the last sync.
+    QString remoteName;
+    QString localNameAtStart;
 
     // What the server holds that differs from what we know, by path.
     QHash<QString, QByteArray> listedEtags;
@@ -492,7 +498,11 @@ void SyncEngine::syncList(int listId, Next done)
     const QString syncedName = q.value(3).toString();
     const QString localName = q.value(4).toString();
 
-    // A list renamed here renames its collection; the server's name is left alone otherwise.
+    pass->localNameAtStart = localName;
+
+    // A list renamed here renames its collection. When both sides renamed it since the last
+    // sync, the server keeps no time for a collection's name, so the rename that reaches the
+    // server last wins: ours goes up now.
     auto renamed = [this, pass, listId, localName](Next then) {
         dav.send("PROPPATCH", urlFor(pass->collection), DavXml::proppatchName(localName), {},
                  [this, listId, localName, then](const DavClient::Reply &r) {
@@ -515,10 +525,42 @@ void SyncEngine::syncList(int listId, Next done)
         }
         syncItems(pass, done);
     };
-    if (localName != syncedName && !localName.isEmpty())
-        renamed(afterName);
-    else
-        afterName();
+    // The collection's name and token in one look: a name given elsewhere comes here, and an
+    // unchanged token spares the report.
+    dav.send(
+        "PROPFIND", urlFor(pass->collection), DavXml::propfindListState(), { { "Depth", "0" } },
+        [this, pass, syncedName, localName, renamed, afterName, done](const DavClient::Reply &r) {
+            if (!r.ok()) {
+                fail(r);
+                done();
+                return;
+            }
+            if (r.status == 404) {
+                failText(Outcome::ServerError, tr("Server error: the shared list is gone"));
+                done();
+                return;
+            }
+            const DavXml::Multistatus ms = DavXml::parse(r.body);
+            if (!ms.ok || ms.entries.isEmpty()) {
+                fail(DavClient::Reply {});
+                done();
+                return;
+            }
+            // Depth 0 answers for the collection alone.
+            const DavXml::Entry &there = ms.entries.first();
+            pass->unchangedThere = !pass->token.isEmpty() && there.syncToken == pass->token;
+            const QString remoteName = there.displayName;
+            const bool renamedHere = !localName.isEmpty() && localName != syncedName;
+            const bool renamedThere = !remoteName.trimmed().isEmpty() && remoteName != syncedName;
+            if (renamedHere && remoteName != localName) {
+                renamed(afterName);
+                return;
+            }
+            if (renamedThere)
+                pass->remoteName = remoteName;
+            afterName();
+        },
+        { 404 });
 }
 
 void SyncEngine::syncItems(std::shared_ptr<Pass> pass, Next done)
@@ -557,9 +599,20 @@ void SyncEngine::syncItems(std::shared_ptr<Pass> pass, Next done)
 
 void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
 {
-    dav.send("REPORT", urlFor(pass->collection), DavXml::syncCollection(pass->token),
-             { { "Depth", "0" } },
+    if (pass->unchangedThere) {
+        pass->newToken = pass->token;
+        then();
+        return;
+    }
+    dav.send("REPORT", urlFor(pass->collection),
+             DavXml::syncCollection(pass->token, !pass->withoutData), { { "Depth", "0" } },
              [this, pass, then](const DavClient::Reply &r) {
+                 if (r.failure == DavClient::Failure::TooLarge && !pass->withoutData) {
+                     // Too many changes to carry their data: list them, then fetch in batches.
+                     pass->withoutData = true;
+                     fetchChanges(pass, then);
+                     return;
+                 }
                  if (!r.ok()) {
                      if (r.failure == DavClient::Failure::Offline
                          || r.failure == DavClient::Failure::Refused
@@ -607,10 +660,13 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                      const QString path = pathOf(e.href);
                      if (path.endsWith(QLatin1Char('/')))
                          continue;
-                     if (e.status == 404)
+                     if (e.status == 404) {
                          pass->removed.insert(path);
-                     else if (!e.etag.isEmpty())
+                     } else if (!e.etag.isEmpty()) {
                          pass->listedEtags.insert(path, e.etag);
+                         if (e.status / 100 == 2 && !e.calendarData.isEmpty())
+                             pass->fetched.insert(path, { e.etag, e.calendarData });
+                     }
                  }
                  then();
              },
@@ -661,7 +717,7 @@ void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
     }
     QStringList wanted;
     for (auto it = pass->listedEtags.cbegin(); it != pass->listedEtags.cend(); ++it) {
-        if (knownEtags.value(it.key()) != it.value())
+        if (knownEtags.value(it.key()) != it.value() && !pass->fetched.contains(it.key()))
             wanted << it.key();
     }
     if (pass->complete) {
@@ -1082,6 +1138,24 @@ bool SyncEngine::commit(Pass &pass)
                        .arg(pass.listId));
     }
 
+    bool renamedHere = false;
+    if (!pass.remoteName.isEmpty()) {
+        // Only over the name the list had when this sync began: a rename typed meanwhile goes
+        // up at the next sync instead.
+        QSqlQuery rename(d);
+        rename.prepare(QStringLiteral("update shoplist set name = ? where id = ? and name = ?"));
+        rename.addBindValue(pass.remoteName);
+        rename.addBindValue(pass.listId);
+        rename.addBindValue(pass.localNameAtStart);
+        ok = ok && rename.exec();
+        renamedHere = rename.numRowsAffected() > 0 && pass.remoteName != pass.localNameAtStart;
+        QSqlQuery synced(d);
+        synced.prepare(QStringLiteral("update synclist set name = ? where listid = ?"));
+        synced.addBindValue(pass.remoteName);
+        synced.addBindValue(pass.listId);
+        ok = ok && synced.exec();
+    }
+
     QSqlQuery list(d);
     list.prepare(QStringLiteral("update synclist set token = ?, place = ? where listid = ?"));
     // After a refused upload the next sync compares every ETag rather than trust the token to
@@ -1097,7 +1171,7 @@ bool SyncEngine::commit(Pass &pass)
         d.rollback();
         return false;
     }
-    if (touchedRows)
+    if (touchedRows || renamedHere)
         changedData = true;
     return true;
 }
