@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTranslator>
 
 #include <memory>
 
@@ -195,8 +196,12 @@ private slots:
     void deleteAgainstEdit_data();
     void deleteAgainstEdit();
     void offlineEditsConverge();
+    void offlineStatusCountsChanges_data();
+    void offlineStatusCountsChanges();
     void newItemOnAFreedIdIsANewTask();
     void renameReachesTheCollection();
+    void renameThereRenamesHere_data();
+    void renameThereRenamesHere();
     void refusedUploadIsMergedNextTime();
     void serverWithoutSyncTokensSyncsByEtags();
     void foreignTaskKeepsItsProperties();
@@ -500,6 +505,40 @@ void TstSync::offlineEditsConverge()
         QStringLiteral("Synced at %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
 }
 
+void TstSync::offlineStatusCountsChanges_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("en 1") << false << 1 << QStringLiteral("Offline — 1 change waiting");
+    QTest::newRow("en 2") << false << 2 << QStringLiteral("Offline — 2 changes waiting");
+    QTest::newRow("ru 1") << true << 1 << QStringLiteral("Нет связи — ждёт 1 изменение");
+    QTest::newRow("ru 3") << true << 3 << QStringLiteral("Нет связи — ждут 3 изменения");
+    QTest::newRow("ru 5") << true << 5 << QStringLiteral("Нет связи — ждут 5 изменений");
+    QTest::newRow("ru 21") << true << 21 << QStringLiteral("Нет связи — ждёт 21 изменение");
+}
+
+void TstSync::offlineStatusCountsChanges()
+{
+    QFETCH(bool, russian);
+    QFETCH(int, changes);
+    QFETCH(QString, status);
+    QTranslator translator;
+    if (russian) {
+        if (!translator.load(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+            QSKIP("this build reads its translation from a data directory that has none");
+        QCoreApplication::installTranslator(&translator);
+    }
+    QVERIFY(twoDevicesSharing());
+    server->stop();
+    for (int i = 0; i < changes; ++i)
+        a->addItem(listA, QStringLiteral("Item %1").arg(i), 1);
+    const SyncEngine::Outcome outcome = a->sync();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(outcome, SyncEngine::Outcome::Offline);
+    QCOMPARE(a->engine->status(), status);
+}
+
 void TstSync::newItemOnAFreedIdIsANewTask()
 {
     QVERIFY(twoDevicesSharing());
@@ -591,6 +630,55 @@ void TstSync::renameReachesTheCollection()
     const int before = a->engine->client()->requestCount();
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(a->engine->client()->requestCount() - before, 1);
+}
+
+void TstSync::renameThereRenamesHere_data()
+{
+    QTest::addColumn<bool>("fromA"); // which device renames; the other one follows
+    QTest::newRow("A renames, B follows") << true;
+    QTest::newRow("B renames, A follows") << false;
+}
+
+void TstSync::renameThereRenamesHere()
+{
+    QFETCH(bool, fromA);
+    QVERIFY(twoDevicesSharing());
+    // Each device's token catches up with its own uploads first.
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    Device *renamer = fromA ? a.get() : b.get();
+    Device *follower = fromA ? b.get() : a.get();
+    const int renamerList = fromA ? listA : listB;
+    const int followerList = fromA ? listB : listA;
+    const QString nameOf = QStringLiteral("select name from shoplist where id = %1");
+    renamer->exec(QStringLiteral("update shoplist set name = 'Weekend shop' where id = ?"),
+                  { renamerList });
+    QCOMPARE(renamer->sync(), SyncEngine::Outcome::Synced);
+
+    QSignalSpy changed(follower->engine.get(), &SyncEngine::dataChanged);
+    const int before = follower->engine->client()->requestCount();
+    QCOMPARE(follower->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(follower->value(nameOf.arg(followerList)).toString(), QStringLiteral("Weekend shop"));
+    QVERIFY(changed.count() > 0); // pages showing lists read them again
+    // Nothing else changed: the name and the token come in one request.
+    QCOMPARE(follower->engine->client()->requestCount() - before, 1);
+    // Taken, not sent back: the renamer's next sync keeps its name and sends no rename.
+    const int renamerBefore = renamer->engine->client()->requestCount();
+    QCOMPARE(renamer->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(renamer->engine->client()->requestCount() - renamerBefore, 1);
+    QCOMPARE(follower->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(follower->value(nameOf.arg(followerList)).toString(), QStringLiteral("Weekend shop"));
+
+    // Both rename before either syncs: the rename that reaches the server last wins.
+    renamer->exec(QStringLiteral("update shoplist set name = 'Mine' where id = ?"),
+                  { renamerList });
+    follower->exec(QStringLiteral("update shoplist set name = 'Theirs' where id = ?"),
+                   { followerList });
+    QCOMPARE(renamer->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(follower->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(renamer->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(renamer->value(nameOf.arg(renamerList)).toString(), QStringLiteral("Theirs"));
+    QCOMPARE(follower->value(nameOf.arg(followerList)).toString(), QStringLiteral("Theirs"));
 }
 
 void TstSync::foreignTaskKeepsItsProperties()

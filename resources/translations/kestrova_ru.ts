@@ -1645,5 +1645,13 @@
         <source>Server error: the shared list is gone</source>
         <translation>Ошибка сервера: общий список удалён</translation>
     </message>
+    <message numerus="yes">
+        <source>Offline — %n change waiting</source>
+        <translation>
+            <numerusform>Нет связи — ждёт %n изменение</numerusform>
+            <numerusform>Нет связи — ждут %n изменения</numerusform>
+            <numerusform>Нет связи — ждут %n изменений</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -200,10 +200,14 @@ void SyncEngine::failText(Outcome kind, const QString &text)
 void SyncEngine::fail(const DavClient::Reply &reply)
 {
     switch (reply.failure) {
-    case DavClient::Failure::Offline:
+    case DavClient::Failure::Offline: {
+        // English has no plural forms of its own here: one is spelt out apart.
+        const int waiting = SyncLog::pendingChanges(db());
         failText(Outcome::Offline,
-                 tr("Offline — %n changes waiting", "", SyncLog::pendingChanges(db())));
+                 waiting == 1 ? tr("Offline — %n change waiting", nullptr, waiting)
+                              : tr("Offline — %n changes waiting", nullptr, waiting));
         break;
+    }
     case DavClient::Failure::Refused:
         failText(Outcome::Refused, reply.error);
         break;
