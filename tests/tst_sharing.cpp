@@ -4,6 +4,7 @@
 #include "database.h"
 #include "qssettings.h"
 #include "radicaleserver.h"
+#include "secretstore.h"
 #include "shopwindowprobe.h"
 #include "syncengine.h"
 #include "synclog.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTimer>
 
 class TstSharing : public QObject
 {
@@ -35,10 +37,15 @@ private slots:
     void sharedSwitchSharesTheList();
     void joinFromTheListsPage();
     void itemsEditorNeverMeetsRowsItDidNotLoad();
+    void syncsAtStartAndOnItsTimer();
+    void saveSyncsAfterItSettles();
 
 private:
     bool enterAccount(const QString &password);
     bool otherDeviceSync();
+    int otherSharesPantry();
+    int joinPantry();
+    bool restartWindow(int settleMs, int periodicMs);
     QString status() const;
 
     TestHome &home;
@@ -70,6 +77,8 @@ void TstSharing::init()
 
 void TstSharing::cleanup()
 {
+    SyncEngine::timing() = {};
+    SecretStore::backend() = SecretStore::desktopBackend();
     other.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("otherDevice"));
     QFile::remove(home.path() + QStringLiteral("/other.db"));
@@ -299,6 +308,129 @@ void TstSharing::itemsEditorNeverMeetsRowsItDidNotLoad()
     QVERIFY(oq.exec(QStringLiteral("select count(*) from purchase")));
     QVERIFY(oq.next());
     QCOMPARE(oq.value(0).toInt(), 2);
+}
+
+// The other device shares "Pantry" with Rice; returns its list's id there.
+int TstSharing::otherSharesPantry()
+{
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    if (!oq.exec(QStringLiteral("insert into shoplist values (1, 'Pantry', 0, 1)"))
+        || !oq.exec(QStringLiteral("insert into purchase values (1, 'Rice', 1, 1, 0)")))
+        return 0;
+    QSignalSpy done(other.get(), &SyncEngine::finished);
+    other->share(1);
+    return done.wait(15000) && other->lastOutcome() == SyncEngine::Outcome::Synced ? 1 : 0;
+}
+
+// This window joins "Pantry"; returns the local list's id.
+int TstSharing::joinPantry()
+{
+    if (!enterAccount(server->password))
+        return 0;
+    SyncEngine *engine = ShopWindowProbe(*window).syncEngine();
+    QSignalSpy found(engine, &SyncEngine::collectionsFound);
+    engine->findCollections();
+    if (!found.wait(15000))
+        return 0;
+    for (const RemoteCollection &c : found.first().first().value<QList<RemoteCollection>>()) {
+        if (c.name != QStringLiteral("Pantry"))
+            continue;
+        QSignalSpy joined(engine, &SyncEngine::joined);
+        engine->join(c.href, c.name);
+        return joined.wait(15000) ? joined.first().first().toInt() : 0;
+    }
+    return 0;
+}
+
+// Closes the window and starts it again with the account saved, as the next day's start
+// would. The test machine has no secret service, so a stand-in holds the password.
+bool TstSharing::restartWindow(int settleMs, int periodicMs)
+{
+    delete window;
+    window = nullptr;
+    SyncEngine::timing() = { settleMs, periodicMs };
+    const QString account = server->user + QLatin1Char('@') + server->url().toString();
+    const QString password = server->password;
+    SecretStore::backend().read
+        = [account, password](const QString &asked, QObject *context, SecretStore::ReadDone done) {
+              QTimer::singleShot(0, context, [=] {
+                  if (asked == account)
+                      done(password, SecretStore::ReadResult::Found);
+                  else
+                      done(QString(), SecretStore::ReadResult::NotFound);
+              });
+          };
+    window = UiDriver::showWindow();
+    return window != nullptr;
+}
+
+void TstSharing::syncsAtStartAndOnItsTimer()
+{
+    QVERIFY(otherSharesPantry());
+    const int list = joinPantry();
+    QVERIFY(list);
+    const QString names = QStringLiteral("select name from purchase where shoplistid = %1 order "
+                                         "by name")
+                              .arg(list);
+    QCOMPARE(Sql::column(names), QStringList { QStringLiteral("Rice") });
+
+    // While this window is closed the other device adds Beans.
+    QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("otherDevice"));
+    QSqlQuery oq(otherDb);
+    QVERIFY(oq.exec(QStringLiteral("insert into purchase values (2, 'Beans', 1, 2, 0)")));
+    SyncLog::listTouched(1, otherDb);
+    QVERIFY(otherDeviceSync());
+
+    // Saves and the timer would wait an hour: only the start can bring Beans.
+    const int hour = 60 * 60 * 1000;
+    QVERIFY(restartWindow(hour, hour));
+    QTRY_COMPARE_WITH_TIMEOUT(Sql::column(names),
+                              QStringList({ QStringLiteral("Beans"), QStringLiteral("Rice") }),
+                              15000);
+
+    // Again with a one-second timer, once the start's sync is over.
+    QVERIFY(restartWindow(hour, 1000));
+    SyncEngine *engine = ShopWindowProbe(*window).syncEngine();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        engine->lastOutcome() == SyncEngine::Outcome::Synced && !engine->isBusy(), 15000);
+
+    // Nobody touches this window; Lentils arrive by the timer alone.
+    QVERIFY(oq.exec(QStringLiteral("insert into purchase values (3, 'Lentils', 1, 1, 0)")));
+    SyncLog::listTouched(1, otherDb);
+    QVERIFY(otherDeviceSync());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Sql::column(names),
+        QStringList({ QStringLiteral("Beans"), QStringLiteral("Lentils"), QStringLiteral("Rice") }),
+        15000);
+}
+
+void TstSharing::saveSyncsAfterItSettles()
+{
+    QVERIFY(otherSharesPantry());
+    const int list = joinPantry();
+    QVERIFY(list);
+    // The timer would wait an hour: only the start and the save can sync.
+    QVERIFY(restartWindow(300, 60 * 60 * 1000));
+    SyncEngine *engine = ShopWindowProbe(*window).syncEngine();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        engine->lastOutcome() == SyncEngine::Outcome::Synced && !engine->isBusy(), 15000);
+    const int requests = engine->client()->requestCount();
+
+    // A tick on the do-shopping page is saved at once and sent once it has settled.
+    ShopWindowProbe(*window).currentShopListId() = list;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    CLICK(window, "shoppingStartButton");
+    TAP_ROW(window, "doShoppingList", 0);
+    TAP_ROW(window, "doShoppingList", 0);
+    QCOMPARE(Sql::value(QStringLiteral("select checkstate from purchase")).toInt(), 1);
+    QCOMPARE(SyncLog::pendingChanges(), 1);
+    QCOMPARE(engine->client()->requestCount(), requests);
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(otherDeviceSync());
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    QVERIFY(oq.exec(QStringLiteral("select checkstate from purchase where name = 'Rice'")));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toInt(), 1);
 }
 
 Q_DECLARE_METATYPE(QList<RemoteCollection>)

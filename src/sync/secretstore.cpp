@@ -5,10 +5,10 @@
 namespace SecretStore {
 
 namespace {
-const QString service = QStringLiteral("Kestrova sync");
-}
 
-void read(const QString &account, QObject *context, ReadDone done)
+const QString service = QStringLiteral("Kestrova sync");
+
+void keychainRead(const QString &account, QObject *context, ReadDone done)
 {
     auto *job = new QKeychain::ReadPasswordJob(service, context);
     job->setAutoDelete(true);
@@ -26,7 +26,8 @@ void read(const QString &account, QObject *context, ReadDone done)
     job->start();
 }
 
-void write(const QString &account, const QString &password, QObject *context, WriteDone done)
+void keychainWrite(const QString &account, const QString &password, QObject *context,
+                   WriteDone done)
 {
     auto *job = new QKeychain::WritePasswordJob(service, context);
     job->setAutoDelete(true);
@@ -37,6 +38,29 @@ void write(const QString &account, const QString &password, QObject *context, Wr
     QObject::connect(job, &QKeychain::Job::finished, context,
                      [done](QKeychain::Job *j) { done(j->error() == QKeychain::NoError); });
     job->start();
+}
+
+} // namespace
+
+Backend desktopBackend()
+{
+    return { keychainRead, keychainWrite };
+}
+
+Backend &backend()
+{
+    static Backend b = desktopBackend();
+    return b;
+}
+
+void read(const QString &account, QObject *context, ReadDone done)
+{
+    backend().read(account, context, std::move(done));
+}
+
+void write(const QString &account, const QString &password, QObject *context, WriteDone done)
+{
+    backend().write(account, password, context, std::move(done));
 }
 
 } // namespace SecretStore

@@ -17,4 +17,16 @@ using WriteDone = std::function<void(bool stored)>;
 void read(const QString &account, QObject *context, ReadDone done);
 void write(const QString &account, const QString &password, QObject *context, WriteDone done);
 
+// The store behind read and write: the desktop's (QtKeychain) unless a test stands in for it,
+// as a test machine has no secret service of its own.
+struct Backend
+{
+    std::function<void(const QString &account, QObject *context, ReadDone done)> read;
+    std::function<void(const QString &account, const QString &password, QObject *context,
+                       WriteDone done)>
+        write;
+};
+Backend &backend();
+Backend desktopBackend();
+
 } // namespace SecretStore

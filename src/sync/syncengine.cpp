@@ -17,8 +17,6 @@ using SyncConflicts::Fields;
 
 namespace {
 
-const int settleMs = 2000;
-const int periodicMs = 5 * 60 * 1000;
 const int multigetBatch = 1000;
 const double storeMatchMetres = 50;
 
@@ -98,15 +96,21 @@ struct SyncEngine::Pass
     Vtodo::Place remotePlace; // for binding a list without a store
 };
 
+SyncEngine::Timing &SyncEngine::timing()
+{
+    static Timing t;
+    return t;
+}
+
 SyncEngine::SyncEngine(const QString &connectionName, QObject *parent)
     : QObject(parent)
     , connection(connectionName)
     , dav(this)
 {
     settle.setSingleShot(true);
-    settle.setInterval(settleMs);
+    settle.setInterval(timing().settleMs);
     connect(&settle, &QTimer::timeout, this, &SyncEngine::syncNow);
-    periodic.setInterval(periodicMs);
+    periodic.setInterval(timing().periodicMs);
     connect(&periodic, &QTimer::timeout, this, &SyncEngine::syncNow);
 }
 

@@ -34,6 +34,15 @@ public:
     enum class Outcome { None, Synced, Offline, Refused, ServerError };
     Q_ENUM(Outcome)
 
+    // How long saves settle before they sync, and how often every shared list syncs while the
+    // program runs. Read when an engine is made, so a test can shorten both before that.
+    struct Timing
+    {
+        int settleMs = 2000;
+        int periodicMs = 5 * 60 * 1000;
+    };
+    static Timing &timing();
+
     explicit SyncEngine(const QString &connectionName, QObject *parent = nullptr);
 
     void setAccount(const QUrl &server, const QString &user, const QString &password);
