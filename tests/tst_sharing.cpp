@@ -39,6 +39,7 @@ private slots:
     void itemsEditorNeverMeetsRowsItDidNotLoad();
     void syncsAtStartAndOnItsTimer();
     void saveSyncsAfterItSettles();
+    void renameTravelsBothWays();
 
 private:
     bool enterAccount(const QString &password);
@@ -431,6 +432,44 @@ void TstSharing::saveSyncsAfterItSettles()
     QVERIFY(oq.exec(QStringLiteral("select checkstate from purchase where name = 'Rice'")));
     QVERIFY(oq.next());
     QCOMPARE(oq.value(0).toInt(), 1);
+}
+
+void TstSharing::renameTravelsBothWays()
+{
+    QVERIFY(otherSharesPantry());
+    const int list = joinPantry();
+    QVERIFY(list);
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("shopListsList")),
+             QStringList { QStringLiteral("Pantry") });
+
+    // Renamed on the other device: the lists page here shows the new name after a sync.
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    QVERIFY(oq.exec(QStringLiteral("update shoplist set name = 'Larder' where id = 1")));
+    QVERIFY(otherDeviceSync());
+    QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(UiDriver::rowTexts(window, QStringLiteral("shopListsList")),
+                              QStringList { QStringLiteral("Larder") }, 15000);
+    ShopWindowProbe(*window).currentShopListId() = list;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("listNameLabel"))->text(),
+             QStringLiteral("Larder"));
+
+    // Renamed here on the list edit page: the save alone sends it, and the other device takes
+    // it.
+    CLICK(window, "listEditButton");
+    window->findChild<QLineEdit *>(QStringLiteral("listCaptionEdit"))
+        ->setText(QStringLiteral("Cupboard"));
+    CLICK(window, "listSaveButton");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Sql::value(QStringLiteral("select name from synclist where listid = %1").arg(list))
+            .toString(),
+        QStringLiteral("Cupboard"), 15000);
+    QVERIFY(otherDeviceSync());
+    QVERIFY(oq.exec(QStringLiteral("select name from shoplist where id = 1")));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toString(), QStringLiteral("Cupboard"));
 }
 
 Q_DECLARE_METATYPE(QList<RemoteCollection>)

@@ -229,6 +229,8 @@ void ShopWindow::applyListSharing(int listId)
         syncEngine->share(listId);
     else if (!listSharedCheck->isChecked() && shared)
         syncEngine->unshare(listId);
+    else if (shared)
+        SyncLog::listTouched(listId); // a new name or store goes up once the save settles
 }
 
 void ShopWindow::addJoinSharedButton(QWidget *page, QHBoxLayout *row)
