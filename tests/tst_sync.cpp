@@ -204,6 +204,7 @@ private slots:
     void renameThereRenamesHere();
     void refusedUploadIsMergedNextTime();
     void serverWithoutSyncTokensSyncsByEtags();
+    void changesTooLargeForOneAnswerStillCome();
     void foreignTaskKeepsItsProperties();
     void accountProblemsGiveStatusLines_data();
     void accountProblemsGiveStatusLines();
@@ -579,6 +580,26 @@ void TstSync::serverWithoutSyncTokensSyncsByEtags()
     QCOMPARE(b->items(listB), expected);
     // Every report asked for went the ETag way.
     QVERIFY(a->value(QStringLiteral("select token from synclist")).isNull());
+}
+
+void TstSync::changesTooLargeForOneAnswerStillCome()
+{
+    DavFakeServer proxy;
+    proxy.setMode(DavFakeServer::Mode::ForwardWithHugeChangeData);
+    proxy.setUpstreamPort(server->port());
+    for (Device *d : { a.get(), b.get() })
+        d->engine->setAccount(QUrl(proxy.address() + QStringLiteral("/")), server->user,
+                              server->password);
+    QVERIFY2(twoDevicesSharing(), qPrintable(a->engine->status() + " / " + b->engine->status()));
+    QCOMPARE(b->items(listB), (QList<Item> { { "Bread", 1, 0 }, { "Milk", 2, 0 } }));
+
+    setClock(10);
+    a->tick(a->itemId(listA, QStringLiteral("Milk")), true);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->items(listB), (QList<Item> { { "Bread", 1, 0 }, { "Milk", 2, 1 } }));
+    // Still by sync token: only the data came another way.
+    QVERIFY(!b->value(QStringLiteral("select token from synclist")).isNull());
 }
 
 void TstSync::refusedUploadIsMergedNextTime()

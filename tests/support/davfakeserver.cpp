@@ -2,6 +2,23 @@
 
 #include <QTcpSocket>
 
+namespace {
+
+// A 207 far over any body limit, sent as fast as it goes.
+void writeHuge(QTcpSocket *socket)
+{
+    const qsizetype size = 6 * 1024 * 1024;
+    socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
+                  "Content-Length: "
+                  + QByteArray::number(size) + "\r\n\r\n");
+    const QByteArray chunk(64 * 1024, ' ');
+    for (qsizetype sent = 0; sent < size; sent += chunk.size())
+        socket->write(chunk);
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
 DavFakeServer::DavFakeServer(QObject *parent)
     : QObject(parent)
 {
@@ -55,22 +72,20 @@ void DavFakeServer::answer()
                 socket->flush();
                 socket->abort();
                 return;
-            case Mode::Huge: {
-                const qsizetype size = 6 * 1024 * 1024;
-                socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
-                              "Content-Length: "
-                              + QByteArray::number(size) + "\r\n\r\n");
-                const QByteArray chunk(64 * 1024, ' ');
-                for (qsizetype sent = 0; sent < size; sent += chunk.size())
-                    socket->write(chunk);
-                socket->disconnectFromHost();
+            case Mode::Huge:
+                writeHuge(socket);
                 return;
-            }
+            case Mode::ForwardWithHugeChangeData:
             case Mode::ForwardWithoutSyncCollection: {
-                if (head.startsWith("REPORT") && whole.contains("sync-collection")) {
+                const bool changes = head.startsWith("REPORT") && whole.contains("sync-collection");
+                if (changes && mode == Mode::ForwardWithoutSyncCollection) {
                     socket->write("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n"
                                   "Connection: close\r\n\r\n");
                     socket->disconnectFromHost();
+                    return;
+                }
+                if (changes && whole.contains("calendar-data")) {
+                    writeHuge(socket);
                     return;
                 }
                 // One request per connection, so the answer ends when the server hangs up.

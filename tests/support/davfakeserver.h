@@ -19,6 +19,9 @@ public:
         // Passes every request to a real server, but answers sync-collection reports with 501,
         // as a server that only has ETags would.
         ForwardWithoutSyncCollection,
+        // Passes every request to a real server, but answers a sync-collection report that asks
+        // for calendar data with a body over the limit, as a list with very many changes would.
+        ForwardWithHugeChangeData,
     };
     explicit DavFakeServer(QObject *parent = nullptr);
 
