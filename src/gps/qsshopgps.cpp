@@ -317,12 +317,12 @@ QGeoPositionInfoSource *QsShopGps::createNmeaSerialSource(const QString &portNam
         return nmea;
     }
     connect(port, &QSerialPort::errorOccurred, nmea, [port, lost](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !port->isOpen())
             return;
         lost();
-        // A device that went away keeps failing; stop reading it, outside its own signal.
-        if (e == QSerialPort::ResourceError)
-            QMetaObject::invokeMethod(port, &QSerialPort::close, Qt::QueuedConnection);
+        // A device that went away (a pseudo-terminal reports a read error, a USB one a resource
+        // error) fails on every read: stop reading it, so it is told once and costs no time.
+        port->close();
     });
     return nmea;
 }
@@ -379,10 +379,15 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
     else if (const auto *socket = source ? source->findChild<QTcpSocket *>() : nullptr;
              socket && socket->error() != QAbstractSocket::UnknownSocketError)
         reason = socket->errorString();
-    // A receiver on a serial port: so does its port.
+    // A receiver on a serial port: its port knows why it cannot be opened. Once reading fails,
+    // the system's words are about whatever call came last, so ours are plainer.
     else if (const auto *port = source ? source->findChild<QSerialPort *>() : nullptr;
-             port && port->error() != QSerialPort::NoError)
-        reason = port->errorString();
+             port && port->error() != QSerialPort::NoError) {
+        if (port->error() == QSerialPort::ReadError || port->error() == QSerialPort::ResourceError)
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "the receiver was disconnected"));
+        else
+            reason = port->errorString();
+    }
     if (reason.isEmpty()) {
         switch (error) {
         case QGeoPositionInfoSource::AccessError:
