@@ -1503,5 +1503,9 @@
         <source>Positions from %1 failed: %2.</source>
         <translation>Сбой получения координат от источника «%1»: %2.</translation>
     </message>
+    <message>
+        <source>the receiver was disconnected</source>
+        <translation>приёмник отключён</translation>
+    </message>
 </context>
 </TS>
