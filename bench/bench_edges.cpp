@@ -265,6 +265,28 @@ private:
     std::thread thread;
 };
 
+// A recorded log with one line of floodBytes before its fix.
+class FloodedLog
+{
+public:
+    explicit FloodedLog(long long floodBytes)
+        : file(QDir::temp().filePath(QStringLiteral("kestrova-bench-flooded.nmea")))
+    {
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray chunk(1024 * 1024, '7');
+        for (long long written = 0; written < floodBytes; written += chunk.size())
+            file.write(chunk.constData(), qMin<long long>(chunk.size(), floodBytes - written));
+        file.write("\r\n" + nmeaFix);
+        file.close();
+    }
+    ~FloodedLog() { file.remove(); }
+    QString setting() const { return QStringLiteral("nmea:") + file.fileName(); }
+
+private:
+    QFile file;
+};
+
 struct NmeaFigures
 {
     double peakMb = 0;
@@ -281,6 +303,9 @@ template<class Receiver> NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlo
     bool fixed = false;
     QsShopGps gps;
     QGeoPositionInfoSource *plugin = nullptr;
+    // A source that reads its input inside the start call blocks the window there.
+    QElapsedTimer starting;
+    starting.start();
     if (qtPluginAlone) {
         plugin = QGeoPositionInfoSource::createSource(
             QStringLiteral("nmea"),
@@ -294,10 +319,11 @@ template<class Receiver> NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlo
         gps.init();
         gps.startUpdates();
     }
+    const double startMs = starting.nsecsElapsed() / 1e6;
     const double ms = runUntil([&] { return fixed; }, 180000);
     figures.untilFixMs = fixed ? ms : -1;
     figures.peakMb = peak.grownMb();
-    figures.gapMs = gaps.longestMs();
+    figures.gapMs = qMax(gaps.longestMs(), startMs);
     delete plugin;
     return figures;
 }
@@ -323,6 +349,18 @@ void reportNmea()
     std::printf("NMEA receiver, 8 MB, Qt's plugin alone:    peak +%.1f MB, longest gap %.1f ms, "
                 "fix after %.0f ms\n",
                 pluginSmall.peakMb, pluginSmall.gapMs, pluginSmall.untilFixMs);
+    const NmeaFigures logBase = nmeaFlood<FloodedLog>(0, false);
+    const NmeaFigures logFlood = nmeaFlood<FloodedLog>(61LL * 1024 * 1024, false);
+    const NmeaFigures logPlugin = nmeaFlood<FloodedLog>(8LL * 1024 * 1024, true);
+    std::printf("NMEA log, a fix only (baseline):          peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logBase.peakMb, logBase.gapMs, logBase.untilFixMs);
+    std::printf("NMEA log, a 61 MB line, our reader:       peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logFlood.peakMb, logFlood.gapMs, logFlood.untilFixMs);
+    std::printf("NMEA log, an 8 MB line, Qt's plugin alone: peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logPlugin.peakMb, logPlugin.gapMs, logPlugin.untilFixMs);
     std::printf("Serial receiver, a fix only (baseline):  peak +%.1f MB, longest gap %.1f ms, "
                 "fix after %.0f ms\n",
                 serialBase.peakMb, serialBase.gapMs, serialBase.untilFixMs);

@@ -1,5 +1,7 @@
 #include "nmeareader.h"
 
+#include <QElapsedTimer>
+
 #include <QList>
 
 #include <cstring>
@@ -266,25 +268,30 @@ constexpr qint64 fileChunk = 16 * 1024;
 
 void NmeaLineReader::pullChunk()
 {
-    if (!source || !source->isOpen() || source->atEnd()) {
-        filePull.stop();
-        return;
-    }
-    char chunk[fileChunk];
-    const qint64 n = source->read(chunk, sizeof chunk);
-    if (n <= 0) {
-        filePull.stop();
-        return;
-    }
-    feed(QByteArrayView(chunk, n));
-    if (source->atEnd() && (overlong || !line.isEmpty())) {
-        // A log's last line may lack its line end.
-        const qsizetype before = pending.size() - readPos;
-        endLine();
-        if (pending.size() - readPos > before)
-            emit readyRead();
-    }
-    schedulePull();
+    // Chunks for a few milliseconds per pass: a long log is read quickly, the window stays live.
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        if (!source || !source->isOpen() || source->atEnd()) {
+            filePull.stop();
+            return;
+        }
+        char chunk[fileChunk];
+        const qint64 n = source->read(chunk, sizeof chunk);
+        if (n <= 0) {
+            filePull.stop();
+            return;
+        }
+        feed(QByteArrayView(chunk, n));
+        if (source->atEnd() && (overlong || !line.isEmpty())) {
+            // A log's last line may lack its line end.
+            const qsizetype before = pending.size() - readPos;
+            endLine();
+            if (pending.size() - readPos > before)
+                emit readyRead();
+        }
+        schedulePull();
+    } while (filePull.isActive() && spent.elapsed() < 4);
 }
 
 void NmeaLineReader::schedulePull()
