@@ -49,6 +49,49 @@
     </message>
 </context>
 <context>
+    <name>DavClient</name>
+    <message>
+        <source>Unsafe address: %1 (HTTPS is required)</source>
+        <translation>Небезопасный адрес: %1 (нужен HTTPS)</translation>
+    </message>
+    <message>
+        <source>Refused to leave %1</source>
+        <translation>Уход с сервера %1 запрещён</translation>
+    </message>
+    <message>
+        <source>Server error: answer too large</source>
+        <translation>Ошибка сервера: слишком большой ответ</translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation>Соединение прервано</translation>
+    </message>
+    <message>
+        <source>Secure connection refused: %1</source>
+        <translation>Защищённое соединение отклонено: %1</translation>
+    </message>
+    <message>
+        <source>Server error: %1</source>
+        <translation>Ошибка сервера: %1</translation>
+    </message>
+    <message>
+        <source>Server error: too many redirects</source>
+        <translation>Ошибка сервера: слишком много перенаправлений</translation>
+    </message>
+    <message>
+        <source>Server error: redirected away to %1</source>
+        <translation>Ошибка сервера: перенаправление на чужой адрес %1</translation>
+    </message>
+    <message>
+        <source>Sign-in refused (%1)</source>
+        <translation>Вход отклонён (%1)</translation>
+    </message>
+    <message>
+        <source>Server error: %1 %2</source>
+        <translation>Ошибка сервера: %1 %2</translation>
+    </message>
+</context>
+<context>
     <name>MapsWidget</name>
     <message>
         <source>Goto Store</source>
@@ -1506,6 +1549,103 @@
     <message>
         <source>the receiver was disconnected</source>
         <translation>приёмник отключён</translation>
+        <source>Join shared list</source>
+        <translation>Подключить общий список</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>Общий доступ</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>Адрес сервера</translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <translation>Имя пользователя</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Sync status</source>
+        <translation>Состояние синхронизации</translation>
+    </message>
+    <message>
+        <source>No secret store: the password is kept only until the program ends.</source>
+        <translation>Нет хранилища паролей: пароль хранится только до выхода из программы.</translation>
+    </message>
+    <message>
+        <source>No account: enter the server address and press OK</source>
+        <translation>Нет учётной записи: введите адрес сервера и нажмите ОК</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Общий</translation>
+    </message>
+    <message>
+        <source>Join shared list…</source>
+        <translation>Подключить общий список…</translation>
+    </message>
+    <message>
+        <source>Enter the sharing account on the options page first.</source>
+        <translation>Сначала введите учётную запись общего доступа на странице настроек.</translation>
+    </message>
+    <message>
+        <source>There are no shared lists to join.</source>
+        <translation>Нет общих списков для подключения.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncEngine</name>
+    <message>
+        <source>Synced at %1</source>
+        <translation>Синхронизировано в %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Offline — %n changes waiting</source>
+        <translation>
+            <numerusform>Нет связи — ждёт %n изменение</numerusform>
+            <numerusform>Нет связи — ждут %n изменения</numerusform>
+            <numerusform>Нет связи — ждут %n изменений</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Server error: unreadable answer</source>
+        <translation>Ошибка сервера: непонятный ответ</translation>
+    </message>
+    <message>
+        <source>Server error:</source>
+        <translation>Ошибка сервера:</translation>
+    </message>
+    <message>
+        <source>Server error: %1</source>
+        <translation>Ошибка сервера: %1</translation>
+    </message>
+    <message>
+        <source>Server error: no server address</source>
+        <translation>Ошибка сервера: не указан адрес сервера</translation>
+    </message>
+    <message>
+        <source>Server error: no task lists here</source>
+        <translation>Ошибка сервера: здесь нет списков задач</translation>
+    </message>
+    <message>
+        <source>Server error: no CalDAV service at this address</source>
+        <translation>Ошибка сервера: по этому адресу нет службы CalDAV</translation>
+    </message>
+    <message>
+        <source>cannot save</source>
+        <translation>не удаётся сохранить</translation>
+    </message>
+    <message>
+        <source>Server error: the shared list is gone</source>
+        <translation>Ошибка сервера: общий список удалён</translation>
     </message>
 </context>
 </TS>

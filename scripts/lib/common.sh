@@ -12,6 +12,7 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
+    pkg-config libical-dev radicale qtkeychain-qt6-dev openssl
     gpsd
     clang libclang-rt-14-dev
     # the tests' own session bus for the desktop notification

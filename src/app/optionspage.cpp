@@ -54,6 +54,8 @@ void ShopWindow::buildOptionsPage()
     auto *scrollArea = new QScrollArea(page);
     scrollArea->setObjectName(QStringLiteral("optionsScrollArea"));
     scrollArea->setWidgetResizable(true);
+    // The page scrolls kinetically; a bar would narrow the content below its longest line.
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *scroller = new QsKineticScroller(page);
     scroller->attach(scrollArea);
@@ -78,9 +80,7 @@ void ShopWindow::buildOptionsPage()
     soundFileButton->setMaximumWidth(maxControlWidth);
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
-    soundCaption->setBuddy(soundFileButton);
-    soundRow->addWidget(soundCaption);
+    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
     soundRow->addWidget(soundFileButton, 1);
     notificationsCheck = new QCheckBox(tr("Desktop notifications"), content);
     notificationsCheck->setObjectName(QStringLiteral("notificationsCheck"));
@@ -117,6 +117,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(heading(tr("Interface Language")));
     column->addWidget(PageKit::separator(content));
     column->addWidget(languagePanel);
+    buildSharingSection(content, column);
     scrollArea->setWidget(content);
 
     optionsPageLayout = new QHBoxLayout;
@@ -163,6 +164,7 @@ void ShopWindow::optionsClicked()
         trackAutoStartCheck->setEnabled(false);
     showPage(OptionsPage);
     showPositionSourceOptions();
+    fillSharingSection();
     PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
     editedSoundFileName = soundFileName;
     notificationsCheck->setChecked(QsSettings::instance().notifications());
@@ -225,6 +227,7 @@ void ShopWindow::saveSettings()
     settings.setTrackAutoStart(trackAutoStart);
     settings.setSoundFileName(soundFileName);
     settings.setNotifications(notificationsCheck->isChecked());
+    saveSharingSettings();
     showPage(MainPage);
     applyGpsSettings();
 

@@ -37,6 +37,8 @@ ShopWindow::ShopWindow(QWidget *parent)
     // connection meanwhile.
     if (!databaseOk)
         pageStack->setEnabled(false);
+    else
+        initSync();
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();
     // The screen decides the window's size; the pages re-flow to it rather than hold it at the

@@ -38,6 +38,8 @@ class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
 class ReminderNotifier;
+class SyncEngine;
+struct RemoteCollection;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
 // in its slots. The sections below follow the source folders: app, data, lists, stores, gps, map.
@@ -80,6 +82,10 @@ public:
     static FileChooser &soundFileChooser();
     // How the options page asks for an NMEA log file.
     static FileChooser &positionLogChooser();
+    // How the lists page lets the user pick a shared list to join: the index in names, or -1.
+    using SharedListChooser
+        = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
+    static SharedListChooser &sharedListChooser();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -245,6 +251,9 @@ private slots:
     // --- map ---
     void trackingMapShow();
     void updateMapCenter();
+    // --- sync ---
+    void syncNowClicked();
+    void joinSharedListClicked();
 
 private:
     // Tests reach the prompt operations and the shared state through this one door.
@@ -361,6 +370,20 @@ private:
     void initDatabase();
     bool openDatabase();
     void createTables();
+
+    // --- sync ---
+    void initSync();
+    void applySyncAccount(const QString &password);
+    void buildSharingSection(QWidget *content, QVBoxLayout *column);
+    void fillSharingSection();
+    void saveSharingSettings();
+    void showSyncStatus(const QString &text);
+    void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
+    void fillListSharedSwitch(int listId);
+    void applyListSharing(int listId);
+    void addJoinSharedButton(QWidget *page, QHBoxLayout *row);
+    void sharedCollectionsFound(const QList<RemoteCollection> &found);
+    void sharedListJoined(int listId);
 
     // --- app: shared state ---
     QString databasePath;
@@ -585,4 +608,16 @@ private:
     qreal currentLatitude = 0;
     qreal currentAltitude = 0;
     int trackStoreId = 0;
+
+    // --- sync ---
+    SyncEngine *syncEngine = nullptr;
+    QString syncPassword; // kept for the session when there is no secret store
+    bool syncSecretStoreMissing = false;
+    bool syncJoinPending = false;
+    QPointer<QLineEdit> syncServerEdit;
+    QPointer<QLineEdit> syncUserEdit;
+    QPointer<QLineEdit> syncPasswordEdit;
+    QPointer<QLabel> syncPasswordNote;
+    QPointer<QLabel> syncStatusLabel;
+    QPointer<QCheckBox> listSharedCheck;
 };

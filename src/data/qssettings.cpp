@@ -126,6 +126,26 @@ void QsSettings::setPositionSource(const QString &value)
     writeKey("PositionSource", value);
 }
 
+QString QsSettings::syncServer() const
+{
+    return readKey("SyncServer", QString()).toString();
+}
+
+void QsSettings::setSyncServer(const QString &value)
+{
+    writeKey("SyncServer", value);
+}
+
+QString QsSettings::syncUser() const
+{
+    return readKey("SyncUser", QString()).toString();
+}
+
+void QsSettings::setSyncUser(const QString &value)
+{
+    writeKey("SyncUser", value);
+}
+
 bool QsSettings::notifications() const
 {
     return readKey("Notifications", true).toBool();

@@ -37,6 +37,11 @@ public:
     // Empty for the platform's positioning, or "plugin:parameter" (e.g. nmea:socket://host:port).
     QString positionSource() const;
     void setPositionSource(const QString &value);
+    // The CalDAV account of shared lists; its password lives in the secret store.
+    QString syncServer() const;
+    void setSyncServer(const QString &value);
+    QString syncUser() const;
+    void setSyncUser(const QString &value);
     // Whether a reminder also goes out as a desktop notification.
     bool notifications() const;
     void setNotifications(const bool &value);

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "listlogic.h"
 #include "pagekit.h"
+#include "synclog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -278,6 +279,7 @@ void ShopWindow::saveShoppingItemsClicked()
     // The whole save is one change; a refused one leaves the database and the working copy as
     // they were, so nothing typed is lost.
     const bool saved = KestrovaDb::inTransaction([&] {
+        SyncLog::itemsDeleted(plan.deletions);
         for (int id : plan.deletions) {
             if (!KestrovaDb::exec(QStringLiteral("delete from purchase where id = %1").arg(id)))
                 return false;
@@ -304,6 +306,7 @@ void ShopWindow::saveShoppingItemsClicked()
             if (!query.exec())
                 return false;
         }
+        SyncLog::listTouched(listId);
         bool stored = false;
         state = recalcListState(&stored);
         return stored;

@@ -4,6 +4,7 @@
 #include "elidingbutton.h"
 #include "listlogic.h"
 #include "pagekit.h"
+#include "synclog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +95,7 @@ void ShopWindow::buildListEditPage()
     form->addLayout(storeRow, 1);
     form->addWidget(PageKit::separator(page));
     form->addLayout(stateRow, 1);
+    addListSharedSwitch(page, form);
 
     listEditLayout = new QHBoxLayout;
     listEditLayout->setObjectName(QStringLiteral("listEditLayout"));
@@ -124,6 +126,7 @@ void ShopWindow::listCreateClicked()
     listDeleteButton->setEnabled(false);
     listResetButton->setEnabled(false);
     listEditStateLabel->setText(listStateName(ListLogic::Empty));
+    fillListSharedSwitch(0);
     disconnect(listSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(listSaveButton, &QPushButton::clicked, this, &ShopWindow::createShopList);
     showPage(ListEditPage);
@@ -147,6 +150,7 @@ void ShopWindow::listPropertiesEditClicked()
                                     || state == ListLogic::Finished);
     }
     listDeleteButton->setEnabled(true);
+    fillListSharedSwitch(editedListId);
     disconnect(listSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(listSaveButton, &QPushButton::clicked, this, &ShopWindow::updateShopList);
     showPage(ListEditPage);
@@ -173,6 +177,7 @@ void ShopWindow::createShopList()
         return;
     }
     currentShopListId = id;
+    applyListSharing(id);
 
     auto *row = new QListWidgetItem(caption);
     row->setData(Qt::UserRole, id);
@@ -206,6 +211,7 @@ void ShopWindow::updateShopList()
         return;
     }
     currentShopListId = editedListId;
+    applyListSharing(editedListId);
     buyClicked();
 }
 
@@ -223,7 +229,8 @@ void ShopWindow::deleteShopListConfirm()
     const bool deleted = KestrovaDb::inTransaction([id] {
         return KestrovaDb::exec(
                    QStringLiteral("delete from purchase where shoplistid = %1").arg(id))
-            && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id));
+            && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id))
+            && (SyncLog::listDeleted(id), true);
     });
     if (!deleted) {
         showSaveFailedMessage(ListEditPage);
@@ -241,7 +248,8 @@ void ShopWindow::shopListResetState()
                    QStringLiteral("update purchase set checkstate = 0 where shoplistid = %1")
                        .arg(id))
             && KestrovaDb::exec(
-                   QStringLiteral("update shoplist set state = 1 where id = %1").arg(id));
+                   QStringLiteral("update shoplist set state = 1 where id = %1").arg(id))
+            && (SyncLog::listTouched(id), true);
     });
     if (!reset) {
         showSaveFailedMessage(ListEditPage);

@@ -154,6 +154,7 @@ void ShopWindow::buildShoppingListsPage()
 
     auto *selectRow = new QHBoxLayout;
     selectRow->addWidget(select);
+    addJoinSharedButton(page, selectRow);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(header);

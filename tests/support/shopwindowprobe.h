@@ -39,6 +39,7 @@ public:
     static auto waitCanceledSlot() { return &ShopWindow::waitingCanceled; }
 
     int &currentShopListId() { return w.currentShopListId; }
+    SyncEngine *syncEngine() const { return w.syncEngine; }
     int &currentStoreId() { return w.currentStoreId; }
     int &editedListId() { return w.editedListId; }
     bool &shoppingByStore() { return w.shoppingByStore; }

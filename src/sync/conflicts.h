@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// How a shared item is merged when both this device and the server changed it since the last
+// sync. Each rule is a pure function so it can be checked case by case.
+namespace SyncConflicts {
+
+struct Fields
+{
+    QString name;
+    int amount = 1;
+    bool bought = false;
+    bool operator==(const Fields &o) const
+    {
+        return name == o.name && amount == o.amount && bought == o.bought;
+    }
+    bool operator!=(const Fields &o) const { return !(*this == o); }
+};
+
+enum class Side { Local, Remote };
+
+// Name and amount: a side that left the value as it was loses to one that changed it; when
+// both changed it, the later modification wins. A tie goes to the server's copy, which the
+// other devices already see.
+Side laterWins(bool localChanged, const QDateTime &localTime, bool remoteChanged,
+               const QDateTime &remoteTime);
+
+// The bought flag: when only one side changed it, that side's value; when both did and they
+// disagree, "bought" wins over a "not bought" made before it (or at the same time).
+bool mergeBought(bool local, bool localChanged, const QDateTime &localTime, bool remote,
+                 bool remoteChanged, const QDateTime &remoteTime);
+
+// All three fields, each by its rule, from the state both sides last agreed on.
+Fields merge(const Fields &base, const Fields &local, const QDateTime &localTime,
+             const Fields &remote, const QDateTime &remoteTime);
+
+enum class DeleteOutcome {
+    Delete, // the other side did not touch the item: the delete goes through
+    KeepEdit // the other side edited it: the edit wins and the item comes back
+};
+
+// One side deleted the item; otherChanged says whether the other side edited it since the
+// last sync.
+DeleteOutcome resolveDelete(bool otherChanged);
+
+} // namespace SyncConflicts

@@ -1,0 +1,208 @@
+#include "davclient.h"
+
+#include <QBuffer>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+DavClient::DavClient(QObject *parent)
+    : QObject(parent)
+{
+    // Redirects are ours to judge; a cookie or cache must not outlive the sync.
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network.setCache(nullptr);
+}
+
+DavClient::~DavClient()
+{
+    // Requests still in flight end without calling back into an owner that is going away.
+    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+}
+
+void DavClient::setAccount(const QUrl &server, const QString &user, const QString &password)
+{
+    base = server;
+    if (!base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path() + QLatin1Char('/'));
+    authorization = user.isEmpty()
+        ? QByteArray()
+        : "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+}
+
+QUrl DavClient::resolve(const QString &href) const
+{
+    return base.resolved(QUrl(href));
+}
+
+bool DavClient::isAllowedAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    // Plain HTTP only where nothing leaves the machine.
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool DavClient::sameOrigin(const QUrl &url) const
+{
+    return url.scheme() == base.scheme()
+        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
+        && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+        == base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+void DavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                     const Headers &headers, Done done, const QList<int> &accepted)
+{
+    start(verb, url, body, headers, std::move(done), accepted, 0);
+}
+
+void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                      const Headers &headers, Done done, const QList<int> &accepted, int redirects)
+{
+    auto failNow = [this, done](Failure failure, const QString &error) {
+        Reply r;
+        r.failure = failure;
+        r.error = error;
+        // Always from the event loop, so callers see one order whatever fails.
+        QMetaObject::invokeMethod(
+            this, [done, r] { done(r); }, Qt::QueuedConnection);
+    };
+    if (!isAllowedAddress(url)) {
+        failNow(Failure::Unsafe,
+                tr("Unsafe address: %1 (HTTPS is required)").arg(url.toDisplayString()));
+        return;
+    }
+    if (!sameOrigin(url)) {
+        failNow(Failure::Unsafe, tr("Refused to leave %1").arg(base.host()));
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kestrova/" KESTROVA_VERSION));
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+    if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
+        request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+
+    ++requests;
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    auto received = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge] {
+        if (*tooLarge)
+            return;
+        const QByteArray chunk = reply->read(maxBodyBytes + 1 - received->size());
+        received->append(chunk);
+        if (received->size() > maxBodyBytes) {
+            *tooLarge = true;
+            received->clear();
+            reply->abort();
+        }
+    });
+    // TLS errors are never ignored: the reply then fails and the sync reports it.
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply, received, tooLarge, verb, body, headers, done, accepted, redirects] {
+            reply->deleteLater();
+            Reply r;
+            r.url = reply->url();
+            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (*tooLarge) {
+                r.failure = Failure::TooLarge;
+                r.error = tr("Server error: answer too large");
+                done(r);
+                return;
+            }
+            if (received->size() <= maxBodyBytes)
+                received->append(reply->read(maxBodyBytes + 1 - received->size()));
+            if (received->size() > maxBodyBytes) {
+                r.failure = Failure::TooLarge;
+                r.error = tr("Server error: answer too large");
+                done(r);
+                return;
+            }
+            r.body = *received;
+            r.etag = reply->rawHeader("ETag");
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && announced.toLongLong() > r.body.size()) {
+                // Cut off mid-answer: never taken for a whole one.
+                r.failure = Failure::Offline;
+                r.error = tr("Connection lost");
+                done(r);
+                return;
+            }
+
+            const auto netError = reply->error();
+            // A connection that broke mid-answer leaves a status but no whole body.
+            const bool broken = netError != QNetworkReply::NoError && netError < 200;
+            if (r.status == 0 || broken) {
+                switch (netError) {
+                case QNetworkReply::SslHandshakeFailedError:
+                    r.failure = Failure::Tls;
+                    r.error = tr("Secure connection refused: %1").arg(reply->errorString());
+                    break;
+                case QNetworkReply::ProtocolFailure:
+                    r.failure = Failure::Server;
+                    r.error = tr("Server error: %1").arg(reply->errorString());
+                    break;
+                default:
+                    r.failure = Failure::Offline;
+                    r.error = reply->errorString();
+                    break;
+                }
+                done(r);
+                return;
+            }
+            if (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307
+                || r.status == 308) {
+                const QUrl target = reply->url().resolved(
+                    reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+                if (redirects >= maxRedirects) {
+                    r.failure = Failure::Unsafe;
+                    r.error = tr("Server error: too many redirects");
+                    done(r);
+                    return;
+                }
+                if (!target.isValid() || !sameOrigin(target)) {
+                    r.failure = Failure::Unsafe;
+                    r.error
+                        = tr("Server error: redirected away to %1").arg(target.toDisplayString());
+                    done(r);
+                    return;
+                }
+                start(verb, target, body, headers, done, accepted, redirects + 1);
+                return;
+            }
+            if (r.status == 401 || r.status == 403) {
+                r.failure = Failure::Refused;
+                r.error = tr("Sign-in refused (%1)").arg(r.status);
+            } else if (r.status / 100 != 2 && !accepted.contains(r.status)) {
+                r.failure = Failure::Server;
+                r.error = tr("Server error: %1 %2")
+                              .arg(r.status)
+                              .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                       .toString());
+            }
+            done(r);
+        });
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+// The one way the sync talks to a CalDAV server. It holds the safety rules: HTTPS except on a
+// loopback address, TLS errors refused, redirects followed only within the same origin and at
+// most three times, every body bounded, every request timed out.
+class DavClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Failure {
+        None,
+        Refused, // 401 or 403: the user name or password is wrong
+        Offline, // no connection, reset, time-out, name not found
+        Tls, // certificate or handshake refused
+        Unsafe, // plain HTTP to a remote host, a redirect elsewhere, too many redirects
+        TooLarge,
+        Server // any other HTTP error status
+    };
+
+    struct Reply
+    {
+        int status = 0;
+        QByteArray body;
+        QByteArray etag;
+        QUrl url; // where the answer came from, after redirects
+        Failure failure = Failure::None;
+        QString error; // for a status line
+        bool ok() const { return failure == Failure::None; }
+    };
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    using Done = std::function<void(const Reply &)>;
+
+    static constexpr qint64 maxBodyBytes = 4 * 1024 * 1024;
+    static constexpr int maxRedirects = 3;
+
+    explicit DavClient(QObject *parent = nullptr);
+    ~DavClient() override;
+
+    void setAccount(const QUrl &server, const QString &user, const QString &password);
+    QUrl server() const { return base; }
+    // Within the account's origin only; anything else is refused before it is sent.
+    QUrl resolve(const QString &href) const;
+    static bool isAllowedAddress(const QUrl &url);
+    bool sameOrigin(const QUrl &url) const;
+
+    // Sends one request; done is called exactly once, from the event loop. Statuses the caller
+    // expects (207, 404, 412, ...) come back as replies with failure None; 401/403 and 5xx
+    // come back as failures.
+    void send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+              const Headers &headers, Done done, const QList<int> &accepted = {});
+
+    int requestCount() const { return requests; }
+    void setTimeout(int ms) { timeoutMs = ms; }
+
+private:
+    void start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+               const Headers &headers, Done done, const QList<int> &accepted, int redirects);
+
+    QNetworkAccessManager network;
+    QUrl base;
+    QByteArray authorization;
+    int requests = 0;
+    int timeoutMs = 30000;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// WebDAV and CalDAV multistatus bodies, read with QXmlStreamReader and bounded in size and
+// count, and the few request bodies the sync sends.
+namespace DavXml {
+
+struct Entry
+{
+    QString href; // as the server wrote it (percent-encoded path or absolute address)
+    int status = 0; // of the whole response, or of the propstat that held the properties
+    bool collection = false;
+    bool calendar = false;
+    bool todos = false; // supported-calendar-component-set names VTODO (or names nothing)
+    bool componentSetGiven = false;
+    QString displayName;
+    QByteArray etag;
+    QByteArray calendarData;
+    QString principal; // current-user-principal
+    QString calendarHome; // calendar-home-set
+    QByteArray syncToken; // a collection's own sync-token property
+};
+
+struct Multistatus
+{
+    QList<Entry> entries;
+    QByteArray syncToken; // the report's new token (sync-collection)
+    bool ok = false;
+    QString error;
+};
+
+constexpr int maxEntries = 20000;
+
+Multistatus parse(const QByteArray &body);
+
+QByteArray propfindPrincipal();
+QByteArray propfindHome();
+QByteArray propfindCollections();
+QByteArray propfindEtags();
+QByteArray mkcalendar(const QString &displayName);
+QByteArray proppatchName(const QString &displayName);
+QByteArray syncCollection(const QByteArray &token);
+QByteArray multiget(const QStringList &hrefs);
+
+} // namespace DavXml

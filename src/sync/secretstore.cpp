@@ -1,0 +1,42 @@
+#include "secretstore.h"
+
+#include <qt6keychain/keychain.h>
+
+namespace SecretStore {
+
+namespace {
+const QString service = QStringLiteral("Kestrova sync");
+}
+
+void read(const QString &account, QObject *context, ReadDone done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service, context);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
+        auto *r = static_cast<QKeychain::ReadPasswordJob *>(j);
+        if (r->error() == QKeychain::NoError)
+            done(r->textData(), ReadResult::Found);
+        else if (r->error() == QKeychain::EntryNotFound)
+            done(QString(), ReadResult::NotFound);
+        else
+            done(QString(), ReadResult::NoStore);
+    });
+    job->start();
+}
+
+void write(const QString &account, const QString &password, QObject *context, WriteDone done)
+{
+    auto *job = new QKeychain::WritePasswordJob(service, context);
+    job->setAutoDelete(true);
+    // Never the plain settings file: without a secret store the password lasts the session.
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    job->setTextData(password);
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [done](QKeychain::Job *j) { done(j->error() == QKeychain::NoError); });
+    job->start();
+}
+
+} // namespace SecretStore

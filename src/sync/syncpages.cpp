@@ -1,0 +1,284 @@
+// The window's side of shared lists: the options page's "Sharing" section, the list edit
+// page's "Shared" switch and the lists page's "Join shared list…".
+#include "shopwindow.h"
+
+#include "elidingbutton.h"
+#include "pagekit.h"
+#include "qssettings.h"
+#include "secretstore.h"
+#include "syncengine.h"
+#include "synclog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString accountKey(const QString &user, const QString &server)
+{
+    return user + QLatin1Char('@') + server;
+}
+
+// "dav.example.org" means HTTPS; the client refuses plain HTTP to anything but loopback.
+QUrl serverUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    return QUrl(trimmed.contains(QLatin1String("://")) ? trimmed
+                                                       : QStringLiteral("https://") + trimmed);
+}
+
+} // namespace
+
+ShopWindow::SharedListChooser &ShopWindow::sharedListChooser()
+{
+    static SharedListChooser chooser = [](QWidget *parent, const QString &title,
+                                          const QStringList &names) {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(parent, title, title, names, 0, false, &ok);
+        return ok ? int(names.indexOf(chosen)) : -1;
+    };
+    return chooser;
+}
+
+void ShopWindow::initSync()
+{
+    syncEngine = new SyncEngine(QString::fromLatin1(QSqlDatabase::defaultConnection), this);
+    connect(SyncLog::notifier(), &SyncLog::Notifier::listChanged, syncEngine, [this] {
+        if (syncEngine->hasAccount())
+            syncEngine->syncSoon();
+    });
+    syncEngine->setBusyCheck([this](int listId) {
+        return listId == currentShopListId
+            && (currentPage() == ItemsPage || currentPage() == ItemEditPage);
+    });
+    connect(syncEngine, &SyncEngine::statusChanged, this, &ShopWindow::showSyncStatus);
+    connect(syncEngine, &SyncEngine::collectionsFound, this, &ShopWindow::sharedCollectionsFound);
+    connect(syncEngine, &SyncEngine::joined, this, &ShopWindow::sharedListJoined);
+    connect(syncEngine, &SyncEngine::finished, this, [this](SyncEngine::Outcome outcome) {
+        if (syncJoinPending && outcome != SyncEngine::Outcome::Synced) {
+            syncJoinPending = false;
+            showMessage(tr("Join shared list"), syncEngine->status(),
+                        QStringLiteral(":/img/info.png"), ShoppingListsPage);
+        }
+    });
+    // Pages that show lists read them again after a sync changed them.
+    connect(syncEngine, &SyncEngine::dataChanged, this, [this] {
+        if (currentPage() == ShoppingPage)
+            buyClicked();
+        else if (currentPage() == ShoppingListsPage)
+            showShoppingLists();
+    });
+
+    const QsSettings &settings = QsSettings::instance();
+    const QString server = settings.syncServer();
+    const QString user = settings.syncUser();
+    if (server.isEmpty())
+        return;
+    SecretStore::read(accountKey(user, server), this,
+                      [this](const QString &password, SecretStore::ReadResult result) {
+                          syncSecretStoreMissing = result == SecretStore::ReadResult::NoStore;
+                          applySyncAccount(password);
+                          syncEngine->syncNow();
+                      });
+}
+
+void ShopWindow::applySyncAccount(const QString &password)
+{
+    syncPassword = password;
+    const QsSettings &settings = QsSettings::instance();
+    const QUrl url = serverUrl(settings.syncServer());
+    syncEngine->setAccount(url, settings.syncUser(), password);
+    syncEngine->setPeriodic(url.isValid() && !url.isEmpty());
+}
+
+void ShopWindow::buildSharingSection(QWidget *content, QVBoxLayout *column)
+{
+    auto *heading = new QLabel(tr("Sharing"), content);
+    heading->setAlignment(Qt::AlignCenter);
+    syncServerEdit = new QLineEdit(content);
+    syncServerEdit->setObjectName(QStringLiteral("syncServerEdit"));
+    syncServerEdit->setAccessibleName(tr("Server address"));
+    syncServerEdit->setPlaceholderText(tr("Server address"));
+    syncUserEdit = new QLineEdit(content);
+    syncUserEdit->setObjectName(QStringLiteral("syncUserEdit"));
+    syncUserEdit->setAccessibleName(tr("User name"));
+    syncUserEdit->setPlaceholderText(tr("User name"));
+    syncPasswordEdit = new QLineEdit(content);
+    syncPasswordEdit->setObjectName(QStringLiteral("syncPasswordEdit"));
+    syncPasswordEdit->setAccessibleName(tr("Password"));
+    syncPasswordEdit->setPlaceholderText(tr("Password"));
+    syncPasswordEdit->setEchoMode(QLineEdit::Password);
+    syncPasswordNote = new QLabel(content);
+    syncPasswordNote->setObjectName(QStringLiteral("syncPasswordNote"));
+    syncPasswordNote->setWordWrap(true);
+    auto *syncNow = new ElidingButton(tr("Sync now"), content);
+    syncNow->setObjectName(QStringLiteral("syncNowButton"));
+    syncNow->setAccessibleName(tr("Sync now"));
+    connect(syncNow, &QPushButton::clicked, this, &ShopWindow::syncNowClicked);
+    syncStatusLabel = new QLabel(content);
+    syncStatusLabel->setObjectName(QStringLiteral("syncStatusLabel"));
+    syncStatusLabel->setAccessibleName(tr("Sync status"));
+    syncStatusLabel->setWordWrap(true);
+    for (QWidget *w : std::initializer_list<QWidget *> { syncServerEdit, syncUserEdit,
+                                                         syncPasswordEdit, syncNow })
+        w->setMaximumWidth(maxControlWidth);
+
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(heading);
+    column->addWidget(PageKit::separator(content));
+    column->addWidget(syncServerEdit);
+    column->addWidget(syncUserEdit);
+    column->addWidget(syncPasswordEdit);
+    column->addWidget(syncPasswordNote);
+    column->addWidget(syncNow);
+    column->addWidget(syncStatusLabel);
+}
+
+void ShopWindow::fillSharingSection()
+{
+    if (!syncServerEdit)
+        return;
+    const QsSettings &settings = QsSettings::instance();
+    syncServerEdit->setText(settings.syncServer());
+    syncUserEdit->setText(settings.syncUser());
+    syncPasswordEdit->clear();
+    syncPasswordNote->setText(
+        syncSecretStoreMissing
+            ? tr("No secret store: the password is kept only until the program ends.")
+            : QString());
+    syncStatusLabel->setText(syncEngine ? syncEngine->status() : QString());
+}
+
+void ShopWindow::saveSharingSettings()
+{
+    if (!syncServerEdit || !syncEngine)
+        return;
+    QsSettings &settings = QsSettings::instance();
+    const QString server = syncServerEdit->text().trimmed();
+    const QString user = syncUserEdit->text().trimmed();
+    const bool accountChanged = server != settings.syncServer() || user != settings.syncUser();
+    const QString typed = syncPasswordEdit->text();
+    if (!accountChanged && typed.isEmpty())
+        return;
+    settings.setSyncServer(server);
+    settings.setSyncUser(user);
+    const QString password = typed.isEmpty() ? syncPassword : typed;
+    applySyncAccount(password);
+    if (server.isEmpty())
+        return;
+    if (!typed.isEmpty()) {
+        SecretStore::write(accountKey(user, server), typed, this, [this](bool stored) {
+            syncSecretStoreMissing = !stored;
+            if (syncPasswordNote)
+                fillSharingSection();
+        });
+    }
+    syncEngine->syncNow();
+}
+
+void ShopWindow::syncNowClicked()
+{
+    if (!syncEngine)
+        return;
+    if (!syncEngine->hasAccount()) {
+        showSyncStatus(tr("No account: enter the server address and press OK"));
+        return;
+    }
+    syncEngine->syncNow();
+}
+
+void ShopWindow::showSyncStatus(const QString &text)
+{
+    if (syncStatusLabel)
+        syncStatusLabel->setText(text);
+}
+
+void ShopWindow::addListSharedSwitch(QWidget *page, QVBoxLayout *form)
+{
+    listSharedCheck = new QCheckBox(tr("Shared"), page);
+    listSharedCheck->setObjectName(QStringLiteral("listSharedCheck"));
+    listSharedCheck->setAccessibleName(tr("Shared"));
+    form->addWidget(PageKit::separator(page));
+    form->addWidget(listSharedCheck, 1);
+}
+
+void ShopWindow::fillListSharedSwitch(int listId)
+{
+    if (!listSharedCheck)
+        return;
+    const bool shared = listId != 0 && SyncLog::isShared(listId);
+    listSharedCheck->setChecked(shared);
+    // Sharing needs an account; a shared list can always be turned off.
+    listSharedCheck->setEnabled(shared || (syncEngine && syncEngine->hasAccount()));
+}
+
+void ShopWindow::applyListSharing(int listId)
+{
+    if (!listSharedCheck || !syncEngine || listId == 0)
+        return;
+    const bool shared = SyncLog::isShared(listId);
+    if (listSharedCheck->isChecked() && !shared)
+        syncEngine->share(listId);
+    else if (!listSharedCheck->isChecked() && shared)
+        syncEngine->unshare(listId);
+}
+
+void ShopWindow::addJoinSharedButton(QWidget *page, QHBoxLayout *row)
+{
+    // Beside "Select" in portrait there is room for a few words only: it elides, never cuts.
+    auto *join = new ElidingButton(tr("Join shared list…"), page);
+    join->setObjectName(QStringLiteral("listsJoinSharedButton"));
+    join->setAccessibleName(tr("Join shared list…"));
+    join->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(join, &QPushButton::clicked, this, &ShopWindow::joinSharedListClicked);
+    row->addWidget(join);
+}
+
+void ShopWindow::joinSharedListClicked()
+{
+    if (!syncEngine || !syncEngine->hasAccount()) {
+        showMessage(tr("Join shared list"),
+                    tr("Enter the sharing account on the options page first."),
+                    QStringLiteral(":/img/info.png"), ShoppingListsPage);
+        return;
+    }
+    syncJoinPending = true;
+    syncEngine->findCollections();
+}
+
+void ShopWindow::sharedCollectionsFound(const QList<RemoteCollection> &found)
+{
+    if (!syncJoinPending)
+        return;
+    if (found.isEmpty()) {
+        syncJoinPending = false;
+        showMessage(tr("Join shared list"), tr("There are no shared lists to join."),
+                    QStringLiteral(":/img/info.png"), ShoppingListsPage);
+        return;
+    }
+    QStringList names;
+    for (const RemoteCollection &c : found)
+        names << c.name;
+    const int chosen = sharedListChooser()(this, tr("Join shared list"), names);
+    if (chosen < 0 || chosen >= found.size()) {
+        syncJoinPending = false;
+        return;
+    }
+    syncEngine->join(found[chosen].href, found[chosen].name);
+}
+
+void ShopWindow::sharedListJoined(int listId)
+{
+    syncJoinPending = false;
+    currentShopListId = listId;
+    if (currentPage() == ShoppingListsPage)
+        showShoppingLists();
+}

@@ -1,0 +1,297 @@
+#include "vtodo.h"
+
+#include <QUuid>
+
+#include <libical/ical.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Vtodo {
+
+namespace {
+
+const char amountName[] = "X-KESTROVA-AMOUNT";
+const char proximityName[] = "X-APPLE-PROXIMITY";
+const char structuredName[] = "X-APPLE-STRUCTURED-LOCATION";
+
+struct ComponentFree
+{
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+QString text(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QByteArray utf8(const QString &s)
+{
+    return s.toUtf8();
+}
+
+// Our texts never carry line breaks; a name typed with one would break the line structure
+// in some clients, so it travels as a blank.
+QByteArray oneLine(const QString &s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out.toUtf8();
+}
+
+icalproperty *findX(icalcomponent *comp, const char *name)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(comp, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(comp, ICAL_X_PROPERTY)) {
+        const char *x = icalproperty_get_x_name(p);
+        if (x && qstricmp(x, name) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+void removeAll(icalcomponent *comp, icalproperty_kind kind)
+{
+    while (icalproperty *p = icalcomponent_get_first_property(comp, kind)) {
+        icalcomponent_remove_property(comp, p);
+        icalproperty_free(p);
+    }
+}
+
+void removeX(icalcomponent *comp, const char *name)
+{
+    while (icalproperty *p = findX(comp, name)) {
+        icalcomponent_remove_property(comp, p);
+        icalproperty_free(p);
+    }
+}
+
+QDateTime toQt(icaltimetype t)
+{
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return {};
+    const time_t secs = icaltime_as_timet_with_zone(
+        t, icaltime_is_utc(t) || !t.zone ? icaltimezone_get_utc_timezone() : t.zone);
+    return QDateTime::fromSecsSinceEpoch(qint64(secs), Qt::UTC);
+}
+
+icaltimetype toIcal(const QDateTime &t)
+{
+    return icaltime_from_timet_with_zone(time_t(t.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+// "geo:52.52,13.40" (RFC 5870), as Apple's structured location carries it.
+bool parseGeoUri(const QString &uri, double *lat, double *lon)
+{
+    if (!uri.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive))
+        return false;
+    QString body = uri.mid(4);
+    body = body.left(body.indexOf(QLatin1Char(';')) < 0 ? body.size()
+                                                        : body.indexOf(QLatin1Char(';')));
+    const QStringList parts = body.split(QLatin1Char(','));
+    if (parts.size() < 2)
+        return false;
+    bool okLat = false, okLon = false;
+    *lat = parts[0].toDouble(&okLat);
+    *lon = parts[1].toDouble(&okLon);
+    return okLat && okLon && qAbs(*lat) <= 90 && qAbs(*lon) <= 180;
+}
+
+Place structuredPlace(icalcomponent *comp)
+{
+    Place place;
+    icalproperty *p = findX(comp, structuredName);
+    if (!p)
+        return place;
+    double lat = 0, lon = 0;
+    if (!parseGeoUri(text(icalproperty_get_value_as_string(p)), &lat, &lon))
+        return place;
+    for (icalparameter *q = icalproperty_get_first_parameter(p, ICAL_X_PARAMETER); q;
+         q = icalproperty_get_next_parameter(p, ICAL_X_PARAMETER)) {
+        const char *n = icalparameter_get_xname(q);
+        if (n && qstricmp(n, "X-TITLE") == 0)
+            place.name = text(icalparameter_get_xvalue(q));
+    }
+    place.latitude = lat;
+    place.longitude = lon;
+    place.valid = !place.name.isEmpty();
+    return place;
+}
+
+bool isOurAlarm(icalcomponent *alarm)
+{
+    return findX(alarm, proximityName) || findX(alarm, structuredName);
+}
+
+void setPlace(icalcomponent *todo, const Place &place)
+{
+    removeAll(todo, ICAL_LOCATION_PROPERTY);
+    removeAll(todo, ICAL_GEO_PROPERTY);
+    icalcomponent_add_property(todo, icalproperty_new_location(oneLine(place.name).constData()));
+    icalgeotype geo;
+    geo.lat = place.latitude;
+    geo.lon = place.longitude;
+    icalcomponent_add_property(todo, icalproperty_new_geo(geo));
+
+    // One proximity alarm of ours; other alarms (a time reminder set elsewhere) stay.
+    for (icalcomponent *a = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT); a;) {
+        icalcomponent *next = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT);
+        if (isOurAlarm(a)) {
+            icalcomponent_remove_component(todo, a);
+            icalcomponent_free(a);
+        }
+        a = next;
+    }
+    icalcomponent *alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalcomponent_add_property(alarm,
+                               icalproperty_new_description(oneLine(place.name).constData()));
+    // A location alarm has no time of its own; clients that read the proximity ignore this.
+    icaltriggertype trigger;
+    trigger.time = icaltime_from_string("19760401T005545Z");
+    trigger.duration = icaldurationtype_null_duration();
+    icalproperty *trig = icalproperty_new_trigger(trigger);
+    icalproperty_add_parameter(trig, icalparameter_new_value(ICAL_VALUE_DATETIME));
+    icalcomponent_add_property(alarm, trig);
+    icalproperty *prox = icalproperty_new_x("ARRIVE");
+    icalproperty_set_x_name(prox, proximityName);
+    icalcomponent_add_property(alarm, prox);
+
+    const QByteArray uri = QStringLiteral("geo:%1,%2")
+                               .arg(place.latitude, 0, 'f', 6)
+                               .arg(place.longitude, 0, 'f', 6)
+                               .toLatin1();
+    icalproperty *loc = icalproperty_new_x(uri.constData());
+    icalproperty_set_x_name(loc, structuredName);
+    icalproperty_add_parameter(loc, icalparameter_new_value(ICAL_VALUE_URI));
+    icalparameter *radius = icalparameter_new_x("250");
+    icalparameter_set_xname(radius, "X-APPLE-RADIUS");
+    icalproperty_add_parameter(loc, radius);
+    // A parameter value cannot hold a double quote; libical quotes the rest as needed.
+    QString title = place.name;
+    title.remove(QLatin1Char('"'));
+    icalparameter *titleParam = icalparameter_new_x(oneLine(title).constData());
+    icalparameter_set_xname(titleParam, "X-TITLE");
+    icalproperty_add_parameter(loc, titleParam);
+    icalcomponent_add_property(alarm, loc);
+    icalcomponent_add_component(todo, alarm);
+}
+
+} // namespace
+
+std::optional<Item> read(const QByteArray &ics, QString *error)
+{
+    auto fail = [error](const QString &why) -> std::optional<Item> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (ics.size() > maxTaskBytes)
+        return fail(QStringLiteral("task too large"));
+    icalerror_set_errors_are_fatal(0);
+    Component root(icalcomponent_new_from_string(ics.constData()));
+    if (!root)
+        return fail(QStringLiteral("not iCalendar"));
+    icalcomponent *todo = icalcomponent_isa(root.get()) == ICAL_VTODO_COMPONENT
+        ? root.get()
+        : icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
+    if (!todo)
+        return fail(QStringLiteral("no task"));
+
+    Item item;
+    // Control characters cannot survive a write; the UID we keep is the one we would send.
+    item.uid = text(icalcomponent_get_uid(todo));
+    item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (item.uid.isEmpty())
+        return fail(QStringLiteral("task without UID"));
+    item.name = text(icalcomponent_get_summary(todo));
+    if (icalproperty *a = findX(todo, amountName)) {
+        bool ok = false;
+        const int amount = text(icalproperty_get_value_as_string(a)).trimmed().toInt(&ok);
+        if (ok && amount > 0)
+            item.amount = amount;
+    }
+    item.bought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
+    if (icalproperty *m = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY))
+        item.lastModified = toQt(icalproperty_get_lastmodified(m));
+    if (!item.lastModified.isValid())
+        item.lastModified = toQt(icalcomponent_get_dtstamp(todo));
+
+    icalproperty *geo = icalcomponent_get_first_property(todo, ICAL_GEO_PROPERTY);
+    const QString location = text(icalcomponent_get_location(todo));
+    if (geo && !location.isEmpty()) {
+        const icalgeotype g = icalproperty_get_geo(geo);
+        if (qAbs(g.lat) <= 90 && qAbs(g.lon) <= 180) {
+            item.place.name = location;
+            item.place.latitude = g.lat;
+            item.place.longitude = g.lon;
+            item.place.valid = true;
+        }
+    }
+    if (!item.place.valid)
+        item.place = structuredPlace(todo);
+    for (icalcomponent *a = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT);
+         a && !item.place.valid; a = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT))
+        item.place = structuredPlace(a);
+    return item;
+}
+
+QByteArray write(const Item &item, const QByteArray &previous)
+{
+    icalerror_set_errors_are_fatal(0);
+    Component root;
+    icalcomponent *todo = nullptr;
+    if (!previous.isEmpty() && previous.size() <= maxTaskBytes) {
+        root.reset(icalcomponent_new_from_string(previous.constData()));
+        if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT)
+            todo = icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
+        if (!todo)
+            root.reset();
+    }
+    if (!root) {
+        root.reset(icalcomponent_new_vcalendar());
+        icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
+        icalcomponent_add_property(root.get(), icalproperty_new_prodid("-//Orvell//Kestrova//EN"));
+        todo = icalcomponent_new_vtodo();
+        icalcomponent_add_component(root.get(), todo);
+    }
+
+    const QDateTime modified
+        = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
+    icalcomponent_set_uid(todo, utf8(item.uid).constData());
+    icalcomponent_set_summary(todo, oneLine(item.name).constData());
+    removeX(todo, amountName);
+    icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
+    icalproperty_set_x_name(amount, amountName);
+    icalcomponent_add_property(todo, amount);
+
+    const bool wasBought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
+    icalcomponent_set_status(todo, item.bought ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION);
+    if (!item.bought) {
+        removeAll(todo, ICAL_COMPLETED_PROPERTY);
+        removeAll(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    } else if (!wasBought || !icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY)) {
+        removeAll(todo, ICAL_COMPLETED_PROPERTY);
+        icalcomponent_add_property(todo, icalproperty_new_completed(toIcal(modified)));
+    }
+    removeAll(todo, ICAL_LASTMODIFIED_PROPERTY);
+    icalcomponent_add_property(todo, icalproperty_new_lastmodified(toIcal(modified)));
+    icalcomponent_set_dtstamp(todo, toIcal(QDateTime::currentDateTimeUtc()));
+
+    if (item.place.valid)
+        setPlace(todo, item.place);
+
+    char *out = icalcomponent_as_ical_string_r(root.get());
+    const QByteArray result(out);
+    free(out);
+    return result;
+}
+
+QString newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@kestrova");
+}
+
+} // namespace Vtodo

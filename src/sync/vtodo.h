@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One shopping item as a CalDAV task (VTODO). Reading is lenient: a task from another client
+// keeps every property Kestrova does not know, because writing starts from what was read.
+namespace Vtodo {
+
+// A store's place as it travels on each task: its name and coordinates.
+struct Place
+{
+    QString name;
+    double latitude = 0;
+    double longitude = 0;
+    bool valid = false;
+};
+
+struct Item
+{
+    QString uid;
+    QString name;
+    int amount = 1; // a task without an amount counts one
+    bool bought = false;
+    QDateTime lastModified; // UTC; invalid when the task carries none
+    Place place; // LOCATION with GEO, or an Apple structured location
+};
+
+// The largest task we accept; anything bigger is not a shopping item.
+constexpr int maxTaskBytes = 256 * 1024;
+
+// Reads the first VTODO of an iCalendar object. Null when the text is not iCalendar, has no
+// task or the task has no UID; error then says why.
+std::optional<Item> read(const QByteArray &ics, QString *error = nullptr);
+
+// Writes item as a complete iCalendar object. When previous holds the object last read for
+// this task, everything in it survives except what Kestrova owns (summary, amount, status,
+// completion, modification time and, when place is valid, the place and its alarm).
+QByteArray write(const Item &item, const QByteArray &previous = {});
+
+// A fresh UID for a new task.
+QString newUid();
+
+} // namespace Vtodo

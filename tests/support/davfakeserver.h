@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+// A broken or hostile WebDAV server on 127.0.0.1: every request gets the same canned answer
+// (or a reset), so a test sees what the client makes of it. One request per connection.
+class DavFakeServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Mode {
+        Canned, // status line, headers and body as set
+        Reset, // reads the request, then resets the connection
+        Huge, // 207 with a body far over any limit, sent as fast as it goes
+        // Passes every request to a real server, but answers sync-collection reports with 501,
+        // as a server that only has ETags would.
+        ForwardWithoutSyncCollection,
+    };
+    explicit DavFakeServer(QObject *parent = nullptr);
+
+    QString address() const;
+    void setMode(Mode m) { mode = m; }
+    void setUpstreamPort(quint16 port) { upstreamPort = port; }
+    // "HTTP/1.1 207 Multi-Status" and so on; body sent with its length.
+    void setAnswer(const QByteArray &statusLine, const QByteArray &headers, const QByteArray &body);
+    // Answers for the next requests, in order, before the one set above.
+    void queueAnswer(const QByteArray &statusLine, const QByteArray &headers,
+                     const QByteArray &body);
+    int requestCount() const { return requests.size(); }
+    const QList<QByteArray> &requestHeads() const { return requests; }
+
+private:
+    void answer();
+
+    QTcpServer server;
+    Mode mode = Mode::Canned;
+    quint16 upstreamPort = 0;
+    QByteArray status = "HTTP/1.1 500 Internal Server Error";
+    QByteArray extraHeaders;
+    QByteArray body;
+    QList<QByteArray> requests;
+    struct Answer
+    {
+        QByteArray status, headers, body;
+    };
+    QList<Answer> queued;
+};

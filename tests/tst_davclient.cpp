@@ -1,0 +1,257 @@
+// The CalDAV client's safety rules against a local server that misbehaves on purpose.
+#include "davclient.h"
+#include "davfakeserver.h"
+#include "davxml.h"
+#include "syncengine.h"
+
+#include "testhome.h"
+#include <QSqlDatabase>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+DavClient::Reply sendAndWait(DavClient &client, const QUrl &url)
+{
+    DavClient::Reply out;
+    bool done = false;
+    client.send("PROPFIND", url, DavXml::propfindEtags(), { { "Depth", "1" } },
+                [&](const DavClient::Reply &r) {
+                    out = r;
+                    done = true;
+                });
+    if (!QTest::qWaitFor([&] { return done; }, 15000))
+        out.error = QStringLiteral("no answer");
+    return out;
+}
+
+} // namespace
+
+class TstDavClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstDavClient(TestHome &) { }
+
+private slots:
+    void onlyHttpsLeavesTheMachine_data();
+    void onlyHttpsLeavesTheMachine();
+    void redirects_data();
+    void redirects();
+    void bodiesAreBounded();
+    void untrustedCertificateIsRefused();
+    void multistatusReadsWhatMatters();
+    void discoveryOutlivesAWellKnownRedirectAway();
+};
+
+void TstDavClient::onlyHttpsLeavesTheMachine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https remote") << "https://dav.example.com/" << true;
+    QTest::newRow("http remote") << "http://dav.example.com/" << false;
+    QTest::newRow("http loopback v4") << "http://127.0.0.1:5232/" << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:5232/" << true;
+    QTest::newRow("http localhost") << "http://localhost/" << true;
+    QTest::newRow("http private LAN") << "http://192.168.1.10/" << false;
+    QTest::newRow("http name ending like loopback") << "http://127.0.0.1.example.com/" << false;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/" << false;
+    QTest::newRow("no host") << "https:///path" << false;
+}
+
+void TstDavClient::onlyHttpsLeavesTheMachine()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(DavClient::isAllowedAddress(QUrl(url)), allowed);
+}
+
+void TstDavClient::redirects_data()
+{
+    QTest::addColumn<int>("hops"); // same-origin redirects before the answer
+    QTest::addColumn<bool>("away"); // the first redirect goes to another origin
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("two hops at home") << 2 << false << true << 3;
+    QTest::newRow("three hops at home") << 3 << false << true << 4;
+    QTest::newRow("four hops are too many") << 4 << false << false << 4;
+    QTest::newRow("to another origin") << 1 << true << false << 1;
+}
+
+void TstDavClient::redirects()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, away);
+    QFETCH(bool, ok);
+    QFETCH(int, requests);
+    DavFakeServer fake;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    for (int i = 0; i < hops; ++i) {
+        const QByteArray target = away
+            ? QByteArray("http://localhost:") + QByteArray::number(home.port()) + "/x/"
+            : QByteArray("/hop") + QByteArray::number(i) + "/";
+        fake.queueAnswer("HTTP/1.1 301 Moved Permanently", "Location: " + target + "\r\n", {});
+    }
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    client.setAccount(home, QStringLiteral("u"), QStringLiteral("p"));
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.ok(), ok);
+    if (!ok)
+        QCOMPARE(r.failure, DavClient::Failure::Unsafe);
+    else
+        QCOMPARE(r.status, 207);
+    QCOMPARE(fake.requestCount(), requests);
+    // The password goes only where the account is.
+    for (const QByteArray &head : fake.requestHeads())
+        QVERIFY(head.contains("Authorization: Basic"));
+}
+
+void TstDavClient::bodiesAreBounded()
+{
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::Huge);
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    client.setAccount(home, {}, {});
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::TooLarge);
+    QVERIFY(r.body.isEmpty());
+}
+
+void TstDavClient::untrustedCertificateIsRefused()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("openssl is not installed (Debian package openssl); it makes the test certificate");
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt has no TLS backend here");
+    // A certificate nobody vouches for, made afresh so no key lives in the sources.
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(openssl,
+               { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                 QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                 QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                 QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")) });
+    QVERIFY(make.waitForFinished(20000));
+    QCOMPARE(make.exitCode(), 0);
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QList<QSslCertificate> certs
+        = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+    QCOMPARE(certs.size(), 1);
+
+    QSslServer tls;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certs.first());
+    config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setSslConfiguration(config);
+    QVERIFY(tls.listen(QHostAddress::LocalHost, 0));
+    int decrypted = 0;
+    connect(&tls, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (QTcpSocket *s = tls.nextPendingConnection())
+            connect(s, &QIODevice::readyRead, s,
+                    [&decrypted, s] { decrypted += int(s->readAll().size()); });
+    });
+
+    DavClient client;
+    const QUrl home(QStringLiteral("https://127.0.0.1:%1/").arg(tls.serverPort()));
+    client.setAccount(home, QStringLiteral("u"), QStringLiteral("secret"));
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::Tls);
+    QVERIFY(r.error.startsWith(QStringLiteral("Secure connection refused")));
+    // Nothing, the password least of all, went over the refused connection.
+    QCOMPARE(decrypted, 0);
+}
+
+void TstDavClient::multistatusReadsWhatMatters()
+{
+    const QByteArray body
+        = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" "
+          "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><response><href>/anna/shop/</href>"
+          "<propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>"
+          "<displayname>Weekly &amp; more</displayname><C:supported-calendar-component-set>"
+          "<C:comp name=\"VTODO\"/></C:supported-calendar-component-set></prop>"
+          "<status>HTTP/1.1 200 OK</status></propstat><propstat><prop><getetag/></prop>"
+          "<status>HTTP/1.1 404 Not Found</status></propstat></response>"
+          "<response><href>/anna/events/</href><propstat><prop><resourcetype><collection/>"
+          "<C:calendar/></resourcetype><C:supported-calendar-component-set>"
+          "<C:comp name=\"VEVENT\"/></C:supported-calendar-component-set></prop>"
+          "<status>HTTP/1.1 200 OK</status></propstat></response>"
+          "<response><href>/anna/shop/gone.ics</href><status>HTTP/1.1 404 Not Found</status>"
+          "</response><sync-token>http://radicale/sync/42</sync-token></multistatus>";
+    const DavXml::Multistatus ms = DavXml::parse(body);
+    QVERIFY(ms.ok);
+    QCOMPARE(ms.entries.size(), 3);
+    QCOMPARE(ms.entries[0].displayName, QStringLiteral("Weekly & more"));
+    QVERIFY(ms.entries[0].calendar && ms.entries[0].todos);
+    QVERIFY(ms.entries[1].calendar && !ms.entries[1].todos);
+    QCOMPARE(ms.entries[2].status, 404);
+    QCOMPARE(ms.syncToken, QByteArray("http://radicale/sync/42"));
+
+    QVERIFY(!DavXml::parse("<html>Bad gateway</html>").ok);
+    QVERIFY(!DavXml::parse(body.left(body.size() / 2)).ok);
+}
+
+void TstDavClient::discoveryOutlivesAWellKnownRedirectAway()
+{
+    DavFakeServer fake;
+    const QByteArray xml = "Content-Type: application/xml\r\n";
+    // The well-known address points at another host; the typed address is the service.
+    fake.queueAnswer("HTTP/1.1 301 Moved Permanently", "Location: https://caldav.example.com/\r\n",
+                     {});
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", xml,
+                     "<multistatus xmlns=\"DAV:\"><response><href>/</href><propstat><prop>"
+                     "<current-user-principal><href>/anna/</href></current-user-principal>"
+                     "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", xml,
+                     "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                     "<response><href>/anna/</href><propstat><prop><C:calendar-home-set>"
+                     "<href>/anna/</href></C:calendar-home-set></prop>"
+                     "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", xml,
+                   "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                   "<response><href>/anna/</href><propstat><prop><resourcetype><collection/>"
+                   "</resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat></response>"
+                   "<response><href>/anna/weekly/</href><propstat><prop><resourcetype>"
+                   "<collection/><C:calendar/></resourcetype><displayname>Weekly</displayname>"
+                   "</prop><status>HTTP/1.1 200 OK</status></propstat></response>"
+                   "</multistatus>");
+
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("discovery"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+        SyncEngine engine(QStringLiteral("discovery"));
+        engine.setAccount(QUrl(fake.address() + QStringLiteral("/")), QStringLiteral("anna"),
+                          QStringLiteral("pw"));
+        QSignalSpy found(&engine, &SyncEngine::collectionsFound);
+        engine.findCollections();
+        QVERIFY2(found.wait(10000), qPrintable(engine.status()));
+        const auto lists = found.first().first().value<QList<RemoteCollection>>();
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().name, QStringLiteral("Weekly"));
+        QCOMPARE(lists.first().href, QStringLiteral("/anna/weekly/"));
+        // Nothing went to the other host: every request reached this server.
+        QCOMPARE(fake.requestCount(), 4);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("discovery"));
+}
+
+Q_DECLARE_METATYPE(QList<RemoteCollection>)
+
+KESTROVA_TEST_MAIN(TstDavClient)
+#include "tst_davclient.moc"

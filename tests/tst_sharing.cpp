@@ -1,0 +1,307 @@
+// Sharing through the window: the account on the options page, the list edit page's "Shared"
+// switch and "Join shared list…" on the lists page, against a real Radicale. A second device
+// is a database file of its own with its own sync engine.
+#include "database.h"
+#include "qssettings.h"
+#include "radicaleserver.h"
+#include "shopwindowprobe.h"
+#include "syncengine.h"
+#include "synclog.h"
+#include "testhome.h"
+#include "uidriver.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+class TstSharing : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstSharing(TestHome &home)
+        : home(home)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void accountGivesItsStatusLine_data();
+    void accountGivesItsStatusLine();
+    void sharedSwitchSharesTheList();
+    void joinFromTheListsPage();
+    void itemsEditorNeverMeetsRowsItDidNotLoad();
+
+private:
+    bool enterAccount(const QString &password);
+    bool otherDeviceSync();
+    QString status() const;
+
+    TestHome &home;
+    std::unique_ptr<RadicaleServer> server;
+    ShopWindow *window = nullptr;
+    std::unique_ptr<SyncEngine> other;
+};
+
+void TstSharing::init()
+{
+    if (!RadicaleServer::installed())
+        QSKIP("radicale is not installed (Debian package radicale); the sharing tests need it");
+    home.wipe();
+    server = std::make_unique<RadicaleServer>();
+    QString why;
+    if (!server->start(&why))
+        QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherDevice"));
+    db.setDatabaseName(home.path() + QStringLiteral("/other.db"));
+    QVERIFY(db.open());
+    KestrovaDb::createTables(db);
+    other = std::make_unique<SyncEngine>(QStringLiteral("otherDevice"));
+    other->setAccount(server->url(), server->user, server->password);
+}
+
+void TstSharing::cleanup()
+{
+    other.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("otherDevice"));
+    QFile::remove(home.path() + QStringLiteral("/other.db"));
+    delete window;
+    window = nullptr;
+    server.reset();
+}
+
+QString TstSharing::status() const
+{
+    auto *label = window->findChild<QLabel *>(QStringLiteral("syncStatusLabel"));
+    return label ? label->text() : QString();
+}
+
+bool TstSharing::enterAccount(const QString &password)
+{
+    if (!UiDriver::click(window, QStringLiteral("mainOptionsButton")))
+        return false;
+    auto *serverEdit = window->findChild<QLineEdit *>(QStringLiteral("syncServerEdit"));
+    auto *userEdit = window->findChild<QLineEdit *>(QStringLiteral("syncUserEdit"));
+    auto *passwordEdit = window->findChild<QLineEdit *>(QStringLiteral("syncPasswordEdit"));
+    if (!serverEdit || !userEdit || !passwordEdit)
+        return false;
+    serverEdit->setText(server->url().toString());
+    userEdit->setText(server->user);
+    passwordEdit->setText(password);
+    return UiDriver::click(window, QStringLiteral("optionsOkButton"));
+}
+
+bool TstSharing::otherDeviceSync()
+{
+    QSignalSpy done(other.get(), &SyncEngine::finished);
+    other->syncNow();
+    return done.wait(20000) && other->lastOutcome() == SyncEngine::Outcome::Synced;
+}
+
+void TstSharing::accountGivesItsStatusLine_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("signed in") << true << "Synced at";
+    QTest::newRow("wrong password") << false << "Sign-in refused (401)";
+}
+
+void TstSharing::accountGivesItsStatusLine()
+{
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, status);
+    const QString password = rightPassword ? server->password : QStringLiteral("not-it");
+    QVERIFY(enterAccount(password));
+    QCOMPARE(QsSettings::instance().syncServer(), server->url().toString());
+    QCOMPARE(QsSettings::instance().syncUser(), server->user);
+
+    CLICK(window, "mainOptionsButton");
+    CLICK(window, "syncNowButton");
+    QTRY_VERIFY2_WITH_TIMEOUT(this->status().startsWith(status), qPrintable(this->status()), 15000);
+
+    // With no session bus there is no secret store: the page says the password lasts the session.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        auto *note = window->findChild<QLabel *>(QStringLiteral("syncPasswordNote"));
+        QVERIFY(note);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            note->text(),
+            QStringLiteral("No secret store: the password is kept only until the program "
+                           "ends."),
+            15000);
+    }
+
+    // The password is in neither the settings file nor the database.
+    for (const QString &path :
+         { home.path() + QStringLiteral("/.config/Orvell/Kestrova.conf"), home.databasePath() }) {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        QVERIFY(!f.readAll().contains(password.toUtf8()));
+    }
+}
+
+void TstSharing::sharedSwitchSharesTheList()
+{
+    QVERIFY(enterAccount(server->password));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("insert into magazin values (1, 'Corner Shop', NULL, NULL)")));
+    QVERIFY(q.exec(QStringLiteral("insert into gpscoord values (1, 59.93, 30.36, 0)")));
+    QVERIFY(q.exec(QStringLiteral("insert into shoplist values (1, 'Household', 1, 1)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 3, 0)")));
+
+    ShopWindowProbe probe(*window);
+    probe.currentShopListId() = 1;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    CLICK(window, "listEditButton");
+    auto *shared = window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"));
+    QVERIFY(shared && shared->isVisible() && shared->isEnabled());
+    QVERIFY(!shared->isChecked());
+    shared->setChecked(true);
+    CLICK(window, "listSaveButton");
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+
+    // The other device joins and sees the item and the store's place.
+    QSignalSpy found(other.get(), &SyncEngine::collectionsFound);
+    other->findCollections();
+    QVERIFY(found.wait(15000));
+    const auto lists = found.first().first().value<QList<RemoteCollection>>();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first().name, QStringLiteral("Household"));
+    QSignalSpy joined(other.get(), &SyncEngine::joined);
+    other->join(lists.first().href, lists.first().name);
+    QVERIFY(joined.wait(15000));
+    QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("otherDevice"));
+    QSqlQuery oq(otherDb);
+    oq.exec(QStringLiteral("select p.name, p.amount, m.name from purchase p join shoplist s on "
+                           "s.id = p.shoplistid join magazin m on m.id = s.magazinid"));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toString(), QStringLiteral("Soap"));
+    QCOMPARE(oq.value(1).toInt(), 3);
+    QCOMPARE(oq.value(2).toString(), QStringLiteral("Corner Shop"));
+
+    // A tick on the do-shopping page reaches the other device after the settle time.
+    CLICK(window, "shoppingStartButton");
+    TAP_ROW(window, "doShoppingList", 0);
+    TAP_ROW(window, "doShoppingList", 0);
+    QCOMPARE(Sql::value(QStringLiteral("select checkstate from purchase where id = 1")).toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(otherDeviceSync());
+    oq.exec(QStringLiteral("select checkstate from purchase"));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toInt(), 1);
+
+    // Off stops syncing here; the server's copy stays for the other device.
+    CLICK(window, "doShoppingOkButton");
+    CLICK(window, "listEditButton");
+    QVERIFY(shared->isChecked());
+    shared->setChecked(false);
+    CLICK(window, "listSaveButton");
+    QVERIFY(!SyncLog::isShared(1));
+    QVERIFY(otherDeviceSync());
+    oq.exec(QStringLiteral("select count(*) from purchase"));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toInt(), 1);
+}
+
+void TstSharing::joinFromTheListsPage()
+{
+    // The other device shares "Weekend" with two items.
+    QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("otherDevice"));
+    QSqlQuery oq(otherDb);
+    QVERIFY(oq.exec(QStringLiteral("insert into shoplist values (1, 'Weekend', 0, 1)")));
+    QVERIFY(oq.exec(QStringLiteral("insert into purchase values (1, 'Tea', 1, 1, 0)")));
+    QVERIFY(oq.exec(QStringLiteral("insert into purchase values (2, 'Jam', 1, 2, 1)")));
+    QSignalSpy done(other.get(), &SyncEngine::finished);
+    other->share(1);
+    QVERIFY(done.wait(15000));
+    QCOMPARE(other->lastOutcome(), SyncEngine::Outcome::Synced);
+
+    QVERIFY(enterAccount(server->password));
+    QStringList offered;
+    ShopWindow::sharedListChooser()
+        = [&offered](QWidget *, const QString &, const QStringList &names) {
+              offered = names;
+              return int(names.indexOf(QStringLiteral("Weekend")));
+          };
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    CLICK(window, "listsJoinSharedButton");
+    QTRY_COMPARE_WITH_TIMEOUT(UiDriver::rowTexts(window, QStringLiteral("shopListsList")),
+                              QStringList { QStringLiteral("Weekend") }, 15000);
+    QCOMPARE(offered, QStringList { QStringLiteral("Weekend") });
+    QCOMPARE(Sql::column(QStringLiteral("select name || ' ' || amount || ' ' || checkstate from "
+                                        "purchase order by name")),
+             QStringList({ QStringLiteral("Jam 2 1"), QStringLiteral("Tea 1 0") }));
+    QCOMPARE(Sql::value(QStringLiteral("select state from shoplist")).toInt(), 2);
+
+    // Once joined it is not offered again.
+    offered.clear();
+    CLICK(window, "listsJoinSharedButton");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex()
+            == ShopWindow::MessagePage,
+        15000);
+    QVERIFY(offered.isEmpty());
+}
+
+void TstSharing::itemsEditorNeverMeetsRowsItDidNotLoad()
+{
+    QVERIFY(enterAccount(server->password));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("insert into shoplist values (1, 'Household', 0, 1)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 1, 0)")));
+    ShopWindowProbe probe(*window);
+    probe.currentShopListId() = 1;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    CLICK(window, "listEditButton");
+    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
+    CLICK(window, "listSaveButton");
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+
+    // The other device joins and adds an item while this one has the items page open.
+    QSignalSpy found(other.get(), &SyncEngine::collectionsFound);
+    other->findCollections();
+    QVERIFY(found.wait(15000));
+    const auto lists = found.first().first().value<QList<RemoteCollection>>();
+    QCOMPARE(lists.size(), 1);
+    QSignalSpy joined(other.get(), &SyncEngine::joined);
+    other->join(lists.first().href, lists.first().name);
+    QVERIFY(joined.wait(15000));
+    const int otherList = joined.first().first().toInt();
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    QVERIFY(oq.exec(
+        QStringLiteral("insert into purchase values (2, 'Towels', %1, 2, 0)").arg(otherList)));
+    QVERIFY(otherDeviceSync());
+
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("itemsList")),
+             QStringList { QStringLiteral("Soap") });
+    QSignalSpy synced(ShopWindowProbe(*window).syncEngine(), &SyncEngine::finished);
+    QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
+    QVERIFY(synced.wait(15000));
+    QCOMPARE(Sql::value(QStringLiteral("select count(*) from purchase")).toInt(), 1);
+
+    // Saving the page keeps what it showed; the other device's item arrives afterwards and
+    // nothing is deleted on either side.
+    CLICK(window, "itemsOkButton");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Sql::column(QStringLiteral("select name from purchase order by name")),
+        QStringList({ QStringLiteral("Soap"), QStringLiteral("Towels") }), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(otherDeviceSync());
+    QVERIFY(oq.exec(QStringLiteral("select count(*) from purchase")));
+    QVERIFY(oq.next());
+    QCOMPARE(oq.value(0).toInt(), 2);
+}
+
+Q_DECLARE_METATYPE(QList<RemoteCollection>)
+
+KESTROVA_TEST_MAIN(TstSharing)
+#include "tst_sharing.moc"

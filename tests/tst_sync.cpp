@@ -1,0 +1,724 @@
+// Two devices share lists through a real CalDAV server (Radicale on 127.0.0.1): each device is
+// its own database file with its own sync engine.
+#include "database.h"
+#include "davfakeserver.h"
+#include "davxml.h"
+#include "radicaleserver.h"
+#include "syncengine.h"
+#include "synclog.h"
+#include "testhome.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+struct Item
+{
+    QString name;
+    int amount;
+    int check;
+    bool operator==(const Item &o) const
+    {
+        return name == o.name && amount == o.amount && check == o.check;
+    }
+};
+
+char *toString(const Item &i)
+{
+    return qstrdup(qPrintable(QStringLiteral("(%1 %2 %3)").arg(i.name).arg(i.amount).arg(i.check)));
+}
+
+// One handset: a database file of its own, the program's schema, a sync engine on it.
+class Device
+{
+public:
+    Device(const QString &name, const QString &folder)
+        : connection(name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder + QLatin1Char('/') + name + QStringLiteral(".db"));
+        db.open();
+        KestrovaDb::createTables(db);
+        engine = std::make_unique<SyncEngine>(name);
+        engine->setSettleInterval(0);
+    }
+    ~Device()
+    {
+        engine.reset();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(connection); }
+
+    int exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            qWarning() << sql << q.lastError().text();
+        return q.numRowsAffected();
+    }
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery q(db());
+        q.exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    int addStore(const QString &name, double lat, double lon)
+    {
+        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Magazin, db());
+        exec(QStringLiteral("insert into magazin values (?, ?, NULL, NULL)"), { id, name });
+        exec(QStringLiteral("insert into gpscoord values (?, ?, ?, 0)"), { id, lat, lon });
+        return id;
+    }
+    int addList(const QString &name, int storeId = 0)
+    {
+        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist, db());
+        exec(QStringLiteral("insert into shoplist values (?, ?, ?, 1)"), { id, name, storeId });
+        return id;
+    }
+    // As the items page saves: rows, then the change record.
+    int addItem(int listId, const QString &name, int amount)
+    {
+        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Purchase, db());
+        exec(QStringLiteral("insert into purchase values (?, ?, ?, ?, 0)"),
+             { id, name, listId, amount });
+        SyncLog::listTouched(listId, db());
+        return id;
+    }
+    void rename(int itemId, const QString &name)
+    {
+        exec(QStringLiteral("update purchase set name = ? where id = ?"), { name, itemId });
+        SyncLog::itemTouched(itemId, db());
+    }
+    void tick(int itemId, bool bought)
+    {
+        exec(QStringLiteral("update purchase set checkstate = ? where id = ?"),
+             { bought ? 1 : 0, itemId });
+        SyncLog::itemTouched(itemId, db());
+    }
+    void remove(int itemId)
+    {
+        SyncLog::itemsDeleted({ itemId }, db());
+        exec(QStringLiteral("delete from purchase where id = ?"), { itemId });
+    }
+    int itemId(int listId, const QString &name)
+    {
+        return value(QStringLiteral("select id from purchase where shoplistid = %1 and name = '%2'")
+                         .arg(listId)
+                         .arg(name))
+            .toInt();
+    }
+    QList<Item> items(int listId)
+    {
+        QList<Item> out;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("select name, amount, checkstate from purchase where shoplistid = "
+                              "%1 order by name")
+                   .arg(listId));
+        while (q.next())
+            out.append({ q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() });
+        return out;
+    }
+
+    // Runs one sync to its end and returns its outcome.
+    SyncEngine::Outcome sync()
+    {
+        QSignalSpy done(engine.get(), &SyncEngine::finished);
+        engine->syncNow();
+        if (!done.wait(20000))
+            return SyncEngine::Outcome::None;
+        if (!QTest::qWaitFor([this] { return !engine->isBusy(); }, 5000))
+            return SyncEngine::Outcome::None;
+        return engine->lastOutcome();
+    }
+    bool share(int listId)
+    {
+        QSignalSpy done(engine.get(), &SyncEngine::finished);
+        engine->share(listId);
+        return done.wait(20000) && engine->lastOutcome() == SyncEngine::Outcome::Synced;
+    }
+    // Joins the collection of that name; returns the new list's id or 0.
+    int join(const QString &name)
+    {
+        QSignalSpy found(engine.get(), &SyncEngine::collectionsFound);
+        engine->findCollections();
+        if (!found.wait(20000))
+            return 0;
+        const auto lists = found.first().first().value<QList<RemoteCollection>>();
+        for (const RemoteCollection &c : lists) {
+            if (c.name != name)
+                continue;
+            QSignalSpy joined(engine.get(), &SyncEngine::joined);
+            engine->join(c.href, c.name);
+            if (!joined.wait(20000))
+                return 0;
+            return joined.first().first().toInt();
+        }
+        return 0;
+    }
+
+    QString connection;
+    std::unique_ptr<SyncEngine> engine;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<RemoteCollection>)
+
+class TstSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstSync(TestHome &h)
+        : home(h)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void joinBringsItemsAndStore_data();
+    void joinBringsItemsAndStore();
+    void tickReachesTheOtherDevice();
+    void concurrentEdits_data();
+    void concurrentEdits();
+    void deleteAgainstEdit_data();
+    void deleteAgainstEdit();
+    void offlineEditsConverge();
+    void newItemOnAFreedIdIsANewTask();
+    void renameReachesTheCollection();
+    void refusedUploadIsMergedNextTime();
+    void serverWithoutSyncTokensSyncsByEtags();
+    void foreignTaskKeepsItsProperties();
+    void accountProblemsGiveStatusLines_data();
+    void accountProblemsGiveStatusLines();
+    void hostileServerCostsOnlyAStatusLine_data();
+    void hostileServerCostsOnlyAStatusLine();
+
+private:
+    // A and B on the same account; A has list "Weekly" shared with Milk x2 and Bread, B joined.
+    bool twoDevicesSharing();
+    void setClock(int secondsAfterBase);
+    QByteArray rawGet(const QString &path, QByteArray *etag = nullptr);
+    QByteArray currentToken(const QString &collection);
+    bool rawPut(const QString &path, const QByteArray &ics);
+
+    TestHome &home;
+    std::unique_ptr<RadicaleServer> server;
+    std::unique_ptr<Device> a, b;
+    int listA = 0, listB = 0;
+    QDateTime base = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
+};
+
+void TstSync::init()
+{
+    if (!RadicaleServer::installed())
+        QSKIP("radicale is not installed (Debian package radicale); the sync tests need it");
+    server = std::make_unique<RadicaleServer>();
+    QString why;
+    if (!server->start(&why))
+        QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
+    a = std::make_unique<Device>(QStringLiteral("deviceA"), home.path());
+    b = std::make_unique<Device>(QStringLiteral("deviceB"), home.path());
+    for (Device *d : { a.get(), b.get() })
+        d->engine->setAccount(server->url(), server->user, server->password);
+    setClock(0);
+}
+
+void TstSync::cleanup()
+{
+    SyncLog::setClock({});
+    a.reset();
+    b.reset();
+    server.reset();
+    QFile::remove(home.path() + QStringLiteral("/deviceA.db"));
+    QFile::remove(home.path() + QStringLiteral("/deviceB.db"));
+    QFile::remove(home.path() + QStringLiteral("/deviceC.db"));
+}
+
+void TstSync::setClock(int secondsAfterBase)
+{
+    const QDateTime t = base.addSecs(secondsAfterBase);
+    SyncLog::setClock([t] { return t; });
+}
+
+bool TstSync::twoDevicesSharing()
+{
+    const int store = a->addStore(QStringLiteral("Green Grocer"), 55.751244, 37.618423);
+    listA = a->addList(QStringLiteral("Weekly"), store);
+    a->addItem(listA, QStringLiteral("Milk"), 2);
+    a->addItem(listA, QStringLiteral("Bread"), 1);
+    if (!a->share(listA))
+        return false;
+    listB = b->join(QStringLiteral("Weekly"));
+    return listB != 0;
+}
+
+QByteArray TstSync::rawGet(const QString &path, QByteArray *etag)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(server->url().resolved(QUrl(path)));
+    request.setRawHeader("Authorization",
+                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
+    QNetworkReply *reply = net.get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(10000);
+    if (etag)
+        *etag = reply->rawHeader("ETag");
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+
+QByteArray TstSync::currentToken(const QString &collection)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(server->url().resolved(QUrl(collection)));
+    request.setRawHeader("Authorization",
+                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
+    request.setRawHeader("Content-Type", "application/xml");
+    request.setRawHeader("Depth", "0");
+    QNetworkReply *reply = net.sendCustomRequest(request, "REPORT", DavXml::syncCollection({}));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(10000);
+    const QByteArray token = DavXml::parse(reply->readAll()).syncToken;
+    delete reply;
+    return token;
+}
+
+bool TstSync::rawPut(const QString &path, const QByteArray &ics)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(server->url().resolved(QUrl(path)));
+    request.setRawHeader("Authorization",
+                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
+    request.setRawHeader("Content-Type", "text/calendar");
+    QNetworkReply *reply = net.put(request, ics);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(10000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status == 201 || status == 204;
+}
+
+void TstSync::joinBringsItemsAndStore_data()
+{
+    QTest::addColumn<bool>("storeThereAlready");
+    QTest::newRow("store made on joining") << false;
+    QTest::newRow("the local store within 50 m is used") << true;
+}
+
+void TstSync::joinBringsItemsAndStore()
+{
+    QFETCH(bool, storeThereAlready);
+    int localStore = 0;
+    if (storeThereAlready) {
+        b->addStore(QStringLiteral("Green Grocer"), 10.0, 10.0); // same name, far away
+        localStore = b->addStore(QStringLiteral("Green Grocer"), 55.7513, 37.6185);
+    }
+    QVERIFY(twoDevicesSharing());
+    QCOMPARE(b->value(QStringLiteral("select name from shoplist where id = %1").arg(listB)),
+             QVariant(QStringLiteral("Weekly")));
+    const QList<Item> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(b->value(QStringLiteral("select state from shoplist where id = %1").arg(listB)),
+             QVariant(1));
+
+    const int store
+        = b->value(QStringLiteral("select magazinid from shoplist where id = %1").arg(listB))
+              .toInt();
+    QVERIFY(store != 0);
+    if (storeThereAlready)
+        QCOMPARE(store, localStore);
+    QCOMPARE(b->value(QStringLiteral("select name from magazin where id = %1").arg(store)),
+             QVariant(QStringLiteral("Green Grocer")));
+    QVERIFY(b->value(QStringLiteral("select categoryid from magazin where id = %1").arg(store))
+                .isNull());
+    const double lat
+        = b->value(QStringLiteral("select latitude from gpscoord where id = %1").arg(store))
+              .toDouble();
+    const double lon
+        = b->value(QStringLiteral("select longitude from gpscoord where id = %1").arg(store))
+              .toDouble();
+    if (storeThereAlready) {
+        QCOMPARE(lat, 55.7513);
+    } else {
+        QVERIFY(qAbs(lat - 55.751244) < 1e-6);
+        QVERIFY(qAbs(lon - 37.618423) < 1e-6);
+    }
+    // Nothing is waiting on either side after a clean share and join.
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
+    QCOMPARE(SyncLog::pendingChanges(b->db()), 0);
+}
+
+void TstSync::tickReachesTheOtherDevice()
+{
+    QVERIFY(twoDevicesSharing());
+    b->tick(b->itemId(listB, QStringLiteral("Bread")), true);
+    QCOMPARE(SyncLog::pendingChanges(b->db()), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 1 }, { "Milk", 2, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(a->value(QStringLiteral("select state from shoplist where id = %1").arg(listA)),
+             QVariant(2));
+}
+
+void TstSync::concurrentEdits_data()
+{
+    QTest::addColumn<QString>("editA"); // "rename:<name>" or "tick"
+    QTest::addColumn<int>("timeA");
+    QTest::addColumn<QString>("editB");
+    QTest::addColumn<int>("timeB");
+    QTest::addColumn<bool>("aSyncsFirst");
+    QTest::addColumn<Item>("milk");
+
+    QTest::newRow("rename on both, B later, A syncs first")
+        << "rename:Oat milk" << 10 << "rename:Soy milk" << 20 << true << Item { "Soy milk", 2, 0 };
+    QTest::newRow("rename on both, A later, A syncs first")
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << true << Item { "Oat milk", 2, 0 };
+    QTest::newRow("rename on both, A later, B syncs first")
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << false << Item { "Oat milk", 2, 0 };
+    QTest::newRow("tick on A, later rename on B")
+        << "tick" << 10 << "rename:Soy milk" << 20 << true << Item { "Soy milk", 2, 1 };
+    QTest::newRow("rename on A, later tick on B")
+        << "rename:Oat milk" << 10 << "tick" << 20 << false << Item { "Oat milk", 2, 1 };
+}
+
+void TstSync::concurrentEdits()
+{
+    QFETCH(QString, editA);
+    QFETCH(int, timeA);
+    QFETCH(QString, editB);
+    QFETCH(int, timeB);
+    QFETCH(bool, aSyncsFirst);
+    QFETCH(Item, milk);
+    QVERIFY(twoDevicesSharing());
+
+    auto apply = [this](Device &d, int list, const QString &edit, int when) {
+        setClock(when);
+        const int id = d.itemId(list, QStringLiteral("Milk"));
+        if (edit == QLatin1String("tick"))
+            d.tick(id, true);
+        else
+            d.rename(id, edit.section(QLatin1Char(':'), 1));
+    };
+    apply(*a, listA, editA, timeA);
+    apply(*b, listB, editB, timeB);
+    setClock(30);
+    Device &first = aSyncsFirst ? *a : *b;
+    Device &second = aSyncsFirst ? *b : *a;
+    QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(second.sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
+
+    const QList<Item> expected { { "Bread", 1, 0 }, milk };
+    QList<Item> onA = a->items(listA), onB = b->items(listB);
+    std::sort(onA.begin(), onA.end(), [](auto &x, auto &y) { return x.name < y.name; });
+    std::sort(onB.begin(), onB.end(), [](auto &x, auto &y) { return x.name < y.name; });
+    QList<Item> want = expected;
+    std::sort(want.begin(), want.end(), [](auto &x, auto &y) { return x.name < y.name; });
+    QCOMPARE(onA, want);
+    QCOMPARE(onB, want);
+}
+
+void TstSync::deleteAgainstEdit_data()
+{
+    QTest::addColumn<bool>("bEdits");
+    QTest::addColumn<bool>("aSyncsFirst");
+    QTest::addColumn<QList<Item>>("expected");
+    QTest::newRow("edit wins, deleting side syncs first")
+        << true << true << QList<Item> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
+    QTest::newRow("edit wins, editing side syncs first")
+        << true << false << QList<Item> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
+    QTest::newRow("untouched item is deleted") << false << true << QList<Item> { { "Milk", 2, 0 } };
+}
+
+void TstSync::deleteAgainstEdit()
+{
+    QFETCH(bool, bEdits);
+    QFETCH(bool, aSyncsFirst);
+    QFETCH(QList<Item>, expected);
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    a->remove(a->itemId(listA, QStringLiteral("Bread")));
+    if (bEdits)
+        b->rename(b->itemId(listB, QStringLiteral("Bread")), QStringLiteral("Rye bread"));
+    Device &first = aSyncsFirst ? *a : *b;
+    Device &second = aSyncsFirst ? *b : *a;
+    QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(second.sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
+    QCOMPARE(SyncLog::pendingChanges(b->db()), 0);
+}
+
+void TstSync::offlineEditsConverge()
+{
+    QVERIFY(twoDevicesSharing());
+    server->stop();
+    setClock(10);
+    a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Oat milk"));
+    a->addItem(listA, QStringLiteral("Apples"), 6);
+    setClock(20);
+    b->tick(b->itemId(listB, QStringLiteral("Bread")), true);
+    b->remove(b->itemId(listB, QStringLiteral("Milk"))); // A's rename wins over this delete
+    b->addItem(listB, QStringLiteral("Eggs"), 10);
+
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Offline);
+    QCOMPARE(a->engine->status(), QStringLiteral("Offline — 2 changes waiting"));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Offline);
+    QCOMPARE(b->engine->status(), QStringLiteral("Offline — 3 changes waiting"));
+    // Nothing local was touched by the failed attempts.
+    QCOMPARE(a->items(listA).size(), 3);
+
+    QString why;
+    QVERIFY2(server->start(&why), qPrintable(why));
+    setClock(30);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected {
+        { "Apples", 6, 0 }, { "Bread", 1, 1 }, { "Eggs", 10, 0 }, { "Oat milk", 2, 0 }
+    };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(
+        a->engine->status(),
+        QStringLiteral("Synced at %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+}
+
+void TstSync::newItemOnAFreedIdIsANewTask()
+{
+    QVERIFY(twoDevicesSharing());
+    // Bread has the highest id on A; deleting it frees that id for the next item.
+    const int bread = a->itemId(listA, QStringLiteral("Bread"));
+    a->remove(bread);
+    QCOMPARE(a->addItem(listA, QStringLiteral("Cheese"), 1), bread);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Cheese", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(b->value(QStringLiteral("select count(*) from syncitem")).toInt(), 2);
+    // Bread's task is gone from the server, Cheese has a UID of its own.
+    QCOMPARE(a->value(QStringLiteral("select count(distinct uid) from syncitem")).toInt(), 2);
+}
+
+void TstSync::serverWithoutSyncTokensSyncsByEtags()
+{
+    DavFakeServer etagsOnly;
+    etagsOnly.setMode(DavFakeServer::Mode::ForwardWithoutSyncCollection);
+    etagsOnly.setUpstreamPort(server->port());
+    for (Device *d : { a.get(), b.get() })
+        d->engine->setAccount(QUrl(etagsOnly.address() + QStringLiteral("/")), server->user,
+                              server->password);
+    QVERIFY2(twoDevicesSharing(), qPrintable(a->engine->status() + " / " + b->engine->status()));
+    const QList<Item> joined { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(b->items(listB), joined);
+
+    setClock(10);
+    b->tick(b->itemId(listB, QStringLiteral("Bread")), true);
+    b->remove(b->itemId(listB, QStringLiteral("Milk")));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    a->addItem(listA, QStringLiteral("Eggs"), 10);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 1 }, { "Eggs", 10, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    // Every report asked for went the ETag way.
+    QVERIFY(a->value(QStringLiteral("select token from synclist")).isNull());
+}
+
+void TstSync::refusedUploadIsMergedNextTime()
+{
+    QVERIFY(twoDevicesSharing());
+    const QString collection
+        = a->value(QStringLiteral("select href from synclist where listid = %1").arg(listA))
+              .toString();
+    setClock(10);
+    b->exec(QStringLiteral("update purchase set amount = 5 where id = ?"),
+            { b->itemId(listB, QStringLiteral("Milk")) });
+    SyncLog::itemTouched(b->itemId(listB, QStringLiteral("Milk")), b->db());
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    // As if B's change landed between A's look at the server and A's upload: A's token is
+    // already past it, while A still holds Milk's old ETag.
+    a->exec(QStringLiteral("update synclist set token = ? where listid = ?"),
+            { QString::fromUtf8(currentToken(collection)), listA });
+
+    setClock(20);
+    a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Oat milk"));
+    const int before = a->engine->client()->requestCount();
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->engine->client()->requestCount() - before, 2); // the report and a refused PUT
+    QCOMPARE(a->items(listA), (QList<Item> { { "Bread", 1, 0 }, { "Oat milk", 2, 0 } }));
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
+
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 0 }, { "Oat milk", 5, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+}
+
+void TstSync::renameReachesTheCollection()
+{
+    QVERIFY(twoDevicesSharing());
+    a->exec(QStringLiteral("update shoplist set name = 'Weekend shop' where id = ?"), { listA });
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    // A third device sees the new name among the lists it could join.
+    Device c(QStringLiteral("deviceC"), home.path());
+    c.engine->setAccount(server->url(), server->user, server->password);
+    QSignalSpy found(c.engine.get(), &SyncEngine::collectionsFound);
+    c.engine->findCollections();
+    QVERIFY(found.wait(20000));
+    const auto lists = found.first().first().value<QList<RemoteCollection>>();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first().name, QStringLiteral("Weekend shop"));
+    // Renamed once: the next sync sends no second rename.
+    const int before = a->engine->client()->requestCount();
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->engine->client()->requestCount() - before, 1);
+}
+
+void TstSync::foreignTaskKeepsItsProperties()
+{
+    QVERIFY(twoDevicesSharing());
+    const QString collection
+        = a->value(QStringLiteral("select href from synclist where listid = %1").arg(listA))
+              .toString();
+    const QByteArray foreign = QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                                          "PRODID:-//Other//Reminders//EN\r\nBEGIN:VTODO\r\n"
+                                          "UID:phone-task-1\r\nDTSTAMP:20261201T090000Z\r\n"
+                                          "LAST-MODIFIED:20261201T090000Z\r\nSUMMARY:Butter\r\n"
+                                          "PRIORITY:5\r\nX-OTHER-CLIENT-SORT:42\r\n"
+                                          "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;"
+                                          "X-APPLE-RADIUS=100;X-TITLE=Green Grocer:"
+                                          "geo:55.751244,37.618423\r\n"
+                                          "END:VTODO\r\nEND:VCALENDAR\r\n");
+    const QString path = collection + QStringLiteral("phone-task-1.ics");
+    QVERIFY(rawPut(path, foreign));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<Item> expected { { "Bread", 1, 0 }, { "Butter", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(b->items(listB), expected);
+
+    setClock(100);
+    b->rename(b->itemId(listB, QStringLiteral("Butter")), QStringLiteral("Salted butter"));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QByteArray stored = rawGet(path).replace("\r\n ", "");
+    QVERIFY2(stored.contains("SUMMARY:Salted butter"), stored.constData());
+    QVERIFY(stored.contains("PRIORITY:5"));
+    QVERIFY(stored.contains("X-OTHER-CLIENT-SORT:42"));
+    QVERIFY(stored.contains("UID:phone-task-1"));
+    // The list's store travels on it too, in both forms.
+    QVERIFY(stored.contains("GEO:55.751244;37.618423"));
+    QVERIFY(stored.contains("X-APPLE-PROXIMITY:ARRIVE"));
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QVERIFY(a->itemId(listA, QStringLiteral("Salted butter")) != 0);
+}
+
+void TstSync::accountProblemsGiveStatusLines_data()
+{
+    QTest::addColumn<QString>("address"); // empty: the test server's
+    QTest::addColumn<QString>("password"); // empty: the right one
+    QTest::addColumn<QString>("status");
+    QTest::newRow("wrong password") << ""
+                                    << "wrong"
+                                    << "Sign-in refused (401)";
+    QTest::newRow("nothing listens there") << "http://127.0.0.1:1/"
+                                           << ""
+                                           << "Offline";
+    QTest::newRow("plain HTTP to a remote host") << "http://calendar.example.com/"
+                                                 << ""
+                                                 << "Server error: Unsafe address";
+    QTest::newRow("not a CalDAV server") << "ftp://127.0.0.1/"
+                                         << ""
+                                         << "Server error: Unsafe";
+}
+
+void TstSync::accountProblemsGiveStatusLines()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, password);
+    QFETCH(QString, status);
+    const int list = a->addList(QStringLiteral("Weekly"));
+    a->addItem(list, QStringLiteral("Milk"), 1);
+    a->engine->setAccount(address.isEmpty() ? server->url() : QUrl(address), server->user,
+                          password.isEmpty() ? server->password : password);
+    QVERIFY(!a->share(list));
+    QVERIFY2(a->engine->status().startsWith(status), qPrintable(a->engine->status()));
+    QVERIFY(!SyncLog::isShared(list, a->db()));
+    const QList<Item> untouched { { "Milk", 1, 0 } };
+    QCOMPARE(a->items(list), untouched);
+}
+
+void TstSync::hostileServerCostsOnlyAStatusLine_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("garbage XML") << int(DavFakeServer::Mode::Canned)
+                                 << QByteArray("HTTP/1.1 207 Multi-Status")
+                                 << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:hr")
+                                 << "Server error:";
+    QTest::newRow("not XML at all")
+        << int(DavFakeServer::Mode::Canned) << QByteArray("HTTP/1.1 207 Multi-Status")
+        << QByteArray("\x00\xff\xfe garbage", 12) << "Server error:";
+    QTest::newRow("huge body") << int(DavFakeServer::Mode::Huge) << QByteArray() << QByteArray()
+                               << "Server error: answer too large";
+    QTest::newRow("connection reset")
+        << int(DavFakeServer::Mode::Reset) << QByteArray() << QByteArray() << "Offline";
+    QTest::newRow("server error") << int(DavFakeServer::Mode::Canned)
+                                  << QByteArray("HTTP/1.1 500 Internal Server Error")
+                                  << QByteArray("oops") << "Server error: 500";
+}
+
+void TstSync::hostileServerCostsOnlyAStatusLine()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, status);
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    a->tick(a->itemId(listA, QStringLiteral("Milk")), true);
+    const QList<Item> before = a->items(listA);
+    const QVariant records = a->value(QStringLiteral(
+        "select group_concat(uid || etag || basename || ifnull(modified, ''), '|') from "
+        "syncitem"));
+
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode(mode));
+    fake.setAnswer(statusLine, "Content-Type: application/xml\r\n", body);
+    a->engine->setAccount(QUrl(fake.address()), server->user, server->password);
+    QVERIFY(a->sync() != SyncEngine::Outcome::Synced);
+    QVERIFY2(a->engine->status().startsWith(status), qPrintable(a->engine->status()));
+    QVERIFY(fake.requestCount() > 0);
+    QCOMPARE(a->items(listA), before);
+    QCOMPARE(a->value(QStringLiteral(
+                 "select group_concat(uid || etag || basename || ifnull(modified, ''), '|') "
+                 "from syncitem")),
+             records);
+
+    // Back on the real server the waiting tick still goes.
+    a->engine->setAccount(server->url(), server->user, server->password);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->items(listB), before);
+}
+
+KESTROVA_TEST_MAIN(TstSync)
+#include "tst_sync.moc"

@@ -1,0 +1,229 @@
+// Shopping items as CalDAV tasks: what Kestrova writes, what it reads from other clients, and
+// that another client's properties survive a Kestrova edit.
+#include "testhome.h"
+#include "vtodo.h"
+
+namespace {
+
+QByteArray crlf(const char *text)
+{
+    return QByteArray(text).replace("\n", "\r\n");
+}
+
+// A task as a phone's reminders app writes it: no amount, properties of its own, the place as
+// an Apple structured location only.
+const QByteArray foreignTask = crlf("BEGIN:VCALENDAR\n"
+                                    "VERSION:2.0\n"
+                                    "PRODID:-//Other//Reminders//EN\n"
+                                    "BEGIN:VTODO\n"
+                                    "UID:other-client-1\n"
+                                    "DTSTAMP:20261201T090000Z\n"
+                                    "LAST-MODIFIED:20261201T090000Z\n"
+                                    "SUMMARY:Bread\n"
+                                    "PRIORITY:5\n"
+                                    "CATEGORIES:Bakery\n"
+                                    "X-OTHER-CLIENT-SORT:42\n"
+                                    "STATUS:NEEDS-ACTION\n"
+                                    "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=100;"
+                                    "X-TITLE=Corner Bakery:geo:52.520000,13.405000\n"
+                                    "END:VTODO\n"
+                                    "END:VCALENDAR\n");
+
+} // namespace
+
+class TstVtodo : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstVtodo(TestHome &) { }
+
+private slots:
+    void writtenTaskReadsBack_data();
+    void writtenTaskReadsBack();
+    void storePlaceTravelsInBothForms();
+    void foreignTaskReadsWithDefaults();
+    void foreignPropertiesSurviveAnEdit();
+    void untickDropsCompletion();
+    void amountFallsBackToOne_data();
+    void amountFallsBackToOne();
+    void brokenInputIsRefused_data();
+    void brokenInputIsRefused();
+};
+
+void TstVtodo::writtenTaskReadsBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<bool>("bought");
+    QTest::newRow("plain") << "Milk" << 1 << false;
+    QTest::newRow("bought, several") << "Eggs" << 12 << true;
+    QTest::newRow("Cyrillic, iCalendar specials") << "Молоко; 3,2%: \\ жирн." << 2 << false;
+}
+
+void TstVtodo::writtenTaskReadsBack()
+{
+    QFETCH(QString, name);
+    QFETCH(int, amount);
+    QFETCH(bool, bought);
+    Vtodo::Item item;
+    item.uid = Vtodo::newUid();
+    item.name = name;
+    item.amount = amount;
+    item.bought = bought;
+    item.lastModified = QDateTime(QDate(2026, 12, 18), QTime(12, 4, 5), Qt::UTC);
+    const QByteArray ics = Vtodo::write(item);
+    QVERIFY(ics.contains("BEGIN:VTODO"));
+    QCOMPARE(ics.contains("STATUS:COMPLETED"), bought);
+    QCOMPARE(ics.contains("\nCOMPLETED:"), bought);
+
+    QString error;
+    const auto back = Vtodo::read(ics, &error);
+    QVERIFY2(back, qPrintable(error));
+    QCOMPARE(back->uid, item.uid);
+    QCOMPARE(back->name, name);
+    QCOMPARE(back->amount, amount);
+    QCOMPARE(back->bought, bought);
+    QCOMPARE(back->lastModified, item.lastModified);
+    QVERIFY(!back->place.valid);
+}
+
+void TstVtodo::storePlaceTravelsInBothForms()
+{
+    Vtodo::Item item;
+    item.uid = QStringLiteral("u1");
+    item.name = QStringLiteral("Milk");
+    item.place = { QStringLiteral("Green Grocer"), 55.751244, 37.618423, true };
+    const QByteArray ics = Vtodo::write(item);
+    const QByteArray unfolded = QByteArray(ics).replace("\r\n ", "");
+    QVERIFY(unfolded.contains("LOCATION:Green Grocer"));
+    QVERIFY(unfolded.contains("GEO:55.751244;37.618423"));
+    QVERIFY(unfolded.contains("BEGIN:VALARM"));
+    QVERIFY(unfolded.contains("X-APPLE-PROXIMITY:ARRIVE"));
+    QVERIFY2(unfolded.contains("X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=250;"
+                               "X-TITLE=Green Grocer:geo:55.751244,37.618423"),
+             unfolded.constData());
+
+    const auto back = Vtodo::read(ics);
+    QVERIFY(back);
+    QVERIFY(back->place.valid);
+    QCOMPARE(back->place.name, item.place.name);
+    QCOMPARE(back->place.latitude, item.place.latitude);
+    QCOMPARE(back->place.longitude, item.place.longitude);
+
+    // Writing again over what was read keeps one alarm, not two.
+    const QByteArray again = Vtodo::write(*back, ics);
+    QCOMPARE(again.count("BEGIN:VALARM"), 1);
+    QCOMPARE(again.count("\nGEO:"), 1);
+}
+
+void TstVtodo::foreignTaskReadsWithDefaults()
+{
+    const auto item = Vtodo::read(foreignTask);
+    QVERIFY(item);
+    QCOMPARE(item->uid, QStringLiteral("other-client-1"));
+    QCOMPARE(item->name, QStringLiteral("Bread"));
+    QCOMPARE(item->amount, 1);
+    QVERIFY(!item->bought);
+    QCOMPARE(item->lastModified, QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC));
+    QVERIFY(item->place.valid);
+    QCOMPARE(item->place.name, QStringLiteral("Corner Bakery"));
+    QCOMPARE(item->place.latitude, 52.52);
+    QCOMPARE(item->place.longitude, 13.405);
+}
+
+void TstVtodo::foreignPropertiesSurviveAnEdit()
+{
+    auto item = Vtodo::read(foreignTask);
+    QVERIFY(item);
+    item->name = QStringLiteral("Rye bread");
+    item->bought = true;
+    item->amount = 2;
+    item->lastModified = QDateTime(QDate(2026, 12, 2), QTime(8, 0), Qt::UTC);
+    // No place of our own: the other client's structured location stays as it was.
+    item->place = {};
+    const QByteArray ics = Vtodo::write(*item, foreignTask);
+    const QByteArray unfolded = QByteArray(ics).replace("\r\n ", "");
+    QVERIFY(unfolded.contains("PRIORITY:5"));
+    QVERIFY(unfolded.contains("CATEGORIES:Bakery"));
+    QVERIFY(unfolded.contains("X-OTHER-CLIENT-SORT:42"));
+    QVERIFY(unfolded.contains("PRODID:-//Other//Reminders//EN"));
+    QVERIFY(unfolded.contains("X-APPLE-RADIUS=100"));
+    QVERIFY(unfolded.contains("SUMMARY:Rye bread"));
+    QVERIFY(!unfolded.contains("SUMMARY:Bread"));
+    QVERIFY(unfolded.contains("X-KESTROVA-AMOUNT:2"));
+    QVERIFY(unfolded.contains("STATUS:COMPLETED"));
+    QVERIFY(!unfolded.contains("NEEDS-ACTION"));
+    QVERIFY(unfolded.contains("LAST-MODIFIED:20261202T080000Z"));
+    QCOMPARE(unfolded.count("LAST-MODIFIED:"), 1);
+
+    const auto back = Vtodo::read(ics);
+    QVERIFY(back);
+    QCOMPARE(back->uid, QStringLiteral("other-client-1"));
+    QCOMPARE(back->name, QStringLiteral("Rye bread"));
+    QCOMPARE(back->amount, 2);
+    QVERIFY(back->bought);
+    QCOMPARE(back->place.name, QStringLiteral("Corner Bakery"));
+}
+
+void TstVtodo::untickDropsCompletion()
+{
+    Vtodo::Item item;
+    item.uid = QStringLiteral("u2");
+    item.name = QStringLiteral("Tea");
+    item.bought = true;
+    const QByteArray bought = Vtodo::write(item);
+    QVERIFY(bought.contains("\nCOMPLETED:"));
+    item.bought = false;
+    const QByteArray unticked = Vtodo::write(item, bought);
+    QVERIFY(!unticked.contains("COMPLETED:"));
+    QVERIFY(unticked.contains("STATUS:NEEDS-ACTION"));
+    QVERIFY(!Vtodo::read(unticked)->bought);
+}
+
+void TstVtodo::amountFallsBackToOne_data()
+{
+    QTest::addColumn<QByteArray>("amountLine");
+    QTest::newRow("text") << QByteArray("X-KESTROVA-AMOUNT:many\n");
+    QTest::newRow("zero") << QByteArray("X-KESTROVA-AMOUNT:0\n");
+    QTest::newRow("negative") << QByteArray("X-KESTROVA-AMOUNT:-4\n");
+    QTest::newRow("too large for an int") << QByteArray("X-KESTROVA-AMOUNT:99999999999\n");
+}
+
+void TstVtodo::amountFallsBackToOne()
+{
+    QFETCH(QByteArray, amountLine);
+    const QByteArray ics = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:a\n"
+                                "DTSTAMP:20261201T090000Z\nSUMMARY:Salt\n")
+        + crlf(amountLine.constData()) + crlf("END:VTODO\nEND:VCALENDAR\n");
+    const auto item = Vtodo::read(ics);
+    QVERIFY(item);
+    QCOMPARE(item->amount, 1);
+}
+
+void TstVtodo::brokenInputIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("ics");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not iCalendar") << QByteArray("<html>502 Bad Gateway</html>");
+    QTest::newRow("an event, no task")
+        << crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e\nEND:VEVENT\n"
+                "END:VCALENDAR\n");
+    QTest::newRow("task without UID")
+        << crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:x\nEND:VTODO\n"
+                "END:VCALENDAR\n");
+    QTest::newRow("unterminated") << crlf("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:");
+    QTest::newRow("oversized") << crlf("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:x\nDESCRIPTION:")
+            + QByteArray(Vtodo::maxTaskBytes, 'a') + crlf("\nEND:VTODO\nEND:VCALENDAR\n");
+}
+
+void TstVtodo::brokenInputIsRefused()
+{
+    QFETCH(QByteArray, ics);
+    QString error;
+    QVERIFY(!Vtodo::read(ics, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+KESTROVA_TEST_MAIN(TstVtodo)
+#include "tst_vtodo.moc"
