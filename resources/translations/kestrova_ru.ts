@@ -1547,8 +1547,6 @@
         <translation>Сбой получения координат от источника «%1»: %2.</translation>
     </message>
     <message>
-        <source>the receiver was disconnected</source>
-        <translation>приёмник отключён</translation>
         <source>Join shared list</source>
         <translation>Подключить общий список</translation>
     </message>
@@ -1599,6 +1597,10 @@
     <message>
         <source>There are no shared lists to join.</source>
         <translation>Нет общих списков для подключения.</translation>
+    </message>
+    <message>
+        <source>the receiver was disconnected</source>
+        <translation>приёмник отключён</translation>
     </message>
 </context>
 <context>
