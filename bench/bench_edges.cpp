@@ -1,7 +1,8 @@
 // Figures for hostile or slow input, each beside a baseline from the same run:
 //  - an NMEA receiver that sends 61 MB without a line end, then a fix: peak memory, the longest
 //    event-loop gap and the time until the fix, beside a receiver that sends only the fix (and
-//    Qt's own nmea plugin on a smaller flood, which is what the program used before);
+//    Qt's own nmea plugin on a smaller flood, which is what the program used before); the same
+//    from a receiver on a serial port (a pseudo-terminal);
 //  - tile bodies without a length (500 MB each) over an 800 x 480 view: peak memory beside the
 //    same view from a well-behaved server;
 //  - a tile server that never answers: the time until the view has settled grey, beside the
@@ -37,12 +38,16 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -199,6 +204,89 @@ private:
     std::thread thread;
 };
 
+// The same on a serial port: the program opens a pseudo-terminal's device as a receiver's.
+class FloodingSerialReceiver
+{
+public:
+    explicit FloodingSerialReceiver(long long floodBytes)
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        termios mode {};
+        if (::tcgetattr(slave, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(slave, TCSANOW, &mode);
+        }
+        device = QString::fromLocal8Bit(name);
+        // Non-blocking, so that the destructor can end a writer nobody reads from.
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        thread = std::thread([this, floodBytes] {
+            static const std::vector<char> chunk(64 * 1024, '7');
+            const QByteArray end = "\r\n" + nmeaFix;
+            long long sent = 0;
+            qsizetype endSent = 0;
+            while (!stopping && endSent < end.size()) {
+                pollfd writable { master, POLLOUT, 0 };
+                if (::poll(&writable, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = sent < floodBytes
+                    ? ::write(master, chunk.data(),
+                              size_t(qMin<long long>(chunk.size(), floodBytes - sent)))
+                    : ::write(master, end.constData() + endSent, size_t(end.size() - endSent));
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                if (n <= 0)
+                    return;
+                if (sent < floodBytes)
+                    sent += n;
+                else
+                    endSent += n;
+            }
+        });
+    }
+    ~FloodingSerialReceiver()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    QString setting() const { return QStringLiteral("nmea:serial:") + device; }
+
+private:
+    int master = -1;
+    int slave = -1;
+    QString device;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+// A recorded log with one line of floodBytes before its fix.
+class FloodedLog
+{
+public:
+    explicit FloodedLog(long long floodBytes)
+        : file(QDir::temp().filePath(QStringLiteral("kestrova-bench-flooded.nmea")))
+    {
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray chunk(1024 * 1024, '7');
+        for (long long written = 0; written < floodBytes; written += chunk.size())
+            file.write(chunk.constData(), qMin<long long>(chunk.size(), floodBytes - written));
+        file.write("\r\n" + nmeaFix);
+        file.close();
+    }
+    ~FloodedLog() { file.remove(); }
+    QString setting() const { return QStringLiteral("nmea:") + file.fileName(); }
+
+private:
+    QFile file;
+};
+
 struct NmeaFigures
 {
     double peakMb = 0;
@@ -206,15 +294,18 @@ struct NmeaFigures
     double untilFixMs = -1;
 };
 
-NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlone)
+template<class Receiver> NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlone)
 {
-    FloodingReceiver receiver(bytes);
+    Receiver receiver(bytes);
     NmeaFigures figures;
     PeakMeter peak;
     GapMeter gaps;
     bool fixed = false;
     QsShopGps gps;
     QGeoPositionInfoSource *plugin = nullptr;
+    // A source that reads its input inside the start call blocks the window there.
+    QElapsedTimer starting;
+    starting.start();
     if (qtPluginAlone) {
         plugin = QGeoPositionInfoSource::createSource(
             QStringLiteral("nmea"),
@@ -228,20 +319,24 @@ NmeaFigures nmeaFlood(long long bytes, bool qtPluginAlone)
         gps.init();
         gps.startUpdates();
     }
+    const double startMs = starting.nsecsElapsed() / 1e6;
     const double ms = runUntil([&] { return fixed; }, 180000);
     figures.untilFixMs = fixed ? ms : -1;
     figures.peakMb = peak.grownMb();
-    figures.gapMs = gaps.longestMs();
+    figures.gapMs = qMax(gaps.longestMs(), startMs);
     delete plugin;
     return figures;
 }
 
 void reportNmea()
 {
-    const NmeaFigures base = nmeaFlood(0, false);
-    const NmeaFigures flood = nmeaFlood(61LL * 1024 * 1024, false);
-    const NmeaFigures small = nmeaFlood(8LL * 1024 * 1024, false);
-    const NmeaFigures pluginSmall = nmeaFlood(8LL * 1024 * 1024, true);
+    const NmeaFigures base = nmeaFlood<FloodingReceiver>(0, false);
+    const NmeaFigures flood = nmeaFlood<FloodingReceiver>(61LL * 1024 * 1024, false);
+    const NmeaFigures small = nmeaFlood<FloodingReceiver>(8LL * 1024 * 1024, false);
+    const NmeaFigures pluginSmall = nmeaFlood<FloodingReceiver>(8LL * 1024 * 1024, true);
+    const NmeaFigures serialBase = nmeaFlood<FloodingSerialReceiver>(0, false);
+    const NmeaFigures serialFlood = nmeaFlood<FloodingSerialReceiver>(61LL * 1024 * 1024, false);
+    const NmeaFigures serialPlugin = nmeaFlood<FloodingSerialReceiver>(8LL * 1024 * 1024, true);
     std::printf("NMEA receiver, a fix only (baseline): peak +%.1f MB, longest gap %.1f ms, "
                 "fix after %.0f ms\n",
                 base.peakMb, base.gapMs, base.untilFixMs);
@@ -254,6 +349,27 @@ void reportNmea()
     std::printf("NMEA receiver, 8 MB, Qt's plugin alone:    peak +%.1f MB, longest gap %.1f ms, "
                 "fix after %.0f ms\n",
                 pluginSmall.peakMb, pluginSmall.gapMs, pluginSmall.untilFixMs);
+    const NmeaFigures logBase = nmeaFlood<FloodedLog>(0, false);
+    const NmeaFigures logFlood = nmeaFlood<FloodedLog>(61LL * 1024 * 1024, false);
+    const NmeaFigures logPlugin = nmeaFlood<FloodedLog>(8LL * 1024 * 1024, true);
+    std::printf("NMEA log, a fix only (baseline):          peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logBase.peakMb, logBase.gapMs, logBase.untilFixMs);
+    std::printf("NMEA log, a 61 MB line, our reader:       peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logFlood.peakMb, logFlood.gapMs, logFlood.untilFixMs);
+    std::printf("NMEA log, an 8 MB line, Qt's plugin alone: peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                logPlugin.peakMb, logPlugin.gapMs, logPlugin.untilFixMs);
+    std::printf("Serial receiver, a fix only (baseline):  peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                serialBase.peakMb, serialBase.gapMs, serialBase.untilFixMs);
+    std::printf("Serial receiver, 61 MB, our reader:       peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                serialFlood.peakMb, serialFlood.gapMs, serialFlood.untilFixMs);
+    std::printf("Serial receiver, 8 MB, Qt's plugin alone: peak +%.1f MB, longest gap %.1f ms, "
+                "fix after %.0f ms\n",
+                serialPlugin.peakMb, serialPlugin.gapMs, serialPlugin.untilFixMs);
 }
 
 double settleView(const QString &server, double *peakMb)

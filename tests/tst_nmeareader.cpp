@@ -1,12 +1,22 @@
 // The bounded reader in front of Qt's NMEA parser: which sentences pass, how long lines and a
-// flood are dropped, and the same through the program's own source over a local socket.
+// flood are dropped, and the same through the program's own sources: a local socket, a serial
+// receiver on a pseudo-terminal, and a recorded log.
 #include "nmeafeed.h"
 #include "nmeareader.h"
+#include "pseudoterminal.h"
 #include "qsshopgps.h"
 #include "testhome.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -14,6 +24,21 @@ QByteArray body(QByteArray sentence)
 {
     // Nmea::sentence() adds '$', the checksum and CR LF; the check sees it without the line end.
     return Nmea::sentence(sentence).chopped(2);
+}
+
+// A fix whose longitude is 9 degrees 90 minutes; Qt's parser alone would read it as 10.5 E.
+QByteArray ninetyMinutesFix(int second)
+{
+    const QByteArray time = "1200" + QByteArray::number(second).rightJustified(2, '0') + ".00";
+    const QByteArray position = "4807.0000,N,00990.0000,E";
+    return Nmea::sentence("GPRMC," + time + ",A," + position + ",0.0,0.0,010624,,,A")
+        + Nmea::sentence("GPGGA," + time + ',' + position + ",1,08,0.9,20.0,M,40.0,M,,");
+}
+
+bool isAt(const QList<QVariant> &signal, double latitude, double longitude)
+{
+    return signal.size() == 3 && qAbs(signal.at(1).toDouble() - latitude) < 1e-5
+        && qAbs(signal.at(0).toDouble() - longitude) < 1e-5;
 }
 
 } // namespace
@@ -35,6 +60,12 @@ private slots:
     void endlessLineFromReceiverCostsNothing();
     void malformedAnglesNeverReachTracking_data();
     void malformedAnglesNeverReachTracking();
+
+    // A receiver on a serial port, and a recorded log
+    void endlessLineFromSerialReceiverCostsNothing();
+    void serialReceiverFailureIsTold_data();
+    void serialReceiverFailureIsTold();
+    void recordedLogReplaysOnlyGoodFixes();
 };
 
 void TstNmeaReader::init()
@@ -236,6 +267,136 @@ void TstNmeaReader::malformedAnglesNeverReachTracking()
     QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 5000);
     QVERIFY(qAbs(positions.at(0).at(0).toDouble() - 10.7) < 1e-5);
     QVERIFY(qAbs(positions.at(0).at(1).toDouble() - 59.9) < 1e-5);
+}
+
+// 20 MB without a line end from a receiver on a serial port, then a fix with 90 minutes of
+// longitude and a good one: only the good one arrives, and what is held stays within the bounds.
+void TstNmeaReader::endlessLineFromSerialReceiverCostsNothing()
+{
+    PseudoTerminal port;
+    QVERIFY(port.isOpen());
+    Nmea::setPositionSource("nmea:serial:" + port.devicePath());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    QSignalSpy failures(&gps, &QsShopGps::sourceFailed);
+    gps.init();
+    auto *reader = gps.findChild<NmeaLineReader *>();
+    QVERIFY(reader);
+    auto *serial = gps.findChild<QSerialPort *>();
+    QVERIFY(serial);
+    QVERIFY(serial->isOpen());
+    gps.requestUpdate();
+
+    // The terminal holds only a few kilobytes: the flood is written while this thread reads.
+    std::atomic<bool> written { false };
+    std::atomic<bool> writeOk { true };
+    std::thread flood([&] {
+        const QByteArray piece(64 * 1024, '7');
+        for (int i = 0; i < 320 && writeOk; ++i)
+            writeOk = port.write(piece);
+        written = true;
+    });
+    qint64 largestHeld = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!written && waited.elapsed() < 60000) {
+        QTest::qWait(1);
+        largestHeld = qMax(largestHeld, reader->bytesAvailable() + serial->bytesAvailable());
+    }
+    if (!written)
+        port.closeReceiver(); // unblocks the writer, so the test fails rather than hangs
+    flood.join();
+    QVERIFY(written);
+    QVERIFY(writeOk);
+    QCOMPARE(positions.count(), 0);
+
+    QVERIFY(port.write("\r\n" + ninetyMinutesFix(0) + Nmea::fix(1, 59.9, 10.7, 20.0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
+    QVERIFY(isAt(positions.at(0), 59.9, 10.7));
+    QVERIFY2(largestHeld <= 2 * NmeaLineReader::maxPending, QByteArray::number(largestHeld));
+    // The 20 MB line, and the RMC and GGA of the bad fix.
+    QCOMPARE(reader->droppedLines(), quint64(3));
+    QCOMPARE(failures.count(), 0);
+}
+
+void TstNmeaReader::serialReceiverFailureIsTold_data()
+{
+    QTest::addColumn<bool>("deviceExists");
+    // Empty: the port's own words for why it cannot be opened.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such device") << false << QString();
+    QTest::newRow("receiver unplugged") << true << QStringLiteral("the receiver was disconnected");
+}
+
+// A port that cannot be opened, or goes away, is a failure of the source in words, with the
+// port's own reason, as for a receiver on the network.
+void TstNmeaReader::serialReceiverFailureIsTold()
+{
+    QFETCH(bool, deviceExists);
+    QFETCH(QString, reason);
+    PseudoTerminal port;
+    QVERIFY(port.isOpen());
+    QTemporaryDir dir;
+    const QString device = deviceExists ? port.devicePath() : dir.filePath("ttyUSB9");
+    Nmea::setPositionSource("nmea:serial:" + device);
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    QSignalSpy failures(&gps, &QsShopGps::sourceFailed);
+    gps.init();
+    // A source exists either way: the device may come back after the options are applied again.
+    QVERIFY(gps.isAvailable());
+    auto *serial = gps.findChild<QSerialPort *>();
+    QVERIFY(serial);
+    gps.startUpdates();
+    if (deviceExists) {
+        QVERIFY(port.write(Nmea::fix(0, 59.9, 10.7, 20.0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 5000);
+        QCOMPARE(failures.count(), 0);
+        port.closeReceiver();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, 5000);
+    if (reason.isEmpty())
+        reason = serial->errorString();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(
+        failures.at(0).at(0).toString(),
+        QStringLiteral("Positions from the NMEA receiver at %1 failed: %2.").arg(device, reason));
+    // Told once, not once per failed read.
+    QTest::qWait(300);
+    QCOMPARE(failures.count(), 1);
+}
+
+// A log with a 3 MB line and a fix with 90 minutes of longitude replays its good fixes only, in
+// order; the thousands of lines after them are read as the parser goes, none dropped for room.
+void TstNmeaReader::recordedLogReplaysOnlyGoodFixes()
+{
+    QTemporaryDir dir;
+    QFile log(dir.filePath("walk.nmea"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write(Nmea::fix(0, 59.9, 10.7, 20.0));
+    log.write("$GPTXT," + QByteArray(3 * 1024 * 1024, 'x') + "\r\n");
+    log.write(ninetyMinutesFix(1));
+    log.write(Nmea::fix(2, 59.95, 10.75, 20.0));
+    for (int second = 3; second < 3000; ++second)
+        log.write(Nmea::fix(second, 59.96, 10.76, 20.0));
+    log.close();
+    QVERIFY(log.size() > 3 * 1024 * 1024 + NmeaLineReader::maxPending * 4);
+
+    Nmea::setPositionSource("nmea:" + log.fileName());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    // One request per fix, as the window's requests go; updates would wait 3 s between fixes.
+    connect(&gps, &QsShopGps::coordinateUpdated, &gps,
+            [&gps] { QTimer::singleShot(0, &gps, &QsShopGps::requestUpdate); });
+    gps.init();
+    auto *reader = gps.findChild<NmeaLineReader *>();
+    QVERIFY(reader);
+    gps.requestUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(positions.count() >= 2, 10000);
+    QVERIFY(isAt(positions.at(0), 59.9, 10.7));
+    QVERIFY(isAt(positions.at(1), 59.95, 10.75));
+    QVERIFY(reader->bytesAvailable() <= NmeaLineReader::maxPending);
+    QCOMPARE(reader->droppedLines(), quint64(3));
 }
 
 KESTROVA_TEST_MAIN(TstNmeaReader)

@@ -57,6 +57,10 @@ int main(int argc, char *argv[])
             if (!QTest::qWaitForWindowExposed(&window))
                 return 1;
             ShopWindowProbe probe(window);
+            // GPS is on without a receiver, so the GPS pages show their states; the start-up
+            // message that says so is not one of the pictures.
+            if (probe.page() == ShopWindow::MessagePage)
+                probe.showPage(ShopWindow::MainPage);
             PageTour::seed();
             const QString shape = size.height() >= size.width() ? "portrait" : "landscape";
             PageTour::walk(window, [&](const QString &stop) {

@@ -1598,6 +1598,10 @@
         <source>There are no shared lists to join.</source>
         <translation>Нет общих списков для подключения.</translation>
     </message>
+    <message>
+        <source>the receiver was disconnected</source>
+        <translation>приёмник отключён</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

@@ -5,6 +5,8 @@ KESTROVA_PACKAGES=(
     cmake g++ make
     qt6-base-dev libqt6sql6-sqlite
     qt6-positioning-dev libqt6positioning6-plugins
+    # a receiver on a serial port, read through our own bounded reader
+    qt6-serialport-dev
     qt6-svg-dev libqt6svg6
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n

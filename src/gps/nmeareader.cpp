@@ -1,5 +1,7 @@
 #include "nmeareader.h"
 
+#include <QElapsedTimer>
+
 #include <QList>
 
 #include <cstring>
@@ -198,7 +200,12 @@ NmeaLineReader::NmeaLineReader(QIODevice *source, QObject *parent)
 {
     // Unbuffered: what the parser has not read stays in our bounded store, not in a copy.
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (source) {
+    if (source && !source->isSequential()) {
+        filePull.setInterval(0);
+        connect(&filePull, &QTimer::timeout, this, &NmeaLineReader::pullChunk);
+        // The parser finds the first lines at once rather than an empty device.
+        pullChunk();
+    } else if (source) {
         connect(source, &QIODevice::readyRead, this, &NmeaLineReader::pull);
         // The stream ended (the receiver went away): so does ours, which the parser reports.
         connect(source, &QIODevice::readChannelFinished, this, [this] {
@@ -255,6 +262,53 @@ void NmeaLineReader::pull()
         feed(QByteArrayView(chunk, n));
 }
 
+namespace {
+constexpr qint64 fileChunk = 16 * 1024;
+} // namespace
+
+void NmeaLineReader::pullChunk()
+{
+    // Chunks for a few milliseconds per pass: a long log is read quickly, the window stays live.
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        if (!source || !source->isOpen() || source->atEnd()) {
+            filePull.stop();
+            return;
+        }
+        char chunk[fileChunk];
+        const qint64 n = source->read(chunk, sizeof chunk);
+        if (n <= 0) {
+            filePull.stop();
+            return;
+        }
+        feed(QByteArrayView(chunk, n));
+        if (source->atEnd() && (overlong || !line.isEmpty())) {
+            // A log's last line may lack its line end.
+            const qsizetype before = pending.size() - readPos;
+            endLine();
+            if (pending.size() - readPos > before)
+                emit readyRead();
+        }
+        schedulePull();
+    } while (filePull.isActive() && spent.elapsed() < 4);
+}
+
+void NmeaLineReader::schedulePull()
+{
+    if (!source || source->isSequential())
+        return;
+    // A chunk adds at most its own size plus the line begun before it, so a file's lines are
+    // never dropped for want of room: reading waits for the parser instead.
+    const bool room = pending.size() - readPos + fileChunk + maxLineLength + 2 <= maxPending;
+    if (room && source->isOpen() && !source->atEnd()) {
+        if (!filePull.isActive())
+            filePull.start();
+    } else {
+        filePull.stop();
+    }
+}
+
 void NmeaLineReader::endLine()
 {
     if (line.endsWith('\r'))
@@ -290,6 +344,7 @@ qint64 NmeaLineReader::readData(char *data, qint64 maxSize)
     std::memcpy(data, pending.constData() + readPos, size_t(n));
     readPos += n;
     compact();
+    schedulePull();
     return n;
 }
 

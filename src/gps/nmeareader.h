@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QPointer>
+#include <QTimer>
 
 namespace Nmea {
 
@@ -28,7 +29,9 @@ public:
     static constexpr qsizetype maxLineLength = 4096;
     static constexpr qsizetype maxPending = 64 * 1024;
 
-    // Does not take source; reads it whenever it reports data.
+    // Does not take source. A stream (socket, serial port) is read whenever it reports data; a
+    // file, which reports nothing, is read a chunk per event-loop pass while the parser keeps
+    // up, so a huge log neither blocks the window nor fills memory, and no line of it is lost.
     explicit NmeaLineReader(QIODevice *source, QObject *parent = nullptr);
 
     bool isSequential() const override { return true; }
@@ -48,6 +51,8 @@ protected:
 
 private:
     void pull();
+    void pullChunk();
+    void schedulePull();
     void endLine();
     void compact();
 
@@ -57,4 +62,5 @@ private:
     QByteArray pending; // accepted lines, each ending in CR LF, from readPos on
     qsizetype readPos = 0;
     quint64 dropped = 0;
+    QTimer filePull;
 };

@@ -6,11 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QGeoCoordinate>
 #include <QLoggingCategory>
 #include <QNmeaPositionInfoSource>
+#include <QSerialPort>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <memory>
 
 // Every fix, for whoever debugs a receiver: QT_LOGGING_RULES="kestrova.position.debug=true".
 Q_LOGGING_CATEGORY(lcPosition, "kestrova.position", QtInfoMsg)
@@ -249,8 +253,14 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
     }
     const QString parameter
         = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
-    if (choice.plugin == QLatin1String("nmea") && parameter.startsWith(QLatin1String("socket:")))
-        return createNmeaSocketSource(parameter);
+    if (choice.plugin == QLatin1String("nmea")) {
+        if (parameter.startsWith(QLatin1String("socket:")))
+            return createNmeaSocketSource(parameter);
+        if (parameter.startsWith(QLatin1String("serial:")))
+            return createNmeaSerialSource(parameter.mid(7));
+        if (!parameter.isEmpty())
+            return createNmeaLogSource(parameter);
+    }
     return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
 }
 
@@ -276,6 +286,64 @@ QGeoPositionInfoSource *QsShopGps::createNmeaSocketSource(const QString &address
             lost();
     });
     socket->connectToHost(url.host(), quint16(url.port()), QIODevice::ReadOnly);
+    return nmea;
+}
+
+// A receiver on a serial port is outside input as well: we open the port ourselves so that its
+// bytes pass the bounded reader.
+QGeoPositionInfoSource *QsShopGps::createNmeaSerialSource(const QString &portName)
+{
+    // The plugin's search for a known receiver ("serial:" alone) is not offered: it would pick
+    // a device the user never named.
+    if (portName.trimmed().isEmpty())
+        return nullptr;
+    auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
+    auto *port = new QSerialPort(portName.trimmed(), nmea);
+    port->setReadBufferSize(64 * 1024);
+    // The setting names only the device; 4800 8N1 is the NMEA 0183 standard rate, the one the
+    // nmea plugin used as well. Receivers at other rates are reached through gpsd, which finds
+    // the rate itself.
+    port->setBaudRate(QSerialPort::Baud4800);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    auto *reader = new NmeaLineReader(port, nmea);
+    nmea->setDevice(reader);
+    const auto lost = [nmea] { emit nmea->errorOccurred(QGeoPositionInfoSource::AccessError); };
+    if (!port->open(QIODevice::ReadOnly)) {
+        // Told once the source is attached, as a socket's failure to connect is.
+        QMetaObject::invokeMethod(nmea, lost, Qt::QueuedConnection);
+        return nmea;
+    }
+    connect(port, &QSerialPort::errorOccurred, nmea, [port, lost](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !port->isOpen())
+            return;
+        lost();
+        // A device that went away (a pseudo-terminal reports a read error, a USB one a resource
+        // error) fails on every read: stop reading it, so it is told once and costs no time.
+        port->close();
+    });
+    return nmea;
+}
+
+// A recorded log replays with its own timestamps; it passes the same bounded reader, since a
+// log is anybody's file.
+QGeoPositionInfoSource *QsShopGps::createNmeaLogSource(const QString &location)
+{
+    QString path = location;
+    if (location.startsWith(QLatin1String("qrc:")))
+        path = QLatin1Char(':') + QUrl(location).path();
+    else if (const QUrl url(location); url.isLocalFile())
+        path = url.toLocalFile();
+    auto file = std::make_unique<QFile>(path);
+    // A log that is not there makes no source, so the window says GPS cannot start.
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode, this);
+    file->setParent(nmea);
+    auto *reader = new NmeaLineReader(file.release(), nmea);
+    nmea->setDevice(reader);
     return nmea;
 }
 
@@ -311,6 +379,15 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
     else if (const auto *socket = source ? source->findChild<QTcpSocket *>() : nullptr;
              socket && socket->error() != QAbstractSocket::UnknownSocketError)
         reason = socket->errorString();
+    // A receiver on a serial port: its port knows why it cannot be opened. Once reading fails,
+    // the system's words are about whatever call came last, so ours are plainer.
+    else if (const auto *port = source ? source->findChild<QSerialPort *>() : nullptr;
+             port && port->error() != QSerialPort::NoError) {
+        if (port->error() == QSerialPort::ReadError || port->error() == QSerialPort::ResourceError)
+            reason = text(QT_TRANSLATE_NOOP("ShopWindow", "the receiver was disconnected"));
+        else
+            reason = port->errorString();
+    }
     if (reason.isEmpty()) {
         switch (error) {
         case QGeoPositionInfoSource::AccessError:

@@ -79,6 +79,8 @@ public slots:
 private:
     QGeoPositionInfoSource *createConfiguredSource();
     QGeoPositionInfoSource *createNmeaSocketSource(const QString &address);
+    QGeoPositionInfoSource *createNmeaSerialSource(const QString &portName);
+    QGeoPositionInfoSource *createNmeaLogSource(const QString &location);
     void attach(QGeoPositionInfoSource *newSource);
     void sourceError(QGeoPositionInfoSource::Error error);
     void waitForPosition();

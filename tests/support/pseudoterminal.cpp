@@ -43,3 +43,14 @@ bool PseudoTerminal::write(const QByteArray &data)
     }
     return done == data.size();
 }
+
+void PseudoTerminal::closeReceiver()
+{
+    if (master >= 0)
+        ::close(master);
+    master = -1;
+    // With the other end gone as well, the device reports a hang-up rather than silence.
+    if (slave >= 0)
+        ::close(slave);
+    slave = -1;
+}

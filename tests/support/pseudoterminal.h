@@ -16,7 +16,10 @@ public:
     bool isOpen() const { return master >= 0; }
     // The device a program opens, e.g. /dev/pts/3.
     QString devicePath() const { return device; }
+    // Blocks while the terminal's buffer is full: a flood is written from another thread.
     bool write(const QByteArray &data);
+    // The receiver is unplugged: the program's reads of the device fail from now on.
+    void closeReceiver();
 
 private:
     int master = -1;
