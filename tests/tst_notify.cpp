@@ -84,6 +84,7 @@ private slots:
     void withoutServiceThePageIsTheReminder();
     void optionOffSendsNothing();
     void closingTheWindowTakesTheNotificationDown();
+    void closingTheWindowWhileTheServerThinksIsSafe();
     void notificationSpeaksTheWindowsLanguage();
 
 private:
@@ -459,6 +460,24 @@ void TstNotify::closingTheWindowTakesTheNotificationDown()
     delete window;
     window = nullptr;
     QTRY_COMPARE(server->closeRequests, QList<uint> { server->notifications.first().id });
+}
+
+// The window goes while Notify still waits for its answer (a slow server, a loaded machine):
+// the wait at exit ends without harm, however the answer comes.
+void TstNotify::closingTheWindowWhileTheServerThinksIsSafe()
+{
+    START_SERVER(fullCapabilities);
+    server->holdReplies(true);
+    seed();
+    WALK_TO_THE_BAKER();
+    QTRY_COMPARE(server->notifications.size(), 1);
+    delete probe;
+    probe = nullptr;
+    delete window;
+    window = nullptr;
+    server->releaseReplies();
+    QTest::qWait(100);
+    QCOMPARE(server->notifications.size(), 1);
 }
 
 void TstNotify::notificationSpeaksTheWindowsLanguage()

@@ -80,8 +80,13 @@ ReminderNotifier::~ReminderNotifier()
     if (shownId != 0)
         up << shownId;
     if (pendingNotify) {
-        pendingNotify->waitForFinished();
-        const QDBusPendingReply<uint> reply = *pendingNotify;
+        // Waiting delivers the watcher's finished(), whose handler lets go of the watcher and
+        // would act on a notifier already going: the handler is cut off, and the wait is on a
+        // copy of the call that outlives the watcher.
+        pendingNotify->disconnect(this);
+        QDBusPendingCall call = *pendingNotify;
+        call.waitForFinished();
+        const QDBusPendingReply<uint> reply = call;
         if (reply.isValid() && !up.contains(reply.value()))
             up << reply.value();
     }
