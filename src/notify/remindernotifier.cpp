@@ -76,14 +76,15 @@ ReminderNotifier::~ReminderNotifier()
 {
     // A reminder left up would offer answers nobody is there to take. This once the calls
     // wait, since the connection goes right after them.
+    // No answer that arrives while the calls below wait may act on a notifier already going
+    // (a capabilities answer would otherwise send a new notification from here).
+    for (QDBusPendingCallWatcher *watcher : findChildren<QDBusPendingCallWatcher *>())
+        watcher->disconnect(this);
     QList<uint> up;
     if (shownId != 0)
         up << shownId;
     if (pendingNotify) {
-        // Waiting delivers the watcher's finished(), whose handler lets go of the watcher and
-        // would act on a notifier already going: the handler is cut off, and the wait is on a
-        // copy of the call that outlives the watcher.
-        pendingNotify->disconnect(this);
+        // On a copy of the call: the watcher need not outlive the wait.
         QDBusPendingCall call = *pendingNotify;
         call.waitForFinished();
         const QDBusPendingReply<uint> reply = call;
