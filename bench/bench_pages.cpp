@@ -4,6 +4,7 @@
 // alternate between the page and its baseline; the ratio is taken per pair.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs]
+#include "benchclock.h"
 #include "benchdata.h"
 #include "nmeafeed.h"
 #include "qslistdelegate.h"
@@ -26,19 +27,6 @@
 namespace {
 
 int runs = 21;
-
-struct Spread
-{
-    double median;
-    double min;
-    double max;
-};
-
-Spread spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return { values.at(values.size() / 2), values.first(), values.last() };
-}
 
 double timed(const std::function<void()> &work)
 {
@@ -71,7 +59,7 @@ void report(const char *what, const std::function<void()> &page,
         b << t[1];
         ratio << t[0] / t[1];
     }
-    const Spread sa = spread(a), sb = spread(b), sr = spread(ratio);
+    const SpreadMs sa = spreadOf(a), sb = spreadOf(b), sr = spreadOf(ratio);
     std::printf("%-40s %8.2f (%6.2f-%6.2f)  %8.2f (%6.2f-%6.2f)  %5.2f (%4.2f-%5.2f)\n", what,
                 sa.median, sa.min, sa.max, sb.median, sb.min, sb.max, sr.median, sr.min, sr.max);
 }

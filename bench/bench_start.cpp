@@ -3,6 +3,7 @@
 // ones. The two programs are started in alternating order, so a pair shares the machine's
 // mood; the ratio is taken per pair. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   build/bench/bench_start [runs]
+#include "benchclock.h"
 #include "benchdata.h"
 
 #include <QCoreApplication>
@@ -26,19 +27,6 @@ struct Start
     int libraries = 0;
     int media = 0;
 };
-
-struct Spread
-{
-    double median;
-    double min;
-    double max;
-};
-
-Spread spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return { values.at(values.size() / 2), values.first(), values.last() };
-}
 
 bool start(const QString &program, const QString &home, Start &out)
 {
@@ -135,8 +123,8 @@ int main(int argc, char *argv[])
             ratio << s[0].ms / s[1].ms;
             memRatio << s[0].peakMiB / s[1].peakMiB;
         }
-        const Spread t0 = spread(ms[0]), t1 = spread(ms[1]), r = spread(ratio);
-        const Spread m0 = spread(mib[0]), m1 = spread(mib[1]), mr = spread(memRatio);
+        const SpreadMs t0 = spreadOf(ms[0]), t1 = spreadOf(ms[1]), r = spreadOf(ratio);
+        const SpreadMs m0 = spreadOf(mib[0]), m1 = spreadOf(mib[1]), mr = spreadOf(memRatio);
         std::printf("\n%s (file %.1f MB)\n", c.name, QFileInfo(file).size() / 1e6);
         std::printf("  time    kestrova %6.1f ms (%.1f-%.1f)  bare %6.1f ms (%.1f-%.1f)  "
                     "ratio %.2f (%.2f-%.2f)\n",

@@ -15,7 +15,14 @@ struct SpreadMs
     double max = 0;
 };
 
-// The median with the fastest and the slowest run beside it, so a figure carries its noise.
+// The median with the smallest and the largest value beside it, so a figure carries its noise.
+inline SpreadMs spreadOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return { values.at(values.size() / 2), values.first(), values.last() };
+}
+
+// The same for runs of work, each timed after its untimed setup.
 inline SpreadMs spreadMs(int runs, const std::function<void()> &setup,
                          const std::function<void()> &work)
 {
@@ -27,8 +34,7 @@ inline SpreadMs spreadMs(int runs, const std::function<void()> &setup,
         work();
         times << timer.nsecsElapsed() / 1e6;
     }
-    std::sort(times.begin(), times.end());
-    return { times.at(times.size() / 2), times.first(), times.last() };
+    return spreadOf(times);
 }
 
 inline double medianMs(int runs, const std::function<void()> &setup,
