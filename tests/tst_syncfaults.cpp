@@ -2,6 +2,7 @@
 // did, replayed with two devices (two database files, two engines) against a real CalDAV server
 // (Radicale on 127.0.0.1). Moments "during a sync" are reached through the client's observer,
 // which sees each answer before the engine does and can swallow it as a kill would.
+#include "davfakeserver.h"
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "syncfixture.h"
@@ -41,6 +42,8 @@ private slots:
     void joinKeepsTheServersOrder();
     void storeFollowsTheList_data();
     void storeFollowsTheList();
+    void forgottenTokenStartsOverWithAWholeListing();
+    void listingCutShortDeletesNothing();
 
 private:
     bool twoDevicesSharing();
@@ -448,6 +451,42 @@ void TstSyncFaults::storeFollowsTheList()
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QVERIFY2(a->engine->client()->requestCount() - before <= 4,
              qPrintable(QString::number(a->engine->client()->requestCount() - before)));
+}
+
+void TstSyncFaults::forgottenTokenStartsOverWithAWholeListing()
+{
+    QVERIFY(twoDevicesSharing());
+    // A's server forgets every sync token, as Radicale does after a month.
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::ForwardForgettingTokens);
+    fake.setUpstreamPort(server->port());
+    a->engine->setAccount(QUrl(fake.address()), server->user, server->password);
+    setClock(10);
+    b->addItem(listB, QStringLiteral("Tea"), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 }, { "Tea", 1, 0 } };
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+        QCOMPARE(a->items(listA), expected);
+    }
+}
+
+void TstSyncFaults::listingCutShortDeletesNothing()
+{
+    QVERIFY(twoDevicesSharing());
+    // A asks for a whole listing (its token is gone) and the server cuts it after one task.
+    a->exec(QStringLiteral("update synclist set token = null"));
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::ForwardCuttingListings);
+    fake.setUpstreamPort(server->port());
+    a->engine->setAccount(QUrl(fake.address()), server->user, server->password);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->items(listB), expected);
 }
 
 KESTROVA_TEST_MAIN(TstSyncFaults)
