@@ -1,5 +1,7 @@
 #include "davclient.h"
 
+#include "davxml.h"
+
 #include <QBuffer>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -193,7 +195,10 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                 start(verb, target, body, headers, done, accepted, redirects + 1);
                 return;
             }
-            if (r.status == 401 || r.status == 403) {
+            // A dropped sync token is no refusal: the caller asked for it and lists afresh.
+            const bool tokenDropped = r.status == 403 && accepted.contains(403)
+                && DavXml::errorConditions(r.body).contains(QLatin1String("valid-sync-token"));
+            if ((r.status == 401 || r.status == 403) && !tokenDropped) {
                 r.failure = Failure::Refused;
                 r.error = tr("Sign-in refused (%1)").arg(r.status);
             } else if (r.status / 100 != 2 && !accepted.contains(r.status)) {

@@ -56,7 +56,8 @@ public:
 
     // Sends one request; done is called exactly once, from the event loop. Statuses the caller
     // expects (207, 404, 412, ...) come back as replies with failure None; 401/403 and 5xx
-    // come back as failures.
+    // come back as failures. The one 403 that is no refusal, a DAV:valid-sync-token error (the
+    // server dropped the token), comes back as a reply when the caller accepts 403.
     void send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
               const Headers &headers, Done done, const QList<int> &accepted = {});
 

@@ -37,6 +37,10 @@ constexpr int maxEntries = 20000;
 
 Multistatus parse(const QByteArray &body);
 
+// The DAV: preconditions and postconditions a whole <DAV:error> body names (RFC 4918 §16),
+// such as "valid-sync-token"; empty for any other body.
+QStringList errorConditions(const QByteArray &body);
+
 QByteArray propfindPrincipal();
 QByteArray propfindHome();
 QByteArray propfindCollections();
