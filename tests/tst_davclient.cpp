@@ -51,6 +51,9 @@ private slots:
     void multistatusReadsWhatMatters();
     void forbiddenTellsADroppedTokenFromARefusal_data();
     void forbiddenTellsADroppedTokenFromARefusal();
+    void digestChallengeIsAnsweredOnce_data();
+    void digestChallengeIsAnsweredOnce();
+    void digestForgetsTheOldAccount();
     void discoveryOutlivesAWellKnownRedirectAway();
 };
 
@@ -259,6 +262,77 @@ void TstDavClient::forbiddenTellsADroppedTokenFromARefusal()
         QCOMPARE(r.failure, DavClient::Failure::Refused);
         QCOMPARE(r.error, QStringLiteral("Sign-in refused (403)"));
     }
+}
+
+namespace {
+
+QByteArray authorizationOf(const QByteArray &head)
+{
+    for (const QByteArray &line : head.split('\n'))
+        if (line.toLower().startsWith("authorization:"))
+            return line.mid(14).trimmed();
+    return {};
+}
+
+} // namespace
+
+void TstDavClient::digestChallengeIsAnsweredOnce_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("right password") << "s3cret" << true;
+    QTest::newRow("wrong password") << "guess" << false;
+}
+
+void TstDavClient::digestChallengeIsAnsweredOnce()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, ok);
+    DavFakeServer fake;
+    fake.requireDigest("anna", "s3cret");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/anna/"));
+    client.setAccount(home, QStringLiteral("anna"), password);
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.ok(), ok);
+    if (ok) {
+        QCOMPARE(r.status, 207);
+    } else {
+        QCOMPARE(r.failure, DavClient::Failure::Refused);
+        QCOMPARE(r.error, QStringLiteral("Sign-in refused (401)"));
+    }
+    // Basic first, as a Basic server takes it at once; then the one answer to the challenge.
+    // A wrong password is tried once, never again and again.
+    QCOMPARE(fake.requestCount(), 2);
+    QVERIFY(authorizationOf(fake.requestHeads()[0]).startsWith("Basic "));
+    QVERIFY(authorizationOf(fake.requestHeads()[1]).startsWith("Digest "));
+    QVERIFY(authorizationOf(fake.requestHeads()[1]).contains("username=\"anna\""));
+
+    // Once Digest has worked, the next request is signed at once: one round trip, not two.
+    const DavClient::Reply again = sendAndWait(client, home);
+    QCOMPARE(again.ok(), ok);
+    QCOMPARE(fake.requestCount(), ok ? 3 : 4);
+    QVERIFY(authorizationOf(fake.requestHeads()[2]).startsWith(ok ? "Digest " : "Basic "));
+}
+
+void TstDavClient::digestForgetsTheOldAccount()
+{
+    DavFakeServer fake;
+    fake.requireDigest("anna", "s3cret");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/anna/"));
+    client.setAccount(home, QStringLiteral("anna"), QStringLiteral("s3cret"));
+    QVERIFY(sendAndWait(client, home).ok());
+    // Another password for the same server: the one that worked before is not sent for it.
+    client.setAccount(home, QStringLiteral("anna"), QStringLiteral("other"));
+    const int before = fake.requestCount();
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::Refused);
+    QVERIFY(fake.requestCount() > before);
 }
 
 void TstDavClient::discoveryOutlivesAWellKnownRedirectAway()

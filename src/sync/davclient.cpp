@@ -2,6 +2,7 @@
 
 #include "davxml.h"
 
+#include <QAuthenticator>
 #include <QBuffer>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -13,6 +14,8 @@ DavClient::DavClient(QObject *parent)
     // Redirects are ours to judge; a cookie or cache must not outlive the sync.
     network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     network.setCache(nullptr);
+    connect(&network, &QNetworkAccessManager::authenticationRequired, this,
+            &DavClient::answerChallenge);
 }
 
 DavClient::~DavClient()
@@ -24,14 +27,39 @@ DavClient::~DavClient()
     }
 }
 
-void DavClient::setAccount(const QUrl &server, const QString &user, const QString &password)
+namespace {
+
+// Marks a request whose challenge was answered: a second one means the password is wrong.
+const char answeredProperty[] = "kestrovaChallengeAnswered";
+
+} // namespace
+
+void DavClient::setAccount(const QUrl &server, const QString &userName, const QString &secret)
 {
-    base = server;
-    if (!base.path().endsWith(QLatin1Char('/')))
-        base.setPath(base.path() + QLatin1Char('/'));
+    QUrl next = server;
+    if (!next.path().endsWith(QLatin1Char('/')))
+        next.setPath(next.path() + QLatin1Char('/'));
+    if (next != base || userName != user || secret != password) {
+        // Qt keeps what answered a challenge, per host; another account must not reuse it.
+        network.clearAccessCache();
+        challenged = false;
+    }
+    base = next;
+    user = userName;
+    password = secret;
     authorization = user.isEmpty()
         ? QByteArray()
         : "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+}
+
+void DavClient::answerChallenge(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    // Left unanswered, the request ends as a 401, which the caller reports as refused.
+    if (user.isEmpty() || reply->property(answeredProperty).toBool() || !sameOrigin(reply->url()))
+        return;
+    reply->setProperty(answeredProperty, true);
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
 }
 
 QUrl DavClient::resolve(const QString &href) const
@@ -98,7 +126,7 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kestrova/" KESTROVA_VERSION));
-    if (!authorization.isEmpty())
+    if (!authorization.isEmpty() && !challenged)
         request.setRawHeader("Authorization", authorization);
     for (const auto &h : headers)
         request.setRawHeader(h.first, h.second);
@@ -143,6 +171,8 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                 done(r);
                 return;
             }
+            if (r.status / 100 == 2 && reply->property(answeredProperty).toBool())
+                challenged = true;
             r.body = *received;
             r.etag = reply->rawHeader("ETag");
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class QAuthenticator;
+class QNetworkReply;
+
 // The one way the sync talks to a CalDAV server. It holds the safety rules: HTTPS except on a
 // loopback address, TLS errors refused, redirects followed only within the same origin and at
 // most three times, every body bounded, every request timed out.
@@ -68,9 +71,16 @@ private:
     void start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                const Headers &headers, Done done, const QList<int> &accepted, int redirects);
 
+    void answerChallenge(QNetworkReply *reply, QAuthenticator *authenticator);
+
     QNetworkAccessManager network;
     QUrl base;
+    QString user;
+    QString password;
     QByteArray authorization;
+    // The server refused Basic but took the answer to its challenge (Digest): Qt then signs
+    // each request itself, and a Basic header first would only cost a round trip.
+    bool challenged = false;
     int requests = 0;
     int timeoutMs = 30000;
 };
