@@ -11,20 +11,47 @@
 DavClient::DavClient(QObject *parent)
     : QObject(parent)
 {
-    // Redirects are ours to judge; a cookie or cache must not outlive the sync.
-    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network.setCache(nullptr);
-    connect(&network, &QNetworkAccessManager::authenticationRequired, this,
-            &DavClient::answerChallenge);
+    network = newNetwork();
 }
 
 DavClient::~DavClient()
 {
     // Requests still in flight end without calling back into an owner that is going away.
-    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>()) {
+    for (QNetworkReply *reply : findChildren<QNetworkReply *>()) {
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
     }
+}
+
+QNetworkAccessManager *DavClient::newNetwork()
+{
+    auto *manager = new QNetworkAccessManager(this);
+    // Redirects are ours to judge; a cookie or cache must not outlive the sync.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setCache(nullptr);
+    connect(manager, &QNetworkAccessManager::authenticationRequired, this,
+            &DavClient::answerChallenge);
+    return manager;
+}
+
+void DavClient::retireNetwork()
+{
+    // Qt keeps what answered a challenge per host, and clearing that stalls the requests in
+    // flight (Qt 6.4): another account gets a manager of its own, the old one goes once its
+    // last request has ended.
+    QNetworkAccessManager *old = network;
+    network = newNetwork();
+    const QList<QNetworkReply *> inFlight = old->findChildren<QNetworkReply *>();
+    if (inFlight.isEmpty()) {
+        old->deleteLater();
+        return;
+    }
+    auto left = std::make_shared<qsizetype>(inFlight.size());
+    for (QNetworkReply *reply : inFlight)
+        connect(reply, &QObject::destroyed, old, [old, left] {
+            if (--*left == 0)
+                old->deleteLater();
+        });
 }
 
 namespace {
@@ -37,11 +64,11 @@ const char answeredProperty[] = "kestrovaChallengeAnswered";
 void DavClient::setAccount(const QUrl &server, const QString &userName, const QString &secret)
 {
     QUrl next = server;
-    if (!next.path().endsWith(QLatin1Char('/')))
+    // No server stays no server, not a bare "/" that would count as an address.
+    if (!next.isEmpty() && !next.path().endsWith(QLatin1Char('/')))
         next.setPath(next.path() + QLatin1Char('/'));
     if (next != base || userName != user || secret != password) {
-        // Qt keeps what answered a challenge, per host; another account must not reuse it.
-        network.clearAccessCache();
+        retireNetwork();
         challenged = false;
     }
     base = next;
@@ -134,7 +161,7 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
         request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
 
     ++requests;
-    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    QNetworkReply *reply = network->sendCustomRequest(request, verb, body);
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
 

@@ -71,9 +71,11 @@ private:
     void start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                const Headers &headers, Done done, const QList<int> &accepted, int redirects);
 
+    QNetworkAccessManager *newNetwork();
+    void retireNetwork();
     void answerChallenge(QNetworkReply *reply, QAuthenticator *authenticator);
 
-    QNetworkAccessManager network;
+    QNetworkAccessManager *network = nullptr;
     QUrl base;
     QString user;
     QString password;
