@@ -43,6 +43,8 @@ private slots:
     void writtenTaskReadsBack();
     void storePlaceTravelsInBothForms();
     void foreignTaskReadsWithDefaults();
+    void storePlaceFromOtherServers_data();
+    void storePlaceFromOtherServers();
     void foreignPropertiesSurviveAnEdit();
     void untickDropsCompletion();
     void amountFallsBackToOne_data();
@@ -130,6 +132,66 @@ void TstVtodo::foreignTaskReadsWithDefaults()
     QCOMPARE(item->place.name, QStringLiteral("Corner Bakery"));
     QCOMPARE(item->place.latitude, 52.52);
     QCOMPARE(item->place.longitude, 13.405);
+}
+
+void TstVtodo::storePlaceFromOtherServers_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // the task's place properties, as a server sent them
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    const QByteArray structured = "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Corner Bakery:";
+    QTest::newRow("plain") << structured + "geo:59.9,10.7\n"
+                           << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("comma escaped (Xandikos)") << structured + "geo:59.9\\,10.7\n"
+                                              << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("comma escaped, with parameters") << structured + "geo:-33.86\\,151.2;u=35\n"
+                                                    << true << "Corner Bakery" << -33.86 << 151.2;
+    QTest::newRow("comma escaped, in the alarm")
+        << "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER:-PT5M\n" + structured
+            + "geo:59.9\\,10.7\nEND:VALARM\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("with an altitude") << structured + "geo:59.9,10.7,12\n"
+                                      << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("cut after the latitude (vobject)") << structured + "geo:59.9\n"
+                                                      << false << "" << 0.0 << 0.0;
+    QTest::newRow("cut after the escape") << structured + "geo:59.9\\\n"
+                                          << false << "" << 0.0 << 0.0;
+    QTest::newRow("out of range") << structured + "geo:99.9,10.7\n" << false << "" << 0.0 << 0.0;
+    QTest::newRow("cut, GEO beside it")
+        << "LOCATION:Corner Bakery\nGEO:59.9;10.7\n" + structured + "geo:59.9\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("both, GEO first")
+        << QByteArray("LOCATION:Corner Bakery\nGEO:59.9;10.7\n"
+                      "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Elsewhere:geo:1.5,2.5\n")
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("GEO without LOCATION, the title names it")
+        << "GEO:59.9;10.7\n" + structured + "geo:1.5\\,2.5\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+}
+
+void TstVtodo::storePlaceFromOtherServers()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, valid);
+    QFETCH(QString, name);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    const QByteArray ics = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:p\n"
+                                "DTSTAMP:20261201T090000Z\nSUMMARY:Bread\n")
+        + crlf(lines.constData()) + crlf("END:VTODO\nEND:VCALENDAR\n");
+    QString error;
+    const auto item = Vtodo::read(ics, &error);
+    // A place that cannot be read never costs the item.
+    QVERIFY2(item, qPrintable(error));
+    QCOMPARE(item->name, QStringLiteral("Bread"));
+    QCOMPARE(item->place.valid, valid);
+    if (!valid)
+        return;
+    QCOMPARE(item->place.name, name);
+    QCOMPARE(item->place.latitude, latitude);
+    QCOMPARE(item->place.longitude, longitude);
 }
 
 void TstVtodo::foreignPropertiesSurviveAnEdit()
