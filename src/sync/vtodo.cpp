@@ -4,6 +4,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -228,12 +229,19 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
     item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (item.uid.isEmpty())
         return fail(QStringLiteral("task without UID"));
-    item.name = text(icalcomponent_get_summary(todo));
+    item.name = shownName(text(icalcomponent_get_summary(todo)));
     if (icalproperty *a = findX(todo, amountName)) {
+        const QString written = text(icalproperty_get_value_as_string(a)).trimmed();
         bool ok = false;
-        const int amount = text(icalproperty_get_value_as_string(a)).trimmed().toInt(&ok);
+        const qlonglong amount = written.toLongLong(&ok);
+        const bool digits = !written.isEmpty()
+            && std::all_of(written.cbegin(), written.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        // However many another client wrote, it stays many; nonsense counts one.
         if (ok && amount > 0)
-            item.amount = amount;
+            item.amount = int(qMin<qlonglong>(amount, maxAmount));
+        else if (!ok && digits)
+            item.amount = maxAmount;
     }
     item.bought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
     if (icalproperty *m = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY))
@@ -283,7 +291,10 @@ QByteArray write(const Item &item, const QByteArray &previous)
     const QDateTime modified
         = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
     icalcomponent_set_uid(todo, utf8(item.uid).constData());
-    icalcomponent_set_summary(todo, oneLine(item.name).constData());
+    // A name shown cut and not edited here leaves the server's whole text alone.
+    const QString summary = text(icalcomponent_get_summary(todo));
+    if (summary == item.name || shownName(summary) != item.name)
+        icalcomponent_set_summary(todo, oneLine(item.name).constData());
     removeX(todo, amountName);
     icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
     icalproperty_set_x_name(amount, amountName);
@@ -309,6 +320,16 @@ QByteArray write(const Item &item, const QByteArray &previous)
     const QByteArray result(out);
     free(out);
     return result;
+}
+
+QString shownName(const QString &full)
+{
+    if (full.size() <= maxNameLength)
+        return full;
+    qsizetype cut = maxNameLength - 1;
+    if (full[cut - 1].isHighSurrogate())
+        --cut;
+    return full.left(cut) + QChar(0x2026);
 }
 
 QString newUid()
