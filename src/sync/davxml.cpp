@@ -184,15 +184,14 @@ Multistatus parse(const QByteArray &body)
 
 QStringList errorConditions(const QByteArray &body)
 {
-    // A handful at most in any real answer; more is not an error body worth reading.
-    constexpr int maxConditions = 32;
+    // A handful at most in any real answer; the rest is not worth reading.
     QStringList found;
     QXmlStreamReader xml(body);
     if (!xml.readNextStartElement() || xml.namespaceUri() != dav
         || xml.name() != QLatin1String("error"))
         return {};
     while (xml.readNextStartElement()) {
-        if (xml.namespaceUri() == dav && found.size() < maxConditions)
+        if (xml.namespaceUri() == dav && found.size() < maxErrorConditions)
             found << xml.name().toString();
         xml.skipCurrentElement();
     }

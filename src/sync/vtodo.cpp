@@ -84,7 +84,7 @@ icaltimetype toIcal(const QDateTime &t)
 }
 
 // "geo:52.52,13.40" (RFC 5870), as Apple's structured location carries it. Some servers
-// write it back with the comma escaped as in a text value ("geo:52.52\\,13.40"); some cut it
+// write it back with the comma escaped as in a text value ("geo:52.52\,13.40"); some cut it
 // after the latitude, which is no place.
 bool parseGeoUri(const QString &uri, double *lat, double *lon)
 {
