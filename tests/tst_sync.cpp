@@ -35,6 +35,7 @@ private slots:
     void joinBringsItemsAndStore_data();
     void joinBringsItemsAndStore();
     void tickReachesTheOtherDevice();
+    void sharingManyItemsCountsThemOnTheStatusLine();
     void concurrentEdits_data();
     void concurrentEdits();
     void deleteAgainstEdit_data();
@@ -178,6 +179,24 @@ void TstSync::joinBringsItemsAndStore()
     // Nothing is waiting on either side after a clean share and join.
     QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
     QCOMPARE(SyncLog::pendingChanges(b->db()), 0);
+}
+
+void TstSync::sharingManyItemsCountsThemOnTheStatusLine()
+{
+    listA = a->addList(QStringLiteral("Big shop"));
+    for (int i = 1; i <= 45; ++i)
+        a->addItem(listA, QStringLiteral("Item %1").arg(i), 1);
+    QSignalSpy lines(a->engine.get(), &SyncEngine::statusChanged);
+    QVERIFY(a->share(listA));
+    QStringList seen;
+    for (const QList<QVariant> &line : std::as_const(lines))
+        seen << line.first().toString();
+    QVERIFY2(seen.contains(QStringLiteral("Sharing… 20 of 45")), qPrintable(seen.join('|')));
+    QVERIFY2(seen.last().startsWith(QStringLiteral("Synced at")), qPrintable(seen.join('|')));
+    QCOMPARE(RawDav(server->url(), server->user, server->password)
+                 .tasks(a->value(QStringLiteral("select href from synclist")).toString())
+                 .size(),
+             45);
 }
 
 void TstSync::tickReachesTheOtherDevice()

@@ -1626,6 +1626,14 @@
         <source>Enter the password for the new account</source>
         <translation>Введите пароль для новой учётной записи</translation>
     </message>
+    <message>
+        <source>Not on the list any more</source>
+        <translation>Этого товара больше нет в списке</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was removed from the list on another device.</source>
+        <translation>«%1» удалён из списка на другом устройстве.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
@@ -1669,10 +1677,6 @@
         <source>cannot save</source>
         <translation>не удаётся сохранить</translation>
     </message>
-    <message>
-        <source>Server error: the shared list is gone</source>
-        <translation>Ошибка сервера: общий список удалён</translation>
-    </message>
     <message numerus="yes">
         <source>Offline — %n change waiting</source>
         <translation>
@@ -1680,6 +1684,22 @@
             <numerusform>Нет связи — ждут %n изменения</numerusform>
             <numerusform>Нет связи — ждут %n изменений</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>непонятный ответ</translation>
+    </message>
+    <message>
+        <source>Not synced: &quot;%1&quot; (%2)</source>
+        <translation>Не синхронизирован: «%1» (%2)</translation>
+    </message>
+    <message>
+        <source>the shared list is gone</source>
+        <translation>общий список удалён</translation>
+    </message>
+    <message>
+        <source>Sharing… %1 of %2</source>
+        <translation>Открытие доступа… %1 из %2</translation>
     </message>
 </context>
 </TS>
