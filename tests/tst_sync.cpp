@@ -4,8 +4,8 @@
 #include "davfakeserver.h"
 #include "davxml.h"
 #include "radicaleserver.h"
-#include "syncfixture.h"
 #include "syncengine.h"
+#include "syncfixture.h"
 #include "synclog.h"
 #include "testhome.h"
 
@@ -17,7 +17,6 @@
 #include <QTranslator>
 
 #include <memory>
-
 
 class TstSync : public QObject
 {
@@ -222,11 +221,14 @@ void TstSync::concurrentEdits_data()
     QTest::addColumn<SyncItem>("milk");
 
     QTest::newRow("rename on both, B later, A syncs first")
-        << "rename:Oat milk" << 10 << "rename:Soy milk" << 20 << true << SyncItem { "Soy milk", 2, 0 };
+        << "rename:Oat milk" << 10 << "rename:Soy milk" << 20 << true
+        << SyncItem { "Soy milk", 2, 0 };
     QTest::newRow("rename on both, A later, A syncs first")
-        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << true << SyncItem { "Oat milk", 2, 0 };
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << true
+        << SyncItem { "Oat milk", 2, 0 };
     QTest::newRow("rename on both, A later, B syncs first")
-        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << false << SyncItem { "Oat milk", 2, 0 };
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << false
+        << SyncItem { "Oat milk", 2, 0 };
     QTest::newRow("tick on A, later rename on B")
         << "tick" << 10 << "rename:Soy milk" << 20 << true << SyncItem { "Soy milk", 2, 1 };
     QTest::newRow("rename on A, later tick on B")
@@ -279,7 +281,8 @@ void TstSync::deleteAgainstEdit_data()
         << true << true << QList<SyncItem> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
     QTest::newRow("edit wins, editing side syncs first")
         << true << false << QList<SyncItem> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
-    QTest::newRow("untouched item is deleted") << false << true << QList<SyncItem> { { "Milk", 2, 0 } };
+    QTest::newRow("untouched item is deleted")
+        << false << true << QList<SyncItem> { { "Milk", 2, 0 } };
 }
 
 void TstSync::deleteAgainstEdit()

@@ -247,6 +247,14 @@ void tookWrites(int listId, qint64 writes, const QSqlDatabase &db)
     q.exec();
 }
 
+bool noticeExists(qint64 rowid, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from syncnote where rowid = ?"));
+    q.addBindValue(rowid);
+    return q.exec() && q.next();
+}
+
 QString noticeTable()
 {
     return QStringLiteral("syncnote");

@@ -36,6 +36,7 @@ int pendingChanges(const QSqlDatabase &db = QSqlDatabase::database());
 
 // The table every local write to a shared list touches; the engine listens for it.
 QString noticeTable();
+bool noticeExists(qint64 rowid, const QSqlDatabase &db);
 // How many writes the list had since a sync last took them all; none: nothing to look at.
 std::optional<qint64> writesSinceSync(int listId, const QSqlDatabase &db);
 // A sync that began when the list had that many writes went through: unless more came
