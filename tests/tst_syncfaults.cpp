@@ -43,6 +43,7 @@ private slots:
     void storeFollowsTheList_data();
     void storeFollowsTheList();
     void forgottenTokenStartsOverWithAWholeListing();
+    void recordsOfTheFirstSchemaCarryOver();
     void listingCutShortDeletesNothing();
 
 private:
@@ -470,6 +471,54 @@ void TstSyncFaults::forgottenTokenStartsOverWithAWholeListing()
         QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
         QCOMPARE(a->items(listA), expected);
     }
+}
+
+void TstSyncFaults::recordsOfTheFirstSchemaCarryOver()
+{
+    QVERIFY(twoDevicesSharing());
+    // A's records as the first version of the program kept them: one row per UID with one
+    // change time, stamped by the pages; Milk was renamed offline.
+    a->engine.reset();
+    a->exec(QStringLiteral("drop trigger syncitem_changed"));
+    a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Whole milk"));
+    QStringList steps;
+    QSqlQuery triggers(a->db());
+    triggers.exec(QStringLiteral("select name from sqlite_master where type = 'trigger'"));
+    while (triggers.next())
+        steps << QStringLiteral("drop trigger %1").arg(triggers.value(0).toString());
+    steps << QStringLiteral("create table old_synclist as select listid, href, token, place, "
+                            "name from synclist")
+          << QStringLiteral("drop table synclist")
+          << QStringLiteral("alter table old_synclist rename to synclist")
+          << QStringLiteral("create table old_syncitem (uid text primary key, listid int, itemid "
+                            "int, href text, etag text, ical blob, basename text, baseamount "
+                            "int, basecheck int, modified text)")
+          << QStringLiteral("insert into old_syncitem select uid, listid, itemid, href, etag, "
+                            "ical, basename, baseamount, basecheck, case when basename = 'Milk' "
+                            "then '2026-12-18T12:00:10.000Z' end from syncitem")
+          << QStringLiteral("drop table syncitem")
+          << QStringLiteral("alter table old_syncitem rename to syncitem");
+    for (const char *table : { "syncedit", "syncnote", "syncctl" })
+        steps << QStringLiteral("drop table %1").arg(QLatin1String(table));
+    for (const QString &sql : steps)
+        a->exec(sql);
+    QVERIFY(a->value(QStringLiteral("select count(*) from sqlite_master where type = 'trigger'"))
+                .toInt()
+            == 0);
+
+    restart(*a);
+    QCOMPARE(a->integrity(), QStringLiteral("ok"));
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Whole milk", 2, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+    // Writes are recorded again from now on.
+    setClock(20);
+    a->tick(a->itemId(listA, QStringLiteral("Bread")), true);
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
 }
 
 void TstSyncFaults::listingCutShortDeletesNothing()
