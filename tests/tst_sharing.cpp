@@ -56,6 +56,8 @@ private:
     bool otherDeviceSync();
     // The other device joins the collection of that name; its new list's id, or 0.
     int otherJoins(const QString &name);
+    // List 1 marked "Shared" on its edit page, and on the server with all its items.
+    bool shareListOne();
     int otherSharesPantry();
     int joinPantry();
     bool restartWindow(int settleMs, int periodicMs);
@@ -125,6 +127,18 @@ bool TstSharing::enterAccount(const QString &address, const QString &user, const
     userEdit->setText(user);
     passwordEdit->setText(password);
     return UiDriver::click(window, QStringLiteral("optionsOkButton"));
+}
+
+bool TstSharing::shareListOne()
+{
+    ShopWindowProbe(*window).currentShopListId() = 1;
+    if (!QMetaObject::invokeMethod(window, "buyClicked")
+        || !UiDriver::click(window, QStringLiteral("listEditButton")))
+        return false;
+    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
+    return UiDriver::click(window, QStringLiteral("listSaveButton"))
+        && QTest::qWaitFor([] { return SyncLog::isShared(1) && SyncLog::pendingChanges() == 0; },
+                           15000);
 }
 
 int TstSharing::otherJoins(const QString &name)
@@ -288,13 +302,7 @@ void TstSharing::doShoppingPageFollowsASync()
     QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 1, 0)")));
     QVERIFY(q.exec(QStringLiteral("insert into purchase values (2, 'Towels', 1, 2, 0)")));
     QVERIFY(q.exec(QStringLiteral("insert into purchase values (3, 'Sponge', 1, 1, 0)")));
-    ShopWindowProbe probe(*window);
-    probe.currentShopListId() = 1;
-    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
-    CLICK(window, "listEditButton");
-    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
-    CLICK(window, "listSaveButton");
-    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(shareListOne());
     const int otherList = otherJoins(QStringLiteral("Household"));
     QVERIFY(otherList);
 
@@ -375,13 +383,7 @@ void TstSharing::itemsEditorSaveKeepsWhatASyncBrought()
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("insert into shoplist values (1, 'Household', 0, 1)")));
     QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 1, 0)")));
-    ShopWindowProbe probe(*window);
-    probe.currentShopListId() = 1;
-    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
-    CLICK(window, "listEditButton");
-    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
-    CLICK(window, "listSaveButton");
-    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+    QVERIFY(shareListOne());
 
     // The other device joins and adds an item while this one has the items page open.
     QSignalSpy found(other.get(), &SyncEngine::collectionsFound);

@@ -6,6 +6,7 @@
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "syncfixture.h"
+#include "syncscene.h"
 #include "synclog.h"
 #include "testhome.h"
 
@@ -18,13 +19,13 @@
 
 #include <memory>
 
-class TstSync : public QObject
+class TstSync : public SyncScene
 {
     Q_OBJECT
 
 public:
     explicit TstSync(TestHome &h)
-        : home(h)
+        : SyncScene(h)
     {
     }
 
@@ -58,49 +59,23 @@ private slots:
 private:
     // A and B on the same account; A has list "Weekly" shared with Milk x2 and Bread, B joined.
     bool twoDevicesSharing();
-    void setClock(int secondsAfterBase);
     QByteArray rawGet(const QString &path, QByteArray *etag = nullptr);
     QByteArray currentToken(const QString &collection);
     bool rawPut(const QString &path, const QByteArray &ics);
 
-    TestHome &home;
-    std::unique_ptr<RadicaleServer> server;
-    std::unique_ptr<SyncDevice> a, b;
     int listA = 0, listB = 0;
-    QDateTime base = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
 };
 
 void TstSync::init()
 {
-    if (!RadicaleServer::installed())
-        QSKIP("radicale is not installed (Debian package radicale); the sync tests need it");
-    server = std::make_unique<RadicaleServer>();
     QString why;
-    if (!server->start(&why))
-        QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
-    a = std::make_unique<SyncDevice>(QStringLiteral("deviceA"), home.path());
-    b = std::make_unique<SyncDevice>(QStringLiteral("deviceB"), home.path());
-    for (SyncDevice *d : { a.get(), b.get() })
-        d->engine->setAccount(server->url(), server->user, server->password);
-    setClock(0);
+    if (!startScene(&why))
+        QSKIP(qPrintable(why));
 }
 
 void TstSync::cleanup()
 {
-    a.reset();
-    b.reset();
-    server.reset();
-    QFile::remove(home.path() + QStringLiteral("/deviceA.db"));
-    QFile::remove(home.path() + QStringLiteral("/deviceB.db"));
-    QFile::remove(home.path() + QStringLiteral("/deviceC.db"));
-}
-
-void TstSync::setClock(int secondsAfterBase)
-{
-    const QDateTime t = base.addSecs(secondsAfterBase);
-    for (SyncDevice *d : { a.get(), b.get() })
-        if (d)
-            SyncLog::setClock(d->db(), t);
+    stopScene();
 }
 
 bool TstSync::twoDevicesSharing()

@@ -6,6 +6,7 @@
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "syncfixture.h"
+#include "syncscene.h"
 #include "synclog.h"
 #include "testhome.h"
 #include "vtodo.h"
@@ -17,13 +18,13 @@
 
 #include <memory>
 
-class TstSyncFaults : public QObject
+class TstSyncFaults : public SyncScene
 {
     Q_OBJECT
 
 public:
     explicit TstSyncFaults(TestHome &h)
-        : home(h)
+        : SyncScene(h)
     {
     }
 
@@ -48,48 +49,24 @@ private slots:
 
 private:
     bool twoDevicesSharing();
-    void setClock(int secondsAfterBase);
     QString collectionOf(SyncDevice &d, int listId);
-    RawDav raw() const { return RawDav(server->url(), server->user, server->password); }
     // The engine of d, made again on the same database as after a restart.
     void restart(SyncDevice &d);
     bool waitIdle(SyncDevice &d);
 
-    TestHome &home;
-    std::unique_ptr<RadicaleServer> server;
-    std::unique_ptr<SyncDevice> a, b;
     int listA = 0, listB = 0, store = 0;
-    QDateTime base = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
 };
 
 void TstSyncFaults::init()
 {
-    if (!RadicaleServer::installed())
-        QSKIP("radicale is not installed (Debian package radicale); the sync tests need it");
-    server = std::make_unique<RadicaleServer>();
     QString why;
-    if (!server->start(&why))
-        QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
-    a = std::make_unique<SyncDevice>(QStringLiteral("deviceA"), home.path());
-    b = std::make_unique<SyncDevice>(QStringLiteral("deviceB"), home.path());
-    for (SyncDevice *d : { a.get(), b.get() })
-        d->engine->setAccount(server->url(), server->user, server->password);
-    setClock(0);
+    if (!startScene(&why))
+        QSKIP(qPrintable(why));
 }
 
 void TstSyncFaults::cleanup()
 {
-    a.reset();
-    b.reset();
-    server.reset();
-    for (const char *name : { "deviceA", "deviceB", "deviceC" })
-        QFile::remove(home.path() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".db"));
-}
-
-void TstSyncFaults::setClock(int secondsAfterBase)
-{
-    for (SyncDevice *d : { a.get(), b.get() })
-        SyncLog::setClock(d->db(), base.addSecs(secondsAfterBase));
+    stopScene();
 }
 
 bool TstSyncFaults::twoDevicesSharing()

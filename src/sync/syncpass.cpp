@@ -159,8 +159,11 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                 fetchChanges(pass, then);
                 return;
             }
-            // The server forgot our token (Radicale does after 30 days): start over from none.
-            if (r.status == 403 && r.body.contains("valid-sync-token")) {
+            // The server forgot our token (Radicale does after 30 days) or will not take it:
+            // start over from none, once.
+            const bool tokenRefused = (r.status == 403 && r.body.contains("valid-sync-token"))
+                || (r.ok() && (r.status == 409 || r.status == 400));
+            if (tokenRefused) {
                 if (!pass->token.isEmpty() && !pass->tokenRefused) {
                     pass->tokenRefused = true;
                     pass->token.clear();
@@ -180,17 +183,6 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                 listFailed(pass->listName, r);
                 pass->failed = true;
                 then();
-                return;
-            }
-            if (r.status == 409 || r.status == 400) {
-                if (!pass->token.isEmpty() && !pass->tokenRefused) {
-                    pass->tokenRefused = true;
-                    pass->token.clear();
-                    pass->restartListing();
-                    fetchChanges(pass, then);
-                } else {
-                    fetchAllEtags(pass, then);
-                }
                 return;
             }
             if (r.status == 405 || r.status == 415 || r.status == 501 || r.status == 403) {
