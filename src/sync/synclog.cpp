@@ -372,7 +372,12 @@ QList<LocalItem> localItems(int listId, const QSqlDatabase &db)
         LocalItem i;
         i.id = q.value(0).toInt();
         i.f = { q.value(1).toString(), q.value(2).toInt(), q.value(3).toBool() };
-        i.times = { parseStamp(q.value(4)), parseStamp(q.value(5)), parseStamp(q.value(6)) };
+        // Compared with the server's times, which carry whole seconds.
+        auto seconds = [](const QVariant &v) {
+            const QDateTime t = parseStamp(v);
+            return t.isValid() ? QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), Qt::UTC) : t;
+        };
+        i.times = { seconds(q.value(4)), seconds(q.value(5)), seconds(q.value(6)) };
         out.append(i);
     }
     return out;

@@ -14,7 +14,7 @@ namespace Vtodo {
 namespace {
 
 const char amountName[] = "X-KESTROVA-AMOUNT";
-// "name=20261218T120000.123Z/1a2b3c4d amount=... bought=...": each field's time and a short
+// "name=20261218T120000Z/1a2b3c4d amount=... bought=...": each field's time and a short
 // digest of the value it was stamped with.
 const char stampsName[] = "X-KESTROVA-STAMPS";
 const char proximityName[] = "X-APPLE-PROXIMITY";
@@ -222,6 +222,12 @@ QList<QByteArray> stampedValues(icalcomponent *todo)
 
 const char *const stampKeys[] = { "name", "amount", "bought" };
 
+// iCalendar carries whole seconds; so do the stamps, and times are compared at that grain.
+QDateTime wholeSeconds(const QDateTime &t)
+{
+    return t.isValid() ? QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), Qt::UTC) : t;
+}
+
 SyncConflicts::Times readStamps(icalcomponent *todo, const QDateTime &fallback)
 {
     QDateTime t[3] = { fallback, fallback, fallback };
@@ -238,7 +244,7 @@ SyncConflicts::Times readStamps(icalcomponent *todo, const QDateTime &fallback)
                     continue;
                 QDateTime when
                     = QDateTime::fromString(QString::fromLatin1(part.mid(eq + 1, slash - eq - 1)),
-                                            QStringLiteral("yyyyMMddTHHmmss.zzzZ"));
+                                            QStringLiteral("yyyyMMddTHHmmssZ"));
                 when.setTimeSpec(Qt::UTC);
                 if (when.isValid())
                     t[i] = when;
@@ -248,18 +254,25 @@ SyncConflicts::Times readStamps(icalcomponent *todo, const QDateTime &fallback)
     return { t[0], t[1], t[2] };
 }
 
-void writeStamps(icalcomponent *todo, const SyncConflicts::Times &times, const QDateTime &fallback)
+void writeStamps(icalcomponent *todo, const SyncConflicts::Times &times, const QDateTime &modified)
 {
     removeX(todo, stampsName);
     const QList<QByteArray> values = stampedValues(todo);
     const QDateTime t[3] = { times.name, times.amount, times.bought };
+    const QDateTime last = wholeSeconds(modified);
     QList<QByteArray> parts;
     for (int i = 0; i < 3; ++i) {
-        const QDateTime when = (t[i].isValid() ? t[i] : fallback).toUTC();
+        // A field written when the task was is read from LAST-MODIFIED: most tasks carry no
+        // stamps at all, which keeps long lists small.
+        const QDateTime when = wholeSeconds(t[i].isValid() ? t[i] : modified);
+        if (when == last)
+            continue;
         parts << QByteArray(stampKeys[i]) + '='
-                + when.toString(QStringLiteral("yyyyMMddTHHmmss.zzzZ")).toLatin1() + '/'
+                + when.toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1() + '/'
                 + digest(values[i]);
     }
+    if (parts.isEmpty())
+        return;
     icalproperty *p = icalproperty_new_x(parts.join(' ').constData());
     icalproperty_set_x_name(p, stampsName);
     icalcomponent_add_property(todo, p);
