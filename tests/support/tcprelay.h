@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+// A small TCP relay on 127.0.0.1 in front of one server port, so a test can take one client
+// offline (its connections refused and cut) and back, and can see each HTTP answer go by: a
+// hook may swallow an answer, which is how a client is killed after the server did the work
+// but before the client heard of it.
+class TcpRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TcpRelay(quint16 upstreamPort, QObject *parent = nullptr);
+    ~TcpRelay() override;
+
+    bool listen();
+    quint16 port() const { return server.serverPort(); }
+
+    // Offline: every open connection is cut and every new one closed at once.
+    void setOnline(bool on);
+    bool isOnline() const { return online; }
+
+    // Called with the running count of answers (from 1) as each one starts to come back;
+    // returning false drops it and every byte after it on that connection.
+    using AnswerHook = std::function<bool(int answer)>;
+    void setAnswerHook(AnswerHook hook) { answerHook = std::move(hook); }
+    int answers() const { return answerCount; }
+    void resetAnswers() { answerCount = 0; }
+
+private:
+    struct Pair
+    {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> upstream;
+        QByteArray pending; // client bytes before the upstream connection is up
+        bool dropping = false;
+    };
+
+    void accept();
+    void close(Pair *pair, bool cut);
+    void forward(Pair *pair, const QByteArray &bytes);
+
+    QTcpServer server;
+    quint16 upstreamPort;
+    bool online = true;
+    QList<Pair *> pairs;
+    AnswerHook answerHook;
+    int answerCount = 0;
+};
