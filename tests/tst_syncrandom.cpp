@@ -686,37 +686,48 @@ private:
         if (!online[d])
             return;
         TcpRelay &relay = handsets[d]->relay;
-        const int answer = 1 + pick(12);
-        const bool swallow = chance(50);
-        const int delay = pick(6);
-        note(QStringLiteral("dev%1: kill at answer %2 %3")
-                 .arg(d)
-                 .arg(answer)
-                 .arg(swallow ? QStringLiteral("before it arrives")
-                              : QStringLiteral("%1 ms after it arrived").arg(delay)));
+        // Three ways in: the chosen answer never arrives; it arrives and the kill follows a few
+        // ms later; or a few ms after the sync was asked for, wherever it is then.
+        const int way = pick(3);
+        const int answer = 1 + pick(4);
+        const int delay = way == 2 ? pick(40) : pick(6);
+        if (way == 0)
+            note(QStringLiteral("dev%1: kill as answer %2 comes").arg(d).arg(answer));
+        else if (way == 1)
+            note(QStringLiteral("dev%1: kill %2 ms after answer %3").arg(d).arg(delay).arg(answer));
+        else
+            note(QStringLiteral("dev%1: kill %2 ms into the sync").arg(d).arg(delay));
         QTimer later;
         later.setSingleShot(true);
         Handset *h = handsets[d].get();
-        QObject::connect(&later, &QTimer::timeout, &later, [h] { h->kill(); });
         bool killed = false;
+        QObject::connect(&later, &QTimer::timeout, &later, [h, &killed] {
+            killed = true;
+            h->kill();
+        });
         relay.resetAnswers();
         relay.setAnswerHook([&, h](int n) {
-            if (n != answer)
+            if (way == 2 || n != answer)
                 return true;
-            killed = true;
-            if (swallow) {
+            if (way == 0) {
+                killed = true;
                 h->kill();
                 return false;
             }
             later.start(delay);
             return true;
         });
+        if (way == 2)
+            later.start(delay);
         const std::optional<QString> reply
             = h->call(QStringLiteral("sync\t") + time(tick()), 60000);
         later.stop();
         relay.setAnswerHook({});
         if (reply && h->running()) {
-            note(QStringLiteral("dev%1: the sync ended before the kill: %2").arg(d).arg(*reply));
+            note(QStringLiteral("dev%1: the sync ended after %2 answers, before the kill: %3")
+                     .arg(d)
+                     .arg(relay.answers())
+                     .arg(*reply));
             if (!reply->contains(QLatin1String("\"Synced\"")))
                 fail(QStringLiteral("dev%1: the sync ended %2").arg(d).arg(*reply));
         } else {
