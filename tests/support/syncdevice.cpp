@@ -55,10 +55,7 @@ QSqlDatabase db()
 // test gave its operation.
 void useClock(const QDateTime &at)
 {
-    if (at.isValid())
-        SyncLog::setClock([at] { return at; });
-    else
-        SyncLog::setClock({});
+    SyncLog::setClock(db(), at);
 }
 
 struct Failure
