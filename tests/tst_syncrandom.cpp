@@ -686,17 +686,24 @@ private:
         if (!online[d])
             return;
         TcpRelay &relay = handsets[d]->relay;
-        // Three ways in: the chosen answer never arrives; it arrives and the kill follows a few
-        // ms later; or a few ms after the sync was asked for, wherever it is then.
-        const int way = pick(3);
-        const int answer = 1 + pick(4);
-        const int delay = way == 2 ? pick(40) : pick(6);
-        if (way == 0)
-            note(QStringLiteral("dev%1: kill as answer %2 comes").arg(d).arg(answer));
-        else if (way == 1)
-            note(QStringLiteral("dev%1: kill %2 ms after answer %3").arg(d).arg(delay).arg(answer));
-        else
+        // Where the kill falls: as an answer comes (it never reaches the device), a few ms
+        // after it arrived, or a few ms after the sync was asked for. The answer is counted
+        // over all requests or over writes only, so uploads whose answer is lost (the server
+        // has the task, the device does not know) come up often.
+        const int way = pick(5);
+        const bool byTime = way == 2;
+        const bool swallow = way == 0 || way == 3;
+        const bool writesOnly = way >= 3;
+        const int answer = writesOnly ? 1 + pick(2) : 1 + pick(4);
+        const int delay = byTime ? pick(40) : pick(6);
+        const QString which
+            = QStringLiteral("%1 %2").arg(writesOnly ? "write" : "answer").arg(answer);
+        if (byTime)
             note(QStringLiteral("dev%1: kill %2 ms into the sync").arg(d).arg(delay));
+        else if (swallow)
+            note(QStringLiteral("dev%1: kill as %2 comes").arg(d).arg(which));
+        else
+            note(QStringLiteral("dev%1: kill %2 ms after %3").arg(d).arg(delay).arg(which));
         QTimer later;
         later.setSingleShot(true);
         Handset *h = handsets[d].get();
@@ -705,11 +712,11 @@ private:
             killed = true;
             h->kill();
         });
-        relay.resetAnswers();
-        relay.setAnswerHook([&, h](int n) {
-            if (way == 2 || n != answer)
+        relay.resetCounts();
+        relay.setAnswerHook([&, h](int n, int write, const QByteArray &) {
+            if (byTime || (writesOnly ? write : n) != answer)
                 return true;
-            if (way == 0) {
+            if (swallow) {
                 killed = true;
                 h->kill();
                 return false;
@@ -717,7 +724,7 @@ private:
             later.start(delay);
             return true;
         });
-        if (way == 2)
+        if (byTime)
             later.start(delay);
         const std::optional<QString> reply
             = h->call(QStringLiteral("sync\t") + time(tick()), 60000);
@@ -814,6 +821,15 @@ private:
                 syncDevice(d);
             if (model == start)
                 break;
+        }
+        // Once everything agrees, a sync has nothing to send.
+        for (int d = 0; d < deviceCount; ++d) {
+            handsets[d]->relay.resetCounts();
+            syncDevice(d);
+            if (const int writes = handsets[d]->relay.writes())
+                fail(QStringLiteral("dev%1 still sends %2 writes once everything agrees")
+                         .arg(d)
+                         .arg(writes));
         }
         for (int d = 0; d < deviceCount; ++d) {
             const QJsonObject answer = call(d, { QStringLiteral("check"), QStringLiteral("-") });

@@ -1,5 +1,7 @@
 #include "tcprelay.h"
 
+#include <algorithm>
+
 TcpRelay::TcpRelay(quint16 upstream, QObject *parent)
     : QObject(parent)
     , upstreamPort(upstream)
@@ -62,6 +64,14 @@ void TcpRelay::accept()
         QTcpSocket *up = pair->upstream;
         connect(client, &QTcpSocket::readyRead, this, [pair, client, up] {
             const QByteArray bytes = client->readAll();
+            // A request's first bytes start a read too: its verb, then a space and the path.
+            const int space = bytes.indexOf(' ');
+            if (space > 0 && space < 16 && bytes.size() > space + 1 && bytes[space + 1] == '/') {
+                const QByteArray verb = bytes.left(space);
+                if (std::all_of(verb.begin(), verb.end(),
+                                [](char c) { return c >= 'A' && c <= 'Z'; }))
+                    pair->verbs.append(verb);
+            }
             if (up->state() == QAbstractSocket::ConnectedState)
                 up->write(bytes);
             else
@@ -95,10 +105,17 @@ void TcpRelay::forward(Pair *pair, const QByteArray &bytes)
     // Answers are never pipelined here, so an answer's first bytes start a read.
     if (bytes.startsWith("HTTP/1.")) {
         ++answerCount;
-        if (answerHook && !answerHook(answerCount)) {
+        const QByteArray verb = pair->verbs.isEmpty() ? QByteArray() : pair->verbs.takeFirst();
+        const int write = isWrite(verb) ? ++writeCount : 0;
+        if (answerHook && !answerHook(answerCount, write, verb)) {
             pair->dropping = true;
             return;
         }
     }
     pair->client->write(bytes);
+}
+
+bool TcpRelay::isWrite(const QByteArray &verb)
+{
+    return verb == "PUT" || verb == "DELETE" || verb == "PROPPATCH" || verb == "MKCALENDAR";
 }

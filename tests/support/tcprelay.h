@@ -27,12 +27,14 @@ public:
     void setOnline(bool on);
     bool isOnline() const { return online; }
 
-    // Called with the running count of answers (from 1) as each one starts to come back;
-    // returning false drops it and every byte after it on that connection.
-    using AnswerHook = std::function<bool(int answer)>;
+    // Called as each answer starts to come back, with the running count of answers (from 1),
+    // of answers to writes (PUT, DELETE, PROPPATCH, MKCALENDAR; 0 for a read) and the verb it
+    // answers; returning false drops it and every byte after it on that connection.
+    using AnswerHook = std::function<bool(int answer, int write, const QByteArray &verb)>;
     void setAnswerHook(AnswerHook hook) { answerHook = std::move(hook); }
     int answers() const { return answerCount; }
-    void resetAnswers() { answerCount = 0; }
+    int writes() const { return writeCount; }
+    void resetCounts() { answerCount = writeCount = 0; }
 
 private:
     struct Pair
@@ -40,12 +42,14 @@ private:
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> upstream;
         QByteArray pending; // client bytes before the upstream connection is up
+        QList<QByteArray> verbs; // of the requests not answered yet, in order
         bool dropping = false;
     };
 
     void accept();
     void close(Pair *pair, bool cut);
     void forward(Pair *pair, const QByteArray &bytes);
+    static bool isWrite(const QByteArray &verb);
 
     QTcpServer server;
     quint16 upstreamPort;
@@ -53,4 +57,5 @@ private:
     QList<Pair *> pairs;
     AnswerHook answerHook;
     int answerCount = 0;
+    int writeCount = 0;
 };
