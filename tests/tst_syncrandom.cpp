@@ -484,8 +484,8 @@ private:
     struct Edit
     {
         QStringList command; // without the time
-        std::function<void(Model &, qint64)> apply;
-        bool valid = true;
+        // False when the item is not on the device at that moment.
+        std::function<bool(Model &, qint64)> apply;
     };
 
     std::vector<int> listsOn(int d) const
@@ -523,6 +523,7 @@ private:
                 { QStringLiteral("add"), listPrefix(l), name, QString::number(amount) },
                 [d, l, key, name, amount](Model &m, qint64 t) {
                     m.devices[d][l].items[key] = { { name, t }, { amount, t }, { false, t } };
+                    return true;
                 }
             };
         }
@@ -547,7 +548,7 @@ private:
             const QString name = newItemName(key);
             return Edit { { QStringLiteral("rename"), list, which, name },
                           [onItem, name](Model &m, qint64 t) {
-                              onItem(m, [&](Item &i) { i.name = { name, t }; });
+                              return onItem(m, [&](Item &i) { i.name = { name, t }; });
                           } };
         }
         case 2: {
@@ -556,7 +557,7 @@ private:
                 amount = amount % 9 + 1;
             return Edit { { QStringLiteral("amount"), list, which, QString::number(amount) },
                           [onItem, amount](Model &m, qint64 t) {
-                              onItem(m, [&](Item &i) { i.amount = { amount, t }; });
+                              return onItem(m, [&](Item &i) { i.amount = { amount, t }; });
                           } };
         }
         case 3: {
@@ -564,12 +565,13 @@ private:
             return Edit { { bought ? QStringLiteral("tick") : QStringLiteral("untick"), list,
                             which },
                           [onItem, bought](Model &m, qint64 t) {
-                              onItem(m, [&](Item &i) { i.bought = { bought, t }; });
+                              return onItem(m, [&](Item &i) { i.bought = { bought, t }; });
                           } };
         }
         default:
-            return Edit { { QStringLiteral("delete"), list, which },
-                          [d, l, key](Model &m, qint64) { m.devices[d][l].items.erase(key); } };
+            return Edit { { QStringLiteral("delete"), list, which }, [d, l, key](Model &m, qint64) {
+                             return m.devices[d][l].items.erase(key) > 0;
+                         } };
         }
     }
 
@@ -769,20 +771,11 @@ private:
         before.sync(d);
         Model after = model;
         after.sync(d);
-        Model check = after;
-        edit->apply(after, editTime);
+        const bool foundAfter = edit->apply(after, editTime);
         after.sync(d);
-        // An edit of an item the sync removed would not find it.
-        bool landsAfter = true;
-        {
-            Model probe = check;
-            const Model untouched = probe;
-            edit->apply(probe, editTime);
-            landsAfter = !(probe == untouched) || edit->command.first() == QLatin1String("add");
-        }
         QStringList command = edit->command;
         command.insert(1, time(editTime));
-        if (landsAfter && before == after) {
+        if (foundAfter && before == after) {
             const int delay = pick(40);
             call(d,
                  QStringList { QStringLiteral("syncthen"), time(syncTime), QString::number(delay) }
@@ -792,7 +785,7 @@ private:
                                 "different outcomes; made before it")
                      .arg(d));
             call(d, command);
-            call(d, { QStringLiteral("sync"), time(syncTime) });
+            call(d, { QStringLiteral("sync"), time(tick()) });
         }
         model = before;
         expectOutcome(d, call(d, { QStringLiteral("sync"), time(tick()) }),
