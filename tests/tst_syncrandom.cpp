@@ -356,6 +356,10 @@ public:
     }
 
     QStringList log;
+    // What the run exercised, for its summary line.
+    int kills = 0;
+    int editsDuringSync = 0;
+    int editsLandedInSync = 0;
 
 private:
     int pick(int n) { return int(rng() % std::uint32_t(n)); }
@@ -744,6 +748,7 @@ private:
                 fail(QStringLiteral("dev%1 died by itself during a sync").arg(d));
             h->kill();
             startHandset(d);
+            ++kills;
             note(QStringLiteral("dev%1: restarted").arg(d));
             expectOutcome(d, call(d, { QStringLiteral("sync"), time(tick()) }),
                           QStringLiteral("Synced"));
@@ -777,9 +782,13 @@ private:
         command.insert(1, time(editTime));
         if (foundAfter && before == after) {
             const int delay = pick(40);
-            call(d,
-                 QStringList { QStringLiteral("syncthen"), time(syncTime), QString::number(delay) }
-                     + command);
+            const QJsonObject answer = call(
+                d,
+                QStringList { QStringLiteral("syncthen"), time(syncTime), QString::number(delay) }
+                    + command);
+            ++editsDuringSync;
+            if (answer.value(QStringLiteral("duringSync")).toBool())
+                ++editsLandedInSync;
         } else {
             note(QStringLiteral("dev%1: the change could land either side of the sync with "
                                 "different outcomes; made before it")
@@ -1087,6 +1096,8 @@ void TstSyncRandom::randomRuns()
     const int operations = envInt("KESTROVA_SYNC_OPS", 40);
     Run run(seed, operations, *server);
     const QString fault = run.go();
+    qInfo("seed %d: %d kills during a sync, %d edits sent during a sync (%d landed while it ran)",
+          seed, run.kills, run.editsDuringSync, run.editsLandedInSync);
     if (!fault.isEmpty()) {
         const QString replay = QStringLiteral("KESTROVA_SYNC_SEED=%1 KESTROVA_SYNC_OPS=%2 %3")
                                    .arg(seed)

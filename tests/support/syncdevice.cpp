@@ -15,7 +15,8 @@
 //   share   <t> <list>                     unshare: the same
 //   join    <t> <collection name>
 //   sync    <t>                            answers when the engine is idle, with the outcome
-//   syncthen <t> <ms> <command...>         starts a sync and runs the command after ms
+//   syncthen <t> <ms> <command...>         starts a sync and runs the command after ms; says
+//                                          whether the sync was still running then
 //   dump    <t>                            every list with its store and items
 //   check   <t>                            pragma integrity_check
 //
@@ -261,7 +262,9 @@ public:
             engine.syncNow();
             QString thenError;
             bool ran = false;
+            bool duringSync = false;
             QTimer::singleShot(delay, [&] {
+                duringSync = engine.isBusy();
                 try {
                     command(then);
                 } catch (const Failure &failure) {
@@ -281,6 +284,7 @@ public:
             if (!thenError.isEmpty())
                 throw Failure { thenError };
             answer.insert(QStringLiteral("outcome"), outcomeName(engine.lastOutcome()));
+            answer.insert(QStringLiteral("duringSync"), duringSync);
         } else if (verb == QLatin1String("dump")) {
             answer.insert(QStringLiteral("lists"), dump());
         } else if (verb == QLatin1String("check")) {
