@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -478,9 +479,11 @@ private:
             expectOutcome(d, answer, QStringLiteral("Synced"));
             model.sync(d);
             compareDevice(d);
-        } else {
+        } else if (std::any_of(model.devices[d].begin(), model.devices[d].end(),
+                               [](const DeviceList &l) { return l.present && l.shared; })) {
             expectOutcome(d, answer, QStringLiteral("Offline"));
         }
+        // With nothing shared there may be nothing to ask the server at all.
     }
 
     // ---- item operations, on the model and as the device's command
