@@ -1602,6 +1602,38 @@
         <source>the receiver was disconnected</source>
         <translation>приёмник отключён</translation>
     </message>
+    <message>
+        <source>Amount from another device</source>
+        <translation>Количество с другого устройства</translation>
+    </message>
+    <message>
+        <source>%1 was set elsewhere; it stays as it is unless you change it here.</source>
+        <translation>Количество %1 задано в другом месте; оно останется прежним, пока вы не измените его здесь.</translation>
+    </message>
+    <message>
+        <source>Put the user name and password in their own fields, not in the address.</source>
+        <translation>Введите имя пользователя и пароль в их собственные поля, а не в адрес.</translation>
+    </message>
+    <message>
+        <source>This is not a server address.</source>
+        <translation>Это не адрес сервера.</translation>
+    </message>
+    <message>
+        <source>Server address note</source>
+        <translation>Примечание к адресу сервера</translation>
+    </message>
+    <message>
+        <source>Enter the password for the new account</source>
+        <translation>Введите пароль для новой учётной записи</translation>
+    </message>
+    <message>
+        <source>Not on the list any more</source>
+        <translation>Этого товара больше нет в списке</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was removed from the list on another device.</source>
+        <translation>«%1» удалён из списка на другом устройстве.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
@@ -1645,10 +1677,6 @@
         <source>cannot save</source>
         <translation>не удаётся сохранить</translation>
     </message>
-    <message>
-        <source>Server error: the shared list is gone</source>
-        <translation>Ошибка сервера: общий список удалён</translation>
-    </message>
     <message numerus="yes">
         <source>Offline — %n change waiting</source>
         <translation>
@@ -1656,6 +1684,22 @@
             <numerusform>Нет связи — ждут %n изменения</numerusform>
             <numerusform>Нет связи — ждут %n изменений</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>непонятный ответ</translation>
+    </message>
+    <message>
+        <source>Not synced: &quot;%1&quot; (%2)</source>
+        <translation>Не синхронизирован: «%1» (%2)</translation>
+    </message>
+    <message>
+        <source>the shared list is gone</source>
+        <translation>общий список удалён</translation>
+    </message>
+    <message>
+        <source>Sharing… %1 of %2</source>
+        <translation>Открытие доступа… %1 из %2</translation>
     </message>
 </context>
 </TS>

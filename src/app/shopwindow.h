@@ -320,6 +320,13 @@ private:
     // database took it.
     int recalcListState(bool *stored = nullptr);
     void toggleShoppingMark(int row);
+    // Fills the do-shopping page from the database: by the list, or by every list of the store.
+    void fillDoShopping();
+    // The items page from the database; the return page stays.
+    void fillItemsPage();
+    // Pages that show items read them again after a sync changed them; an open editor with
+    // unsaved changes keeps its working copy (its save writes only what changed there).
+    void refreshItemPages();
 
     // --- stores ---
     QString categoryNameById(int id) const;
@@ -378,6 +385,8 @@ private:
     void applySyncAccount(const QString &password);
     void buildSharingSection(QWidget *content, QVBoxLayout *column);
     void fillSharingSection();
+    // Says beside the field why an address cannot be taken; nothing is saved then.
+    bool sharingAddressAccepted();
     void saveSharingSettings();
     void showSyncStatus(const QString &text);
     void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
@@ -477,6 +486,9 @@ private:
     QPointer<QHBoxLayout> doShoppingLayout;
     int checkedCount = 0;
     int tappedPurchaseId = 0;
+    // What the page shows: the items of this list, or of every list bound to this store.
+    bool doShoppingByStore = false;
+    int doShoppingOwner = 0;
 
     bool shoppingByStore = false;
     bool shoppingAfterSelect = false;
@@ -619,7 +631,10 @@ private:
     QString syncPassword; // kept for the session when there is no secret store
     bool syncSecretStoreMissing = false;
     bool syncJoinPending = false;
+    // The account changed and its password is not known yet: nothing is sent until it is.
+    bool syncPasswordWanted = false;
     QPointer<QLineEdit> syncServerEdit;
+    QPointer<QLabel> syncServerNote;
     QPointer<QLineEdit> syncUserEdit;
     QPointer<QLineEdit> syncPasswordEdit;
     QPointer<QLabel> syncPasswordNote;

@@ -76,8 +76,10 @@ void SyncEngine::followLocalChanges()
     if (!driver || !driver->subscribeToNotification(SyncLog::noticeTable()))
         return;
     connect(driver, &QSqlDriver::notification, this,
-            [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &) {
-                if (name == SyncLog::noticeTable() && hasAccount())
+            [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &row) {
+                // A notice a sync took away (deleted) asks for nothing.
+                if (name == SyncLog::noticeTable() && hasAccount()
+                    && SyncLog::noticeExists(row.toLongLong(), db()))
                     syncSoon();
             });
 }

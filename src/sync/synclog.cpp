@@ -74,9 +74,15 @@ QStringList triggers()
     const QString t = QString::fromLatin1(stampSql);
     const QString l = QString::fromLatin1(loud);
     const QString shared = QStringLiteral("exists (select 1 from synclist where listid = %1)");
-    // The list's notice: one row per list, which the engine listens for.
+    // The list's notice: one row per list with a count of the writes since a sync took them
+    // all; the engine listens for it, and a list without one needs no look at its items.
     const QString notice = QStringLiteral("insert or replace into syncnote select %1, ") + t
-        + QStringLiteral(" where exists (select 1 from synclist where listid = %1);");
+        + QStringLiteral(", coalesce((select n from syncnote where listid = %1), 0) + 1 where "
+                         "exists (select 1 from synclist where listid = %1);");
+    const QString storeNotice = QStringLiteral(
+        "insert or replace into syncnote select s.id, %1, coalesce((select n from syncnote "
+        "where listid = s.id), 0) + 1 from shoplist s join synclist l on l.listid = s.id where "
+        "s.magazinid = new.id;");
     const QString changed = QStringLiteral(
         "(old.name is not new.name or old.amount is not new.amount or old.checkstate is not "
         "new.checkstate or old.shoplistid is not new.shoplistid)");
@@ -121,20 +127,14 @@ QStringList triggers()
                        "where listid = old.id; delete from syncnote where listid = old.id; end"),
         // A store renamed or moved: every shared list bound to it carries the new place.
         QStringLiteral("create trigger if not exists syncstore_renamed after update of name on "
-                       "magazin when %1 and old.name is not new.name begin insert or replace "
-                       "into syncnote select s.id, %2 from shoplist s join synclist l on "
-                       "l.listid = s.id where s.magazinid = new.id; end")
-            .arg(l, t),
+                       "magazin when %1 and old.name is not new.name begin %2 end")
+            .arg(l, storeNotice.arg(t)),
         QStringLiteral("create trigger if not exists syncstore_moved after update on gpscoord "
-                       "when %1 begin insert or replace into syncnote select s.id, %2 from "
-                       "shoplist s join synclist l on l.listid = s.id where s.magazinid = new.id; "
-                       "end")
-            .arg(l, t),
+                       "when %1 begin %2 end")
+            .arg(l, storeNotice.arg(t)),
         QStringLiteral("create trigger if not exists syncstore_placed after insert on gpscoord "
-                       "when %1 begin insert or replace into syncnote select s.id, %2 from "
-                       "shoplist s join synclist l on l.listid = s.id where s.magazinid = new.id; "
-                       "end")
-            .arg(l, t),
+                       "when %1 begin %2 end")
+            .arg(l, storeNotice.arg(t)),
     };
 }
 
@@ -156,7 +156,8 @@ bool ensureTables(const QSqlDatabase &db)
                        "text, baseamount int, basecheck int, primary key (listid, href))"),
         QStringLiteral("create table if not exists syncedit (itemid int primary key, nameat "
                        "text, amountat text, checkat text)"),
-        QStringLiteral("create table if not exists syncnote (listid int primary key, at text)"),
+        QStringLiteral("create table if not exists syncnote (listid int primary key, at text, n "
+                       "int not null default 1)"),
         QStringLiteral("create table if not exists syncctl (id int primary key check (id = 1), "
                        "clock text, quiet int not null default 0)"),
         QStringLiteral("insert or ignore into syncctl (id, clock, quiet) values (1, null, 0)"),
@@ -169,6 +170,12 @@ bool ensureTables(const QSqlDatabase &db)
     ok = ok && migrate(db);
     for (const QString &sql : triggers())
         ok = ok && run(q, sql);
+    // Every list gets one whole look after a start: whatever a program before this one left
+    // unfinished is found then.
+    ok = ok
+        && run(q,
+               QStringLiteral("insert or ignore into syncnote select listid, %1, 1 from synclist")
+                   .arg(QString::fromLatin1(stampSql)));
     if (open) {
         if (ok)
             ok = QSqlDatabase(db).commit();
@@ -219,6 +226,33 @@ int pendingChanges(const QSqlDatabase &db)
         "l.listid = p.shoplistid and l.active = 1 where not exists (select 1 from syncitem s "
         "where s.listid = p.shoplistid and s.itemid = p.id))"));
     return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<qint64> writesSinceSync(int listId, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select n from syncnote where listid = ?"));
+    q.addBindValue(listId);
+    if (q.exec() && q.next())
+        return q.value(0).toLongLong();
+    return std::nullopt;
+}
+
+void tookWrites(int listId, qint64 writes, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from syncnote where listid = ? and n = ?"));
+    q.addBindValue(listId);
+    q.addBindValue(writes);
+    q.exec();
+}
+
+bool noticeExists(qint64 rowid, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from syncnote where rowid = ?"));
+    q.addBindValue(rowid);
+    return q.exec() && q.next();
 }
 
 QString noticeTable()

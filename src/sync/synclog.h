@@ -36,6 +36,12 @@ int pendingChanges(const QSqlDatabase &db = QSqlDatabase::database());
 
 // The table every local write to a shared list touches; the engine listens for it.
 QString noticeTable();
+bool noticeExists(qint64 rowid, const QSqlDatabase &db);
+// How many writes the list had since a sync last took them all; none: nothing to look at.
+std::optional<qint64> writesSinceSync(int listId, const QSqlDatabase &db);
+// A sync that began when the list had that many writes went through: unless more came
+// since, the list has nothing left to look at.
+void tookWrites(int listId, qint64 writes, const QSqlDatabase &db);
 
 // While one lives, the engine's writes on this connection leave no change record. Only used
 // inside a transaction, so a kill can never leave the triggers silenced.

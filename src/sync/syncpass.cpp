@@ -53,6 +53,7 @@ void SyncEngine::syncList(int listId, Next done)
     const QString localName = q.value(0).toString();
     pass->listName = localName;
     pass->localNameAtStart = localName;
+    pass->writes = SyncLog::writesSinceSync(listId, db());
 
     // A list renamed here renames its collection. When both sides renamed it since the last
     // sync, the server keeps no time for a collection's name, so the rename that reaches the
@@ -77,6 +78,11 @@ void SyncEngine::syncList(int listId, Next done)
     };
     auto afterName = [this, pass, done] {
         if (failedThisRun || pass->failed) {
+            done();
+            return;
+        }
+        // Nothing new there and nothing written here: the items need no look at all.
+        if (pass->unchangedThere && !pass->writes && pass->remoteName.isEmpty()) {
             done();
             return;
         }
@@ -230,12 +236,14 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                 }
             }
             ++pass->rounds;
+            pass->truncated = pass->truncated || truncated;
             if (truncated && !ms.syncToken.isEmpty() && pass->rounds < maxListingRounds) {
                 fetchChanges(pass, then);
                 return;
             }
-            // Only a whole listing from no token names every task; one cut short deletes nothing.
-            pass->complete = pass->fromEmptyToken && !truncated;
+            // Only a whole listing from no token names every task; one the server cut short
+            // deletes nothing, however it went on.
+            pass->complete = pass->fromEmptyToken && !pass->truncated;
             then();
         },
         { 400, 403, 404, 409, 415, 501, 405 });
@@ -430,6 +438,8 @@ void SyncEngine::recordLanded(std::shared_ptr<Pass> pass, int index, Next then)
 
 void SyncEngine::finishPass(std::shared_ptr<Pass> pass, Next done)
 {
+    if (!pass->uploadFailed && !pass->failed && !pass->abandoned && pass->writes)
+        SyncLog::tookWrites(pass->listId, *pass->writes, db());
     if (!pass->uploadFailed && !pass->plan.placeAfterUploads.isEmpty()) {
         QSqlQuery q(db());
         q.prepare(QStringLiteral("update synclist set place = ? where listid = ? and href = ?"));

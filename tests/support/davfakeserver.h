@@ -22,6 +22,12 @@ public:
         // Passes every request to a real server, but answers a sync-collection report that asks
         // for calendar data with a body over the limit, as a list with very many changes would.
         ForwardWithHugeChangeData,
+        // Passes every request to a real server, but refuses every sync token it is given with
+        // 403 and the DAV:valid-sync-token precondition, as a server that dropped old tokens.
+        ForwardForgettingTokens,
+        // Passes every request to a real server, but cuts a full sync-collection listing (one
+        // from no token) after its first task and says so with a 507 for the collection.
+        ForwardCuttingListings,
     };
     explicit DavFakeServer(QObject *parent = nullptr);
 
@@ -33,11 +39,15 @@ public:
     // Answers for the next requests, in order, before the one set above.
     void queueAnswer(const QByteArray &statusLine, const QByteArray &headers,
                      const QByteArray &body);
+    // Canned answers only to requests signed with HTTP Digest (RFC 7616: MD5, qop=auth) for this
+    // user and password; anything else is answered 401 with a fresh challenge.
+    void requireDigest(const QByteArray &user, const QByteArray &password);
     int requestCount() const { return requests.size(); }
     const QList<QByteArray> &requestHeads() const { return requests; }
 
 private:
     void answer();
+    bool digestSigned(const QByteArray &head) const;
 
     QTcpServer server;
     Mode mode = Mode::Canned;
@@ -51,4 +61,7 @@ private:
         QByteArray status, headers, body;
     };
     QList<Answer> queued;
+    QByteArray digestUser;
+    QByteArray digestPassword;
+    QList<QByteArray> nonces; // every challenge's, so a reply to an invented one fails
 };
