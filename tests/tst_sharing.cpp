@@ -36,7 +36,7 @@ private slots:
     void accountGivesItsStatusLine();
     void sharedSwitchSharesTheList();
     void joinFromTheListsPage();
-    void itemsEditorNeverMeetsRowsItDidNotLoad();
+    void itemsEditorSaveKeepsWhatASyncBrought();
     void syncsAtStartAndOnItsTimer();
     void saveSyncsAfterItSettles();
     void renameTravelsBothWays();
@@ -261,7 +261,7 @@ void TstSharing::joinFromTheListsPage()
     QVERIFY(offered.isEmpty());
 }
 
-void TstSharing::itemsEditorNeverMeetsRowsItDidNotLoad()
+void TstSharing::itemsEditorSaveKeepsWhatASyncBrought()
 {
     QVERIFY(enterAccount(server->password));
     QSqlQuery q;
@@ -288,27 +288,31 @@ void TstSharing::itemsEditorNeverMeetsRowsItDidNotLoad()
     QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
     QVERIFY(oq.exec(
         QStringLiteral("insert into purchase values (2, 'Towels', %1, 2, 0)").arg(otherList)));
+    QVERIFY(oq.exec(QStringLiteral("update purchase set name = 'Soap bar' where name = 'Soap'")));
     QVERIFY(otherDeviceSync());
 
     CLICK(window, "listGoodsButton");
     QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("itemsList")),
              QStringList { QStringLiteral("Soap") });
+    // The open page holds nothing back: the sync writes what the other device did.
     QSignalSpy synced(ShopWindowProbe(*window).syncEngine(), &SyncEngine::finished);
     QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
     QVERIFY(synced.wait(15000));
-    QCOMPARE(Sql::value(QStringLiteral("select count(*) from purchase")).toInt(), 1);
+    QCOMPARE(Sql::column(QStringLiteral("select name from purchase order by name")),
+             QStringList({ QStringLiteral("Soap bar"), QStringLiteral("Towels") }));
 
-    // Saving the page keeps what it showed; the other device's item arrives afterwards and
-    // nothing is deleted on either side.
+    // Saving the page writes only what was changed on it: the rename and the new item that
+    // arrived meanwhile stay, and nothing is deleted on either side.
     CLICK(window, "itemsOkButton");
-    QTRY_COMPARE_WITH_TIMEOUT(
-        Sql::column(QStringLiteral("select name from purchase order by name")),
-        QStringList({ QStringLiteral("Soap"), QStringLiteral("Towels") }), 15000);
+    QCOMPARE(Sql::column(QStringLiteral("select name from purchase order by name")),
+             QStringList({ QStringLiteral("Soap bar"), QStringLiteral("Towels") }));
     QTRY_VERIFY_WITH_TIMEOUT(SyncLog::pendingChanges() == 0, 15000);
     QVERIFY(otherDeviceSync());
-    QVERIFY(oq.exec(QStringLiteral("select count(*) from purchase")));
-    QVERIFY(oq.next());
-    QCOMPARE(oq.value(0).toInt(), 2);
+    QVERIFY(oq.exec(QStringLiteral("select name from purchase order by name")));
+    QStringList there;
+    while (oq.next())
+        there << oq.value(0).toString();
+    QCOMPARE(there, QStringList({ QStringLiteral("Soap bar"), QStringLiteral("Towels") }));
 }
 
 // The other device shares "Pantry" with Rice; returns its list's id there.
@@ -379,7 +383,6 @@ void TstSharing::syncsAtStartAndOnItsTimer()
     QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("otherDevice"));
     QSqlQuery oq(otherDb);
     QVERIFY(oq.exec(QStringLiteral("insert into purchase values (2, 'Beans', 1, 2, 0)")));
-    SyncLog::listTouched(1, otherDb);
     QVERIFY(otherDeviceSync());
 
     // Saves and the timer would wait an hour: only the start can bring Beans.
@@ -397,7 +400,6 @@ void TstSharing::syncsAtStartAndOnItsTimer()
 
     // Nobody touches this window; Lentils arrive by the timer alone.
     QVERIFY(oq.exec(QStringLiteral("insert into purchase values (3, 'Lentils', 1, 1, 0)")));
-    SyncLog::listTouched(1, otherDb);
     QVERIFY(otherDeviceSync());
     QTRY_COMPARE_WITH_TIMEOUT(
         Sql::column(names),

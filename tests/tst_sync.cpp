@@ -86,29 +86,25 @@ public:
         exec(QStringLiteral("insert into shoplist values (?, ?, ?, 1)"), { id, name, storeId });
         return id;
     }
-    // As the items page saves: rows, then the change record.
+    // Plain writes, as the pages make them: the database records what changed.
     int addItem(int listId, const QString &name, int amount)
     {
         const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Purchase, db());
         exec(QStringLiteral("insert into purchase values (?, ?, ?, ?, 0)"),
              { id, name, listId, amount });
-        SyncLog::listTouched(listId, db());
         return id;
     }
     void rename(int itemId, const QString &name)
     {
         exec(QStringLiteral("update purchase set name = ? where id = ?"), { name, itemId });
-        SyncLog::itemTouched(itemId, db());
     }
     void tick(int itemId, bool bought)
     {
         exec(QStringLiteral("update purchase set checkstate = ? where id = ?"),
              { bought ? 1 : 0, itemId });
-        SyncLog::itemTouched(itemId, db());
     }
     void remove(int itemId)
     {
-        SyncLog::itemsDeleted({ itemId }, db());
         exec(QStringLiteral("delete from purchase where id = ?"), { itemId });
     }
     int itemId(int listId, const QString &name)
@@ -243,7 +239,6 @@ void TstSync::init()
 
 void TstSync::cleanup()
 {
-    SyncLog::setClock({});
     a.reset();
     b.reset();
     server.reset();
@@ -255,7 +250,9 @@ void TstSync::cleanup()
 void TstSync::setClock(int secondsAfterBase)
 {
     const QDateTime t = base.addSecs(secondsAfterBase);
-    SyncLog::setClock([t] { return t; });
+    for (Device *d : { a.get(), b.get() })
+        if (d)
+            SyncLog::setClock(d->db(), t);
 }
 
 bool TstSync::twoDevicesSharing()
@@ -611,7 +608,6 @@ void TstSync::refusedUploadIsMergedNextTime()
     setClock(10);
     b->exec(QStringLiteral("update purchase set amount = 5 where id = ?"),
             { b->itemId(listB, QStringLiteral("Milk")) });
-    SyncLog::itemTouched(b->itemId(listB, QStringLiteral("Milk")), b->db());
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
     // As if B's change landed between A's look at the server and A's upload: A's token is
     // already past it, while A still holds Milk's old ETag.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
@@ -458,6 +460,9 @@ private:
     QPointer<QHBoxLayout> listEditLayout;
     // items page and item page
     QPointer<QListWidget> itemsList;
+    // The items as the page loaded them (id -> name, amount): a save writes only what the user
+    // changed, so rows a sync brought or changed meanwhile stay as they are.
+    QHash<int, QPair<QString, int>> itemsLoaded;
     QPointer<QLabel> itemsTitleLabel;
     QPointer<QHBoxLayout> itemsListLayout;
     QPointer<QLabel> itemEditIconLabel;

@@ -2,7 +2,6 @@
 
 #include "listlogic.h"
 #include "pagekit.h"
-#include "synclog.h"
 #include "tickstore.h"
 
 #include <QHBoxLayout>
@@ -135,7 +134,6 @@ void ShopWindow::toggleShoppingMark(int row)
         showSaveFailedMessage(DoShoppingPage);
         return;
     }
-    SyncLog::itemTouched(purchaseId);
     checkedCount = t.checkedCount;
     item->setData(Qt::CheckStateRole, wasChecked ? 0 : 2);
     doShoppingList->insertItem(t.newIndex, item);

@@ -4,7 +4,6 @@
 #include "database.h"
 #include "listlogic.h"
 #include "pagekit.h"
-#include "synclog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -236,6 +235,7 @@ void ShopWindow::buildItemEditPage()
 void ShopWindow::listEditClicked()
 {
     itemsList->clear();
+    itemsLoaded.clear();
     QSqlQuery list;
     list.exec(QStringLiteral("select name from shoplist where id = %1").arg(currentShopListId));
     itemsTitleLabel->setText(list.next() ? list.value(0).toString() : tr("unknown"));
@@ -247,6 +247,8 @@ void ShopWindow::listEditClicked()
         row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
         row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toString());
         itemsList->addItem(row);
+        itemsLoaded.insert(row->data(Qt::UserRole).toInt(),
+                           { row->text(), row->data(Qt::UserRole + 1).toInt() });
     }
     itemsEditReturnPage = currentPage();
     showPage(ItemsPage);
@@ -259,12 +261,9 @@ void ShopWindow::cancelShoppingItemsClicked()
 
 void ShopWindow::saveShoppingItemsClicked()
 {
-    QList<int> storedIds;
-    QSqlQuery stored;
-    stored.exec(
-        QStringLiteral("select id from purchase where shoplistid = %1").arg(currentShopListId));
-    while (stored.next())
-        storedIds << stored.value(0).toInt();
+    QList<ListLogic::WorkingItem> loaded;
+    for (auto it = itemsLoaded.cbegin(); it != itemsLoaded.cend(); ++it)
+        loaded.append({ it.key(), it->first, it->second });
 
     QList<ListLogic::WorkingItem> workingCopy;
     for (int i = 0; i < itemsList->count(); ++i) {
@@ -272,14 +271,13 @@ void ShopWindow::saveShoppingItemsClicked()
         workingCopy.append(
             { row->data(Qt::UserRole).toInt(), row->text(), row->data(Qt::UserRole + 1).toInt() });
     }
-    const ListLogic::SavePlan plan = ListLogic::planItemsSave(storedIds, workingCopy);
+    const ListLogic::SavePlan plan = ListLogic::planItemsSaveSince(loaded, workingCopy);
 
     const int listId = currentShopListId;
     int state = ListLogic::ActiveUnchecked;
     // The whole save is one change; a refused one leaves the database and the working copy as
     // they were, so nothing typed is lost.
     const bool saved = KestrovaDb::inTransaction([&] {
-        SyncLog::itemsDeleted(plan.deletions);
         for (int id : plan.deletions) {
             if (!KestrovaDb::exec(QStringLiteral("delete from purchase where id = %1").arg(id)))
                 return false;
@@ -291,22 +289,24 @@ void ShopWindow::saveShoppingItemsClicked()
         insert.prepare(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"));
         KestrovaDb::IdAllocator ids(KestrovaDb::IdTable::Purchase);
         for (const ListLogic::WorkingItem &item : plan.rows) {
-            QSqlQuery &query = item.id != 0 ? update : insert;
             if (item.id != 0) {
-                query.addBindValue(item.name);
-                query.addBindValue(item.amount);
-                query.addBindValue(item.id);
-            } else {
-                query.addBindValue(ids.next());
-                query.addBindValue(item.name);
-                query.addBindValue(listId);
-                query.addBindValue(item.amount);
-                query.addBindValue(0);
+                update.addBindValue(item.name);
+                update.addBindValue(item.amount);
+                update.addBindValue(item.id);
+                if (!update.exec())
+                    return false;
+                if (update.numRowsAffected() > 0)
+                    continue;
+                // Deleted elsewhere while the page was open: the edit wins, as a new item.
             }
-            if (!query.exec())
+            insert.addBindValue(ids.next());
+            insert.addBindValue(item.name);
+            insert.addBindValue(listId);
+            insert.addBindValue(item.amount);
+            insert.addBindValue(0);
+            if (!insert.exec())
                 return false;
         }
-        SyncLog::listTouched(listId);
         bool stored = false;
         state = recalcListState(&stored);
         return stored;

@@ -4,7 +4,6 @@
 #include "elidingbutton.h"
 #include "listlogic.h"
 #include "pagekit.h"
-#include "synclog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,8 +228,7 @@ void ShopWindow::deleteShopListConfirm()
     const bool deleted = KestrovaDb::inTransaction([id] {
         return KestrovaDb::exec(
                    QStringLiteral("delete from purchase where shoplistid = %1").arg(id))
-            && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id))
-            && (SyncLog::listDeleted(id), true);
+            && KestrovaDb::exec(QStringLiteral("delete from shoplist where id = %1").arg(id));
     });
     if (!deleted) {
         showSaveFailedMessage(ListEditPage);
@@ -248,8 +246,7 @@ void ShopWindow::shopListResetState()
                    QStringLiteral("update purchase set checkstate = 0 where shoplistid = %1")
                        .arg(id))
             && KestrovaDb::exec(
-                   QStringLiteral("update shoplist set state = 1 where id = %1").arg(id))
-            && (SyncLog::listTouched(id), true);
+                   QStringLiteral("update shoplist set state = 1 where id = %1").arg(id));
     });
     if (!reset) {
         showSaveFailedMessage(ListEditPage);

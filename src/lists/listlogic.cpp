@@ -1,5 +1,6 @@
 #include "listlogic.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -54,6 +55,22 @@ SavePlan planItemsSave(const QList<int> &storedIds, const QList<WorkingItem> &wo
             plan.deletions << id;
     }
     plan.rows = workingCopy;
+    return plan;
+}
+
+SavePlan planItemsSaveSince(const QList<WorkingItem> &loaded, const QList<WorkingItem> &workingCopy)
+{
+    QHash<int, const WorkingItem *> before;
+    QList<int> loadedIds;
+    for (const WorkingItem &item : loaded) {
+        before.insert(item.id, &item);
+        loadedIds << item.id;
+    }
+    SavePlan plan = planItemsSave(loadedIds, workingCopy);
+    plan.rows.removeIf([&](const WorkingItem &item) {
+        const WorkingItem *was = before.value(item.id);
+        return item.id != 0 && was && was->name == item.name && was->amount == item.amount;
+    });
     return plan;
 }
 

@@ -41,6 +41,11 @@ struct SavePlan
     QList<WorkingItem> rows;
 };
 SavePlan planItemsSave(const QList<int> &storedIds, const QList<WorkingItem> &workingCopy);
+// The same against the rows as the page loaded them: only the rows the user removed are
+// deleted, and only new rows and rows the user changed are written, so whatever a sync brought
+// or changed while the page was open stays.
+SavePlan planItemsSaveSince(const QList<WorkingItem> &loaded,
+                            const QList<WorkingItem> &workingCopy);
 
 // What the amount field holds, read as the user typed it: a whole number within the range, or
 // why not. Signs, decimal commas and points are read, never dropped.

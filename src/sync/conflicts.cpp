@@ -33,22 +33,56 @@ bool mergeBought(bool local, bool localChanged, const QDateTime &localTime, bool
     return true;
 }
 
-Fields merge(const Fields &base, const Fields &local, const QDateTime &localTime,
-             const Fields &remote, const QDateTime &remoteTime)
+QDateTime Times::latest() const
+{
+    QDateTime t = name;
+    for (const QDateTime &other : { amount, bought })
+        if (other.isValid() && (!t.isValid() || other > t))
+            t = other;
+    return t;
+}
+
+Fields merge(const Fields &base, const Fields &local, const Times &lt, const Fields &remote,
+             const Times &rt)
 {
     Fields out;
-    out.name = laterWins(local.name != base.name, localTime, remote.name != base.name, remoteTime)
+    out.name = laterWins(local.name != base.name, lt.name, remote.name != base.name, rt.name)
             == Side::Local
         ? local.name
         : remote.name;
-    out.amount = laterWins(local.amount != base.amount, localTime, remote.amount != base.amount,
-                           remoteTime)
+    out.amount
+        = laterWins(local.amount != base.amount, lt.amount, remote.amount != base.amount, rt.amount)
             == Side::Local
         ? local.amount
         : remote.amount;
-    out.bought = mergeBought(local.bought, local.bought != base.bought, localTime, remote.bought,
-                             remote.bought != base.bought, remoteTime);
+    out.bought = mergeBought(local.bought, local.bought != base.bought, lt.bought, remote.bought,
+                             remote.bought != base.bought, rt.bought);
     return out;
+}
+
+Fields merge(const Fields &base, const Fields &local, const QDateTime &localTime,
+             const Fields &remote, const QDateTime &remoteTime)
+{
+    return merge(base, local, Times::all(localTime), remote, Times::all(remoteTime));
+}
+
+namespace {
+
+QDateTime pick(bool fromLocal, bool same, const QDateTime &l, const QDateTime &r)
+{
+    if (same)
+        return l.isValid() && (!r.isValid() || l > r) ? l : r;
+    return fromLocal ? l : r;
+}
+
+} // namespace
+
+Times mergedTimes(const Fields &m, const Fields &local, const Times &lt, const Fields &remote,
+                  const Times &rt)
+{
+    return { pick(m.name == local.name, local.name == remote.name, lt.name, rt.name),
+             pick(m.amount == local.amount, local.amount == remote.amount, lt.amount, rt.amount),
+             pick(m.bought == local.bought, local.bought == remote.bought, lt.bought, rt.bought) };
 }
 
 DeleteOutcome resolveDelete(bool otherChanged)

@@ -19,6 +19,17 @@ struct Fields
     bool operator!=(const Fields &o) const { return !(*this == o); }
 };
 
+// When each field was last written; an invalid time is older than any known one.
+struct Times
+{
+    QDateTime name;
+    QDateTime amount;
+    QDateTime bought;
+    static Times all(const QDateTime &t) { return { t, t, t }; }
+    // The latest of the three: the task's modification time.
+    QDateTime latest() const;
+};
+
 enum class Side { Local, Remote };
 
 // Name and amount: a side that left the value as it was loses to one that changed it; when
@@ -32,9 +43,17 @@ Side laterWins(bool localChanged, const QDateTime &localTime, bool remoteChanged
 bool mergeBought(bool local, bool localChanged, const QDateTime &localTime, bool remote,
                  bool remoteChanged, const QDateTime &remoteTime);
 
-// All three fields, each by its rule, from the state both sides last agreed on.
+// All three fields, each by its rule and its own times, from the state both sides last agreed
+// on.
+Fields merge(const Fields &base, const Fields &local, const Times &localTimes, const Fields &remote,
+             const Times &remoteTimes);
+// The same with one time per side.
 Fields merge(const Fields &base, const Fields &local, const QDateTime &localTime,
              const Fields &remote, const QDateTime &remoteTime);
+// The times that go with a merge's result: each field's from the side whose value it took
+// (the later one where both sides hold the same value).
+Times mergedTimes(const Fields &merged, const Fields &local, const Times &localTimes,
+                  const Fields &remote, const Times &remoteTimes);
 
 enum class DeleteOutcome {
     Delete, // the other side did not touch the item: the delete goes through

@@ -1,19 +1,21 @@
 #pragma once
 
-#include "conflicts.h"
 #include "davclient.h"
 #include "davxml.h"
+#include "syncplan.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QStringList>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A collection on the server that could become a local list.
 struct RemoteCollection
@@ -23,9 +25,13 @@ struct RemoteCollection
 };
 
 // Keeps the shared lists of one database in step with a CalDAV server. It works on the
-// database connection it is given, so two engines on two files are two devices. Nothing
-// blocks: requests run on the event loop and each sync writes the database in one
-// transaction once the server has answered.
+// database connection it is given, so two engines on two files are two devices.
+//
+// Everything the account does (sync, share, unshare, join, a change of account) runs as one
+// task after another from a queue. Nothing blocks: requests run on the event loop, and every
+// answer is written as soon as it comes, in a transaction of its own that first checks what
+// the user changed meanwhile. A kill at any moment leaves the records before or after one
+// answer, never between.
 class SyncEngine : public QObject
 {
     Q_OBJECT
@@ -45,8 +51,9 @@ public:
 
     explicit SyncEngine(const QString &connectionName, QObject *parent = nullptr);
 
+    // Takes effect between tasks: a sync that runs finishes on the account it started with.
     void setAccount(const QUrl &server, const QString &user, const QString &password);
-    bool hasAccount() const { return dav.server().isValid() && !dav.server().isEmpty(); }
+    bool hasAccount() const;
     DavClient *client() { return &dav; }
     bool isBusy() const { return running || !queue.empty(); }
 
@@ -56,10 +63,10 @@ public:
     void syncSoon();
     void setPeriodic(bool on);
     void setSettleInterval(int ms) { settle.setInterval(ms); }
-    // Says whether a list is being edited right now; such a list is left for a later sync, so
-    // an editor's working copy never meets rows it did not load.
-    void setBusyCheck(std::function<bool(int listId)> check) { busy = std::move(check); }
+    // Syncs soon after every local change to a shared list, as the database records it.
+    void followLocalChanges();
 
+    // Sharing again a list that was shared before uses its collection again while it exists.
     void share(int listId);
     void unshare(int listId);
     // The account's task lists that are not local yet; answers with collectionsFound.
@@ -81,39 +88,62 @@ signals:
 private:
     using Next = std::function<void()>;
     struct Pass;
+    struct Account
+    {
+        QUrl server;
+        QString user;
+        QString password;
+    };
 
+    // Queue and outcome (syncengine.cpp)
     void enqueue(std::function<void(Next)> task);
     void runNext();
     void fail(const DavClient::Reply &reply);
     void failText(Outcome kind, const QString &text);
-    void succeed();
+    // One list could not sync; the others still do.
+    void listFailed(const QString &name, const DavClient::Reply &reply);
+    void listFailedText(const QString &name, const QString &why);
+    void finishTask();
+    void applyAccount(const Account &account);
 
+    // Discovery, share, unshare, join (syncaccount.cpp)
     void discover(Next then);
+    void shareTask(int listId, Next done);
+    void makeCollection(int listId, Next done);
+    void startSharing(int listId, const QString &path, const QString &name, Next done);
+
+    // One list's sync (syncpass.cpp)
     void syncAllTask(Next done);
     void syncList(int listId, Next done);
-    void syncItems(std::shared_ptr<Pass> pass, Next done);
     void fetchChanges(std::shared_ptr<Pass> pass, Next then);
     void fetchAllEtags(std::shared_ptr<Pass> pass, Next then);
     void fetchData(std::shared_ptr<Pass> pass, Next then);
-    void plan(Pass &pass);
+    void planAndApply(std::shared_ptr<Pass> pass, Next then);
     void upload(std::shared_ptr<Pass> pass, int index, Next then);
-    bool commit(Pass &pass);
+    void recordLanded(std::shared_ptr<Pass> pass, int index, Next then);
+    void finishPass(std::shared_ptr<Pass> pass, Next done);
+
+    // Writing what the server answered (syncapply.cpp)
+    bool applyListing(Pass &pass);
+    bool recordUpload(Pass &pass, const SyncPlan::Upload &up, const DavClient::Reply &reply);
+    int adoptPlace(const Vtodo::Place &place, int listId);
+    bool stillShared(const Pass &pass);
 
     QUrl urlFor(const QString &path) const;
     QString pathOf(const QString &href) const;
-
     QSqlDatabase db() const;
 
     QString connection;
     DavClient dav;
+    std::optional<Account> pendingAccount;
     QString homePath; // calendar-home-set, found once per account
     std::deque<std::function<void(Next)>> queue;
     bool running = false;
     bool failedThisRun = false;
     bool changedData = false;
+    QStringList failedLists; // lists that did not sync in this task, with why
     Outcome outcome = Outcome::None;
     QString statusLine;
-    std::function<bool(int)> busy;
     QTimer settle;
     QTimer periodic;
 };

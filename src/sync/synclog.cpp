@@ -1,6 +1,7 @@
 #include "synclog.h"
 
-#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -8,22 +9,133 @@ namespace SyncLog {
 
 namespace {
 
-std::function<QDateTime()> &clock()
+// What the triggers stamp: the fixed test time where one is set, else now, in UTC.
+const char stampSql[]
+    = "coalesce((select clock from syncctl where id = 1), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))";
+
+// Triggers record the user's writes only; the engine's own run with quiet set.
+const char loud[] = "(select quiet from syncctl where id = 1) = 0";
+
+QDateTime parseStamp(const QVariant &v)
 {
-    static std::function<QDateTime()> c = [] { return QDateTime::currentDateTimeUtc(); };
-    return c;
+    if (v.isNull())
+        return {};
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    t.setTimeSpec(Qt::UTC);
+    return t;
 }
 
-QString stamp()
+bool run(QSqlQuery &q, const QString &sql)
 {
-    return now().toString(Qt::ISODateWithMs);
+    if (q.exec(sql))
+        return true;
+    qWarning("sync tables: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
 }
 
-int listOfItem(int itemId, const QSqlDatabase &db)
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("select listid from syncitem where itemid = %1").arg(itemId));
-    return q.next() ? q.value(0).toInt() : 0;
+    q.exec(QStringLiteral("pragma table_info(%1)").arg(table));
+    while (q.next())
+        if (q.value(1).toString() == column)
+            return true;
+    return false;
+}
+
+// The first sync tables kept one row per UID (a UID in two lists clashed) and one change time
+// per item, stamped by the pages. Their rows move into today's tables.
+bool migrate(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!hasColumn(db, QStringLiteral("synclist"), QStringLiteral("active"))
+        && !run(q, QStringLiteral("alter table synclist add column active int not null default 1")))
+        return false;
+    if (!hasColumn(db, QStringLiteral("syncitem"), QStringLiteral("modified")))
+        return true;
+    return run(q, QStringLiteral("alter table syncitem rename to syncitem_old"))
+        && run(q,
+               QStringLiteral(
+                   "create table syncitem (listid int not null, href text not null, uid text not "
+                   "null, itemid int, etag text, ical blob, basename text, baseamount int, "
+                   "basecheck int, primary key (listid, href))"))
+        && run(q,
+               QStringLiteral("insert or ignore into syncitem select listid, href, uid, itemid, "
+                              "etag, ical, basename, baseamount, basecheck from syncitem_old"))
+        && run(q,
+               QStringLiteral("insert or replace into syncedit select itemid, modified, modified, "
+                              "modified from syncitem_old where itemid is not null and modified "
+                              "is not null"))
+        && run(q, QStringLiteral("drop table syncitem_old"));
+}
+
+QStringList triggers()
+{
+    const QString t = QString::fromLatin1(stampSql);
+    const QString l = QString::fromLatin1(loud);
+    const QString shared = QStringLiteral("exists (select 1 from synclist where listid = %1)");
+    // The list's notice: one row per list, which the engine listens for.
+    const QString notice = QStringLiteral("insert or replace into syncnote select %1, ") + t
+        + QStringLiteral(" where exists (select 1 from synclist where listid = %1);");
+    const QString changed = QStringLiteral(
+        "(old.name is not new.name or old.amount is not new.amount or old.checkstate is not "
+        "new.checkstate or old.shoplistid is not new.shoplistid)");
+    return {
+        QStringLiteral("create trigger if not exists syncitem_made after insert on purchase "
+                       "when %1 and %2 begin insert or replace into syncedit values (new.id, %3, "
+                       "%3, %3); %4 end")
+            .arg(l, shared.arg(QStringLiteral("new.shoplistid")), t,
+                 notice.arg(QStringLiteral("new.shoplistid"))),
+        // Each field keeps its own time, so a tick made after a rename never makes the rename
+        // look newer than it was.
+        QStringLiteral(
+            "create trigger if not exists syncitem_changed after update of name, amount, "
+            "checkstate, shoplistid on purchase when %1 and %2 and (%3 or %4) begin "
+            "update syncitem set itemid = null where itemid = old.id and listid = "
+            "old.shoplistid and old.shoplistid is not new.shoplistid; "
+            "insert or ignore into syncedit (itemid) values (new.id); "
+            "update syncedit set nameat = case when old.name is not new.name or "
+            "old.shoplistid is not new.shoplistid then %5 else nameat end, amountat = case when "
+            "old.amount is not new.amount or old.shoplistid is not new.shoplistid then %5 else "
+            "amountat end, checkat = case when old.checkstate is not new.checkstate or "
+            "old.shoplistid is not new.shoplistid then %5 else checkat end where itemid = "
+            "new.id; %6 %7 end")
+            .arg(l, changed, shared.arg(QStringLiteral("new.shoplistid")),
+                 shared.arg(QStringLiteral("old.shoplistid")), t,
+                 notice.arg(QStringLiteral("new.shoplistid")),
+                 notice.arg(QStringLiteral("old.shoplistid"))),
+        QStringLiteral("create trigger if not exists syncitem_deleted after delete on purchase "
+                       "when %1 and %2 begin update syncitem set itemid = null where itemid = "
+                       "old.id and listid = old.shoplistid; delete from syncedit where itemid = "
+                       "old.id; %3 end")
+            .arg(l, shared.arg(QStringLiteral("old.shoplistid")),
+                 notice.arg(QStringLiteral("old.shoplistid"))),
+        QStringLiteral("create trigger if not exists synclist_changed after update of name, "
+                       "magazinid on shoplist when %1 and %2 and (old.name is not new.name or "
+                       "old.magazinid is not new.magazinid) begin %3 end")
+            .arg(l, shared.arg(QStringLiteral("new.id")), notice.arg(QStringLiteral("new.id"))),
+        // A deleted list stops syncing; the server's copy stays for the other devices. Its
+        // records go with it, so a new list that reuses the id starts clean.
+        QStringLiteral("create trigger if not exists synclist_deleted after delete on shoplist "
+                       "begin delete from syncitem where listid = old.id; delete from synclist "
+                       "where listid = old.id; delete from syncnote where listid = old.id; end"),
+        // A store renamed or moved: every shared list bound to it carries the new place.
+        QStringLiteral("create trigger if not exists syncstore_renamed after update of name on "
+                       "magazin when %1 and old.name is not new.name begin insert or replace "
+                       "into syncnote select s.id, %2 from shoplist s join synclist l on "
+                       "l.listid = s.id where s.magazinid = new.id; end")
+            .arg(l, t),
+        QStringLiteral("create trigger if not exists syncstore_moved after update on gpscoord "
+                       "when %1 begin insert or replace into syncnote select s.id, %2 from "
+                       "shoplist s join synclist l on l.listid = s.id where s.magazinid = new.id; "
+                       "end")
+            .arg(l, t),
+        QStringLiteral("create trigger if not exists syncstore_placed after insert on gpscoord "
+                       "when %1 begin insert or replace into syncnote select s.id, %2 from "
+                       "shoplist s join synclist l on l.listid = s.id where s.magazinid = new.id; "
+                       "end")
+            .arg(l, t),
+    };
 }
 
 } // namespace
@@ -31,101 +143,205 @@ int listOfItem(int itemId, const QSqlDatabase &db)
 bool ensureTables(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    // One row per shared list: its collection and the server's sync token.
-    // One row per task the server has or should have; itemid is null once the item is
-    // deleted here (the delete has not reached the server yet).
-    return q.exec(QStringLiteral("create table if not exists synclist (listid int primary key, "
-                                 "href text, token text, place text, name text)"))
-        && q.exec(
-            QStringLiteral("create table if not exists syncitem (uid text primary key, listid int, "
-                           "itemid int, href text, etag text, ical blob, basename text, "
-                           "baseamount int, basecheck int, modified text)"));
-}
-
-void listTouched(int listId, const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "update syncitem set modified = ? where listid = ? and itemid in (select p.id from "
-        "purchase p where p.id = syncitem.itemid and (p.name is not syncitem.basename or "
-        "p.amount is not syncitem.baseamount or p.checkstate is not syncitem.basecheck))"));
-    q.addBindValue(stamp());
-    q.addBindValue(listId);
-    q.exec();
-    if (isShared(listId, db))
-        emit notifier()->listChanged(listId);
-}
-
-void itemTouched(int itemId, const QSqlDatabase &db)
-{
-    const int listId = listOfItem(itemId, db);
-    if (listId == 0)
-        return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update syncitem set modified = ? where itemid = ?"));
-    q.addBindValue(stamp());
-    q.addBindValue(itemId);
-    q.exec();
-    emit notifier()->listChanged(listId);
-}
-
-void itemsDeleted(const QList<int> &itemIds, const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update syncitem set itemid = null, modified = ? where itemid = ?"));
-    int listId = 0;
-    for (int id : itemIds) {
-        if (!listId)
-            listId = listOfItem(id, db);
-        q.addBindValue(stamp());
-        q.addBindValue(id);
-        q.exec();
+    const QStringList tables = {
+        // One row per shared list (or list shared before: active 0 keeps its records so that
+        // sharing again resumes with the same collection).
+        QStringLiteral("create table if not exists synclist (listid int primary key, href text, "
+                       "token text, place text, name text, active int not null default 1)"),
+        // One row per task the server has or should have; itemid is null once the item is
+        // deleted here (the delete has not reached the server yet); basename is null for a
+        // task made here that the server has not confirmed.
+        QStringLiteral("create table if not exists syncitem (listid int not null, href text not "
+                       "null, uid text not null, itemid int, etag text, ical blob, basename "
+                       "text, baseamount int, basecheck int, primary key (listid, href))"),
+        QStringLiteral("create table if not exists syncedit (itemid int primary key, nameat "
+                       "text, amountat text, checkat text)"),
+        QStringLiteral("create table if not exists syncnote (listid int primary key, at text)"),
+        QStringLiteral("create table if not exists syncctl (id int primary key check (id = 1), "
+                       "clock text, quiet int not null default 0)"),
+        QStringLiteral("insert or ignore into syncctl (id, clock, quiet) values (1, null, 0)"),
+    };
+    const bool open
+        = db.driver()->hasFeature(QSqlDriver::Transactions) && QSqlDatabase(db).transaction();
+    bool ok = true;
+    for (const QString &sql : tables)
+        ok = ok && run(q, sql);
+    ok = ok && migrate(db);
+    for (const QString &sql : triggers())
+        ok = ok && run(q, sql);
+    if (open) {
+        if (ok)
+            ok = QSqlDatabase(db).commit();
+        else
+            QSqlDatabase(db).rollback();
     }
-    if (listId)
-        emit notifier()->listChanged(listId);
+    return ok;
 }
 
-void listDeleted(int listId, const QSqlDatabase &db)
+void setClock(const QSqlDatabase &db, const QDateTime &fixed)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("delete from syncitem where listid = %1").arg(listId));
-    q.exec(QStringLiteral("delete from synclist where listid = %1").arg(listId));
+    q.prepare(QStringLiteral("update syncctl set clock = ? where id = 1"));
+    q.addBindValue(fixed.isValid() ? QVariant(
+                       fixed.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")))
+                                   : QVariant(QMetaType(QMetaType::QString)));
+    q.exec();
 }
 
-void setClock(std::function<QDateTime()> c)
+QDateTime now(const QSqlDatabase &db)
 {
-    clock() = c ? std::move(c) : [] { return QDateTime::currentDateTimeUtc(); };
-}
-
-QDateTime now()
-{
-    return clock()();
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select clock from syncctl where id = 1")) && q.next()
+        && !q.value(0).isNull())
+        return parseStamp(q.value(0));
+    return QDateTime::currentDateTimeUtc();
 }
 
 bool isShared(int listId, const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("select 1 from synclist where listid = %1").arg(listId));
-    return q.next();
+    q.prepare(QStringLiteral("select 1 from synclist where listid = ? and active = 1"));
+    q.addBindValue(listId);
+    return q.exec() && q.next();
 }
 
 int pendingChanges(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    // Changed or deleted tasks, and items of shared lists that have no task yet.
+    // Tasks whose item differs from what the server agreed to (or is gone), and items of shared
+    // lists that have no task yet.
     q.exec(QStringLiteral(
-        "select (select count(*) from syncitem s where s.itemid is null or exists (select 1 "
-        "from purchase p where p.id = s.itemid and (p.name is not s.basename or p.amount is "
-        "not s.baseamount or p.checkstate is not s.basecheck))) + (select count(*) from "
-        "purchase p join synclist l on l.listid = p.shoplistid where not exists (select 1 "
-        "from syncitem s where s.itemid = p.id))"));
+        "select (select count(*) from syncitem s join synclist l on l.listid = s.listid and "
+        "l.active = 1 where s.itemid is null and s.etag is not null and s.etag <> '' or "
+        "s.basename is null or exists (select 1 from purchase p where p.id = s.itemid and "
+        "(p.name is not s.basename or p.amount is not s.baseamount or (p.checkstate <> 0) is "
+        "not (s.basecheck <> 0)))) + (select count(*) from purchase p join synclist l on "
+        "l.listid = p.shoplistid and l.active = 1 where not exists (select 1 from syncitem s "
+        "where s.listid = p.shoplistid and s.itemid = p.id))"));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-Notifier *notifier()
+QString noticeTable()
 {
-    static Notifier instance;
-    return &instance;
+    return QStringLiteral("syncnote");
+}
+
+Quiet::Quiet(const QSqlDatabase &d)
+    : db(d)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("update syncctl set quiet = 1 where id = 1"));
+}
+
+void Quiet::end()
+{
+    if (!on)
+        return;
+    on = false;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("update syncctl set quiet = 0 where id = 1"));
+}
+
+std::optional<ListRecord> list(int listId, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("select href, token, place, name, active from synclist where listid = ?"));
+    q.addBindValue(listId);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    ListRecord r;
+    r.listId = listId;
+    r.href = q.value(0).toString();
+    r.token = q.value(1).toByteArray();
+    r.place = q.value(2).toByteArray();
+    r.name = q.value(3).toString();
+    r.active = q.value(4).toInt() != 0;
+    return r;
+}
+
+QList<int> activeLists(const QSqlDatabase &db)
+{
+    QList<int> out;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select l.listid from synclist l join shoplist s on s.id = l.listid "
+                          "where l.active = 1 order by l.listid"));
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+QList<Status> statuses(int listId, const QSqlDatabase &db)
+{
+    QList<Status> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select href, uid, itemid, etag, ical, basename, baseamount, "
+                             "basecheck from syncitem where listid = ? order by rowid"));
+    q.addBindValue(listId);
+    q.exec();
+    while (q.next()) {
+        Status s;
+        s.href = q.value(0).toString();
+        s.uid = q.value(1).toString();
+        s.itemId = q.value(2).isNull() ? 0 : q.value(2).toInt();
+        s.etag = q.value(3).toByteArray();
+        s.ical = q.value(4).toByteArray();
+        if (!q.value(5).isNull())
+            s.base = SyncConflicts::Fields { q.value(5).toString(), q.value(6).toInt(),
+                                             q.value(7).toInt() != 0 };
+        out.append(s);
+    }
+    return out;
+}
+
+bool writeStatus(int listId, const Status &s, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert or replace into syncitem (listid, href, uid, itemid, etag, "
+                             "ical, basename, baseamount, basecheck) values (?, ?, ?, ?, ?, ?, "
+                             "?, ?, ?)"));
+    q.addBindValue(listId);
+    q.addBindValue(s.href);
+    q.addBindValue(s.uid);
+    q.addBindValue(s.itemId ? QVariant(s.itemId) : QVariant(QMetaType(QMetaType::Int)));
+    q.addBindValue(QString::fromUtf8(s.etag));
+    q.addBindValue(s.ical);
+    const QVariant nullText(QMetaType(QMetaType::QString));
+    const QVariant nullInt(QMetaType(QMetaType::Int));
+    q.addBindValue(s.base ? QVariant(s.base->name) : nullText);
+    q.addBindValue(s.base ? QVariant(s.base->amount) : nullInt);
+    q.addBindValue(s.base ? QVariant(s.base->bought ? 1 : 0) : nullInt);
+    return q.exec();
+}
+
+bool forgetStatus(int listId, const QString &href, const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from syncitem where listid = ? and href = ?"));
+    q.addBindValue(listId);
+    q.addBindValue(href);
+    return q.exec();
+}
+
+QList<LocalItem> localItems(int listId, const QSqlDatabase &db)
+{
+    QList<LocalItem> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select p.id, p.name, p.amount, p.checkstate, e.nameat, e.amountat, "
+                             "e.checkat from purchase p left join syncedit e on e.itemid = p.id "
+                             "where p.shoplistid = ? order by p.id"));
+    q.addBindValue(listId);
+    q.exec();
+    while (q.next()) {
+        LocalItem i;
+        i.id = q.value(0).toInt();
+        i.f = { q.value(1).toString(), q.value(2).toInt(), q.value(3).toBool() };
+        i.times = { parseStamp(q.value(4)), parseStamp(q.value(5)), parseStamp(q.value(6)) };
+        out.append(i);
+    }
+    return out;
 }
 
 } // namespace SyncLog

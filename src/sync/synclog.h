@@ -1,49 +1,99 @@
 #pragma once
 
+#include "conflicts.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QObject>
 #include <QSqlDatabase>
+#include <QString>
 
-#include <functional>
+#include <optional>
 
-// What a shared list's rows looked like when the server last agreed, and when each was
-// changed here since. It lives in tables of its own beside the program's seven; the pages
-// call these hooks as they save, so a change made offline still goes at the next sync.
+// The sync's own bookkeeping, in tables beside the program's seven: for every shared list its
+// collection and token, for every task the status last agreed with the server, and for every
+// item the time each of its fields was last written here.
+//
+// Local changes are recorded by triggers on the seven tables, so every write path is covered
+// and a save of one item never restamps another. The engine's own writes run "quietly" (see
+// Quiet) and are not taken for the user's.
 namespace SyncLog {
 
-// Makes the sync tables where they are missing; the seven tables are never touched. Made only
-// once an account is set up; until then every hook below finds no shared list.
+// Makes the sync tables and triggers where they are missing (and brings older ones up to
+// date); the seven tables are never touched. Made only once an account is set up; until then
+// the database keeps exactly its seven tables.
 bool ensureTables(const QSqlDatabase &db = QSqlDatabase::database());
 
-// The saved rows of list listId may differ from what the server has: stamps each one that does
-// with the present time. Nothing happens for a list that is not shared.
-void listTouched(int listId, const QSqlDatabase &db = QSqlDatabase::database());
-void itemTouched(int itemId, const QSqlDatabase &db = QSqlDatabase::database());
-
-// These items are gone here. Their tasks are deleted at the next sync; the ids may be handed
-// out again, and a new item with such an id is a new task.
-void itemsDeleted(const QList<int> &itemIds, const QSqlDatabase &db = QSqlDatabase::database());
-
-// A deleted list stops syncing; the server's copy stays for the other devices.
-void listDeleted(int listId, const QSqlDatabase &db = QSqlDatabase::database());
-
-// Where the change times come from; a test can put two devices' edits in a known order.
-void setClock(std::function<QDateTime()> clock);
-QDateTime now();
+// The time the triggers stamp; a test can fix it per database to put two devices' edits in a
+// known order. An invalid time goes back to the real clock.
+void setClock(const QSqlDatabase &db, const QDateTime &fixed);
+QDateTime now(const QSqlDatabase &db = QSqlDatabase::database());
 
 bool isShared(int listId, const QSqlDatabase &db = QSqlDatabase::database());
 
 // Local changes not yet on the server, over every shared list.
 int pendingChanges(const QSqlDatabase &db = QSqlDatabase::database());
 
-// Tells a running sync engine that a shared list was saved.
-class Notifier : public QObject
+// The table every local write to a shared list touches; the engine listens for it.
+QString noticeTable();
+
+// While one lives, the engine's writes on this connection leave no change record. Only used
+// inside a transaction, so a kill can never leave the triggers silenced.
+class Quiet
 {
-    Q_OBJECT
-signals:
-    void listChanged(int listId);
+public:
+    explicit Quiet(const QSqlDatabase &db);
+    ~Quiet() { end(); }
+    // Before the commit: the flag must never outlive the transaction.
+    void end();
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+private:
+    QSqlDatabase db;
+    bool on = true;
 };
-Notifier *notifier();
+
+// ---- what the engine reads and writes
+
+struct ListRecord
+{
+    int listId = 0;
+    QString href; // collection path, ends with '/'
+    QByteArray token;
+    QByteArray place; // the store's place as last agreed (a key, see placeKey)
+    QString name; // the name as last agreed
+    bool active = false;
+};
+
+std::optional<ListRecord> list(int listId, const QSqlDatabase &db);
+// Every list that syncs now, in id order.
+QList<int> activeLists(const QSqlDatabase &db);
+
+struct Status
+{
+    QString href; // the task's path
+    QString uid;
+    int itemId = 0; // 0: deleted here
+    QByteArray etag; // empty: never confirmed by the server
+    QByteArray ical;
+    std::optional<SyncConflicts::Fields> base; // none: made here, not yet agreed
+};
+
+QList<Status> statuses(int listId, const QSqlDatabase &db);
+
+// One status row, written (or replaced) in a transaction of its own unless one is open.
+bool writeStatus(int listId, const Status &status, const QSqlDatabase &db);
+bool forgetStatus(int listId, const QString &href, const QSqlDatabase &db);
+
+struct LocalItem
+{
+    int id = 0;
+    SyncConflicts::Fields f;
+    SyncConflicts::Times times; // when each field was last written here (invalid: before sharing)
+};
+
+// The list's items in the order they were made.
+QList<LocalItem> localItems(int listId, const QSqlDatabase &db);
 
 } // namespace SyncLog

@@ -51,14 +51,8 @@ ShopWindow::SharedListChooser &ShopWindow::sharedListChooser()
 void ShopWindow::initSync()
 {
     syncEngine = new SyncEngine(QString::fromLatin1(QSqlDatabase::defaultConnection), this);
-    connect(SyncLog::notifier(), &SyncLog::Notifier::listChanged, syncEngine, [this] {
-        if (syncEngine->hasAccount())
-            syncEngine->syncSoon();
-    });
-    syncEngine->setBusyCheck([this](int listId) {
-        return listId == currentShopListId
-            && (currentPage() == ItemsPage || currentPage() == ItemEditPage);
-    });
+    // The database records every change to a shared list; it goes up once edits settle.
+    syncEngine->followLocalChanges();
     connect(syncEngine, &SyncEngine::statusChanged, this, &ShopWindow::showSyncStatus);
     connect(syncEngine, &SyncEngine::collectionsFound, this, &ShopWindow::sharedCollectionsFound);
     connect(syncEngine, &SyncEngine::joined, this, &ShopWindow::sharedListJoined);
@@ -229,8 +223,6 @@ void ShopWindow::applyListSharing(int listId)
         syncEngine->share(listId);
     else if (!listSharedCheck->isChecked() && shared)
         syncEngine->unshare(listId);
-    else if (shared)
-        SyncLog::listTouched(listId); // a new name or store goes up once the save settles
 }
 
 void ShopWindow::addJoinSharedButton(QWidget *page, QHBoxLayout *row)

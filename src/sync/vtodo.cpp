@@ -1,5 +1,6 @@
 #include "vtodo.h"
 
+#include <QCryptographicHash>
 #include <QUuid>
 
 #include <libical/ical.h>
@@ -12,6 +13,9 @@ namespace Vtodo {
 namespace {
 
 const char amountName[] = "X-KESTROVA-AMOUNT";
+// "name=20261218T120000.123Z/1a2b3c4d amount=... bought=...": each field's time and a short
+// digest of the value it was stamped with.
+const char stampsName[] = "X-KESTROVA-STAMPS";
 const char proximityName[] = "X-APPLE-PROXIMITY";
 const char structuredName[] = "X-APPLE-STRUCTURED-LOCATION";
 
@@ -179,6 +183,65 @@ void setPlace(icalcomponent *todo, const Place &place)
     icalcomponent_add_component(todo, alarm);
 }
 
+QByteArray digest(const QByteArray &value)
+{
+    return QCryptographicHash::hash(value, QCryptographicHash::Sha1).toHex().left(8);
+}
+
+// The three values as the task carries them, in the order name, amount, bought.
+QList<QByteArray> stampedValues(icalcomponent *todo)
+{
+    icalproperty *a = findX(todo, amountName);
+    return { QByteArray(icalcomponent_get_summary(todo) ? icalcomponent_get_summary(todo) : ""),
+             a ? QByteArray(icalproperty_get_value_as_string(a)).trimmed() : QByteArray(),
+             icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ? "1" : "0" };
+}
+
+const char *const stampKeys[] = { "name", "amount", "bought" };
+
+SyncConflicts::Times readStamps(icalcomponent *todo, const QDateTime &fallback)
+{
+    QDateTime t[3] = { fallback, fallback, fallback };
+    if (icalproperty *p = findX(todo, stampsName)) {
+        const QList<QByteArray> values = stampedValues(todo);
+        const QList<QByteArray> parts = QByteArray(icalproperty_get_value_as_string(p)).split(' ');
+        for (const QByteArray &part : parts.mid(0, 8)) {
+            const int eq = part.indexOf('='), slash = part.indexOf('/');
+            if (eq < 0 || slash < eq)
+                continue;
+            const QByteArray key = part.left(eq).trimmed();
+            for (int i = 0; i < 3; ++i) {
+                if (key != stampKeys[i] || part.mid(slash + 1).trimmed() != digest(values[i]))
+                    continue;
+                QDateTime when
+                    = QDateTime::fromString(QString::fromLatin1(part.mid(eq + 1, slash - eq - 1)),
+                                            QStringLiteral("yyyyMMddTHHmmss.zzzZ"));
+                when.setTimeSpec(Qt::UTC);
+                if (when.isValid())
+                    t[i] = when;
+            }
+        }
+    }
+    return { t[0], t[1], t[2] };
+}
+
+void writeStamps(icalcomponent *todo, const SyncConflicts::Times &times, const QDateTime &fallback)
+{
+    removeX(todo, stampsName);
+    const QList<QByteArray> values = stampedValues(todo);
+    const QDateTime t[3] = { times.name, times.amount, times.bought };
+    QList<QByteArray> parts;
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime when = (t[i].isValid() ? t[i] : fallback).toUTC();
+        parts << QByteArray(stampKeys[i]) + '='
+                + when.toString(QStringLiteral("yyyyMMddTHHmmss.zzzZ")).toLatin1() + '/'
+                + digest(values[i]);
+    }
+    icalproperty *p = icalproperty_new_x(parts.join(' ').constData());
+    icalproperty_set_x_name(p, stampsName);
+    icalcomponent_add_property(todo, p);
+}
+
 } // namespace
 
 std::optional<Item> read(const QByteArray &ics, QString *error)
@@ -218,6 +281,7 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         item.lastModified = toQt(icalproperty_get_lastmodified(m));
     if (!item.lastModified.isValid())
         item.lastModified = toQt(icalcomponent_get_dtstamp(todo));
+    item.times = readStamps(todo, item.lastModified);
 
     icalproperty *geo = icalcomponent_get_first_property(todo, ICAL_GEO_PROPERTY);
     const QString location = text(icalcomponent_get_location(todo));
@@ -279,6 +343,7 @@ QByteArray write(const Item &item, const QByteArray &previous)
     removeAll(todo, ICAL_LASTMODIFIED_PROPERTY);
     icalcomponent_add_property(todo, icalproperty_new_lastmodified(toIcal(modified)));
     icalcomponent_set_dtstamp(todo, toIcal(QDateTime::currentDateTimeUtc()));
+    writeStamps(todo, item.times, modified);
 
     if (item.place.valid)
         setPlace(todo, item.place);
@@ -287,6 +352,13 @@ QByteArray write(const Item &item, const QByteArray &previous)
     const QByteArray result(out);
     free(out);
     return result;
+}
+
+QString shownName(const QString &full)
+{
+    if (full.size() <= maxNameLength)
+        return full;
+    return full.left(maxNameLength - 1) + QChar(0x2026);
 }
 
 QString newUid()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conflicts.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -26,6 +28,10 @@ struct Item
     int amount = 1; // a task without an amount counts one
     bool bought = false;
     QDateTime lastModified; // UTC; invalid when the task carries none
+    // When each field was last written. Read from our own stamps where the field still holds
+    // the value stamped; a field another client changed since has the task's modification
+    // time. On writing, an invalid time stands for lastModified.
+    SyncConflicts::Times times;
     Place place; // LOCATION with GEO, or an Apple structured location
 };
 
@@ -40,6 +46,10 @@ std::optional<Item> read(const QByteArray &ics, QString *error = nullptr);
 // this task, everything in it survives except what Kestrova owns (summary, amount, status,
 // completion, modification time and, when place is valid, the place and its alarm).
 QByteArray write(const Item &item, const QByteArray &previous = {});
+
+// The longest name shown here; a longer one from another client is cut with "…".
+constexpr int maxNameLength = 255;
+QString shownName(const QString &full);
 
 // A fresh UID for a new task.
 QString newUid();

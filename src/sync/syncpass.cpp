@@ -1,0 +1,442 @@
+#include "syncengine.h"
+
+#include "synclog.h"
+#include "syncpass.h"
+
+#include <QSqlQuery>
+
+// One shared list's sync: the list's own state, what changed on the server, the plan, and the
+// uploads, each answer written as it comes.
+
+namespace {
+
+const int multigetBatch = 1000;
+// A server that cuts its listings short (507) is asked again from where it stopped; this many
+// rounds at most.
+const int maxListingRounds = 100;
+
+} // namespace
+
+void SyncEngine::syncAllTask(Next done)
+{
+    const QList<int> lists = SyncLog::activeLists(db());
+    auto step = std::make_shared<std::function<void(int)>>();
+    std::weak_ptr<std::function<void(int)>> weakStep = step;
+    *step = [this, lists, done, weakStep](int i) {
+        auto step = weakStep.lock();
+        // A list that fails is reported by name and the others still sync; without a
+        // connection or a sign-in they would all fail alike.
+        if (i >= lists.size() || failedThisRun) {
+            done();
+            return;
+        }
+        syncList(lists[i], [step, i] { (*step)(i + 1); });
+    };
+    (*step)(0);
+}
+
+void SyncEngine::syncList(int listId, Next done)
+{
+    auto pass = std::make_shared<Pass>();
+    pass->listId = listId;
+    const auto record = SyncLog::list(listId, db());
+    QSqlQuery q(db());
+    q.exec(QStringLiteral("select name from shoplist where id = %1").arg(listId));
+    if (!record || !record->active || !q.next()) {
+        done();
+        return;
+    }
+    pass->record = *record;
+    pass->collection = record->href;
+    pass->token = record->token;
+    const QString syncedName = record->name;
+    const QString localName = q.value(0).toString();
+    pass->listName = localName;
+    pass->localNameAtStart = localName;
+
+    // A list renamed here renames its collection. When both sides renamed it since the last
+    // sync, the server keeps no time for a collection's name, so the rename that reaches the
+    // server last wins: ours goes up now.
+    auto renamed = [this, pass, listId, localName](Next then) {
+        dav.send("PROPPATCH", urlFor(pass->collection), DavXml::proppatchName(localName), {},
+                 [this, pass, listId, localName, then](const DavClient::Reply &r) {
+                     if (!r.ok()) {
+                         listFailed(pass->listName, r);
+                         pass->failed = true;
+                     } else {
+                         QSqlQuery u(db());
+                         u.prepare(QStringLiteral(
+                             "update synclist set name = ? where listid = ? and href = ?"));
+                         u.addBindValue(localName);
+                         u.addBindValue(listId);
+                         u.addBindValue(pass->collection);
+                         u.exec();
+                     }
+                     then();
+                 });
+    };
+    auto afterName = [this, pass, done] {
+        if (failedThisRun || pass->failed) {
+            done();
+            return;
+        }
+        fetchChanges(pass, [this, pass, done] {
+            if (failedThisRun || pass->failed) {
+                done();
+                return;
+            }
+            fetchData(pass, [this, pass, done] {
+                if (failedThisRun || pass->failed) {
+                    done();
+                    return;
+                }
+                planAndApply(pass, done);
+            });
+        });
+    };
+    // The collection's name and token in one look: a name given elsewhere comes here, and an
+    // unchanged token spares the report.
+    dav.send(
+        "PROPFIND", urlFor(pass->collection), DavXml::propfindListState(), { { "Depth", "0" } },
+        [this, pass, syncedName, localName, renamed, afterName, done](const DavClient::Reply &r) {
+            if (!r.ok()) {
+                listFailed(pass->listName, r);
+                done();
+                return;
+            }
+            if (r.status == 404) {
+                listFailedText(pass->listName, tr("the shared list is gone"));
+                done();
+                return;
+            }
+            const DavXml::Multistatus ms = DavXml::parse(r.body);
+            if (!ms.ok || ms.entries.isEmpty()) {
+                listFailed(pass->listName, DavClient::Reply {});
+                done();
+                return;
+            }
+            // Depth 0 answers for the collection alone.
+            const DavXml::Entry &there = ms.entries.first();
+            pass->unchangedThere = !pass->token.isEmpty() && there.syncToken == pass->token;
+            const QString remoteName = Vtodo::shownName(there.displayName);
+            const bool renamedHere = !localName.isEmpty() && localName != syncedName;
+            const bool renamedThere = !remoteName.trimmed().isEmpty() && remoteName != syncedName;
+            if (renamedHere && remoteName != localName) {
+                renamed(afterName);
+                return;
+            }
+            if (renamedThere)
+                pass->remoteName = remoteName;
+            afterName();
+        },
+        { 404 });
+}
+
+void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
+{
+    if (pass->unchangedThere) {
+        pass->newToken = pass->token;
+        then();
+        return;
+    }
+    if (pass->rounds == 0)
+        pass->fromEmptyToken = pass->token.isEmpty();
+    dav.send(
+        "REPORT", urlFor(pass->collection),
+        DavXml::syncCollection(pass->rounds ? pass->newToken : pass->token, !pass->withoutData),
+        { { "Depth", "0" } },
+        [this, pass, then](const DavClient::Reply &r) {
+            if (r.failure == DavClient::Failure::TooLarge && !pass->withoutData) {
+                // Too many changes to carry their data: list them, then fetch in batches.
+                pass->withoutData = true;
+                pass->restartListing();
+                fetchChanges(pass, then);
+                return;
+            }
+            // The server forgot our token (Radicale does after 30 days): start over from none.
+            if (r.status == 403 && r.body.contains("valid-sync-token")) {
+                if (!pass->token.isEmpty() && !pass->tokenRefused) {
+                    pass->tokenRefused = true;
+                    pass->token.clear();
+                    pass->restartListing();
+                    fetchChanges(pass, then);
+                } else {
+                    fetchAllEtags(pass, then);
+                }
+                return;
+            }
+            if (!r.ok()) {
+                if (r.failure == DavClient::Failure::Server) {
+                    // No sync-collection here: compare ETags instead.
+                    fetchAllEtags(pass, then);
+                    return;
+                }
+                listFailed(pass->listName, r);
+                pass->failed = true;
+                then();
+                return;
+            }
+            if (r.status == 409 || r.status == 400) {
+                if (!pass->token.isEmpty() && !pass->tokenRefused) {
+                    pass->tokenRefused = true;
+                    pass->token.clear();
+                    pass->restartListing();
+                    fetchChanges(pass, then);
+                } else {
+                    fetchAllEtags(pass, then);
+                }
+                return;
+            }
+            if (r.status == 405 || r.status == 415 || r.status == 501 || r.status == 403) {
+                fetchAllEtags(pass, then);
+                return;
+            }
+            if (r.status == 404) {
+                listFailedText(pass->listName, tr("the shared list is gone"));
+                pass->failed = true;
+                then();
+                return;
+            }
+            const DavXml::Multistatus ms = DavXml::parse(r.body);
+            if (!ms.ok || r.status != 207) {
+                listFailed(pass->listName, DavClient::Reply {});
+                pass->failed = true;
+                then();
+                return;
+            }
+            pass->newToken = ms.syncToken;
+            bool truncated = false;
+            for (const auto &e : ms.entries) {
+                const QString path = pathOf(e.href);
+                if (e.status == 507) {
+                    truncated = true; // more to come from the new token
+                    continue;
+                }
+                if (path.endsWith(QLatin1Char('/')))
+                    continue;
+                if (e.status == 404) {
+                    pass->listedEtags.remove(path);
+                    pass->fetched.remove(path);
+                    pass->removed.insert(path);
+                } else if (!e.etag.isEmpty()) {
+                    pass->removed.remove(path);
+                    if (!pass->listedEtags.contains(path))
+                        pass->order << path;
+                    pass->listedEtags.insert(path, e.etag);
+                    if (e.status / 100 == 2 && !e.calendarData.isEmpty())
+                        pass->fetched.insert(path, { e.etag, e.calendarData });
+                    else
+                        pass->fetched.remove(path);
+                }
+            }
+            ++pass->rounds;
+            if (truncated && !ms.syncToken.isEmpty() && pass->rounds < maxListingRounds) {
+                fetchChanges(pass, then);
+                return;
+            }
+            // Only a whole listing from no token names every task; one cut short deletes nothing.
+            pass->complete = pass->fromEmptyToken && !truncated;
+            then();
+        },
+        { 400, 403, 404, 409, 415, 501, 405 });
+}
+
+void SyncEngine::fetchAllEtags(std::shared_ptr<Pass> pass, Next then)
+{
+    pass->token.clear();
+    pass->restartListing();
+    dav.send("PROPFIND", urlFor(pass->collection), DavXml::propfindEtags(), { { "Depth", "1" } },
+             [this, pass, then](const DavClient::Reply &r) {
+                 const DavXml::Multistatus ms = DavXml::parse(r.body);
+                 if (!r.ok() || !ms.ok) {
+                     listFailed(pass->listName, r);
+                     pass->failed = true;
+                     then();
+                     return;
+                 }
+                 bool truncated = false;
+                 for (const auto &e : ms.entries) {
+                     if (e.status == 507) {
+                         truncated = true;
+                         continue;
+                     }
+                     const QString path = pathOf(e.href);
+                     if (!path.endsWith(QLatin1Char('/')) && !e.etag.isEmpty()) {
+                         if (!pass->listedEtags.contains(path))
+                             pass->order << path;
+                         pass->listedEtags.insert(path, e.etag);
+                     }
+                 }
+                 pass->complete = !truncated;
+                 then();
+             });
+}
+
+void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
+{
+    // Ask only for the tasks whose ETag we do not hold.
+    pass->status = SyncLog::statuses(pass->listId, db());
+    QHash<QString, QByteArray> knownEtags;
+    for (const SyncLog::Status &s : std::as_const(pass->status))
+        knownEtags.insert(s.href, s.etag);
+    QStringList wanted;
+    for (const QString &path : std::as_const(pass->order)) {
+        const auto listed = pass->listedEtags.constFind(path);
+        if (listed == pass->listedEtags.cend())
+            continue;
+        if (knownEtags.value(path) != *listed && !pass->fetched.contains(path))
+            wanted << path;
+    }
+    auto step = std::make_shared<std::function<void(int)>>();
+    std::weak_ptr<std::function<void(int)>> weakStep = step;
+    *step = [this, pass, then, wanted, weakStep](int from) {
+        auto step = weakStep.lock();
+        if (from >= wanted.size()) {
+            for (const QString &path : wanted) {
+                // A task that did not come is asked for again next time: the token stays.
+                if (!pass->fetched.contains(path))
+                    pass->newToken = pass->token;
+            }
+            then();
+            return;
+        }
+        const QStringList batch = wanted.mid(from, multigetBatch);
+        dav.send("REPORT", urlFor(pass->collection), DavXml::multiget(batch), {},
+                 [this, pass, then, step, from](const DavClient::Reply &r) {
+                     const DavXml::Multistatus ms = DavXml::parse(r.body);
+                     if (!r.ok() || !ms.ok) {
+                         listFailed(pass->listName, r);
+                         pass->failed = true;
+                         then();
+                         return;
+                     }
+                     for (const auto &e : ms.entries) {
+                         if (e.status / 100 == 2 && !e.calendarData.isEmpty())
+                             pass->fetched.insert(pathOf(e.href), { e.etag, e.calendarData });
+                     }
+                     (*step)(from + multigetBatch);
+                 });
+    };
+    (*step)(0);
+}
+
+void SyncEngine::planAndApply(std::shared_ptr<Pass> pass, Next done)
+{
+    SyncPlan::Input in;
+    in.collection = pass->collection;
+    in.status = pass->status;
+    in.local = SyncLog::localItems(pass->listId, db());
+    in.localPlace = SyncPass::listPlace(pass->listId, db());
+    in.basePlace = pass->record.place;
+    in.now = SyncLog::now(db());
+    in.listing.removed = pass->removed;
+    in.listing.etags = pass->listedEtags;
+    in.listing.complete = pass->complete;
+    for (const QString &path : std::as_const(pass->order)) {
+        const auto got = pass->fetched.constFind(path);
+        if (got == pass->fetched.cend())
+            continue;
+        const auto item = Vtodo::read(got->second);
+        if (!item)
+            continue; // unreadable: left on the server, nothing local changes
+        in.listing.changed.append({ path, got->first, got->second, *item });
+    }
+    pass->plan = SyncPlan::plan(in);
+    if (!applyListing(*pass)) {
+        listFailedText(pass->listName, tr("cannot save"));
+        done();
+        return;
+    }
+    if (pass->abandoned) {
+        done();
+        return;
+    }
+    pass->sharing = pass->record.token.isEmpty() && pass->plan.uploads.size() > 20;
+    upload(pass, 0, [this, pass, done] { finishPass(pass, done); });
+}
+
+void SyncEngine::upload(std::shared_ptr<Pass> pass, int index, Next then)
+{
+    if (index >= pass->plan.uploads.size()) {
+        then();
+        return;
+    }
+    const SyncPlan::Upload &up = pass->plan.uploads[index];
+    auto next = [this, pass, index, then] { upload(pass, index + 1, then); };
+    if (pass->skipped.contains(up.href)) {
+        next();
+        return;
+    }
+    if (pass->sharing && index % 10 == 0) {
+        statusLine = tr("Sharing… %1 of %2").arg(index).arg(pass->plan.uploads.size());
+        emit statusChanged(statusLine);
+    }
+    DavClient::Headers headers;
+    if (up.create || up.ifMatch.isEmpty())
+        headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
+    else
+        headers.append(qMakePair(QByteArray("If-Match"), up.ifMatch));
+    if (!up.remove)
+        headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("text/calendar; charset=utf-8")));
+    dav.send(up.remove ? QByteArray("DELETE") : QByteArray("PUT"), urlFor(up.href),
+             up.remove ? QByteArray() : up.body, headers,
+             [this, pass, index, next, then](const DavClient::Reply &r) {
+                 const SyncPlan::Upload &up = pass->plan.uploads[index];
+                 if (!r.ok()) {
+                     pass->uploadFailed = true;
+                     listFailed(pass->listName, r);
+                     // Without a connection the rest would fail the same way.
+                     if (failedThisRun) {
+                         then();
+                         return;
+                     }
+                     next();
+                     return;
+                 }
+                 if (r.status == 412 && !up.remove && (up.create || up.ifMatch.isEmpty())) {
+                     // The task is there already: an earlier upload landed unrecorded.
+                     recordLanded(pass, index, next);
+                     return;
+                 }
+                 if (r.status == 412) {
+                     // Changed there meanwhile: merged next time, from a whole listing, since
+                     // the change that beat ours may lie before the token we hold.
+                     pass->uploadFailed = true;
+                     QSqlQuery q(db());
+                     q.prepare(QStringLiteral(
+                         "update synclist set token = null where listid = ? and href = ?"));
+                     q.addBindValue(pass->listId);
+                     q.addBindValue(pass->collection);
+                     q.exec();
+                 }
+                 if (!recordUpload(*pass, up, r))
+                     pass->uploadFailed = true;
+                 next();
+             },
+             { 404, 412 });
+}
+
+void SyncEngine::recordLanded(std::shared_ptr<Pass> pass, int index, Next then)
+{
+    const SyncPlan::Upload &up = pass->plan.uploads[index];
+    dav.send("GET", urlFor(up.href), {}, {}, [this, pass, index, then](const DavClient::Reply &r) {
+        const SyncPlan::Upload &up = pass->plan.uploads[index];
+        if (!r.ok() || r.status != 200 || !recordUpload(*pass, up, r))
+            pass->uploadFailed = true;
+        then();
+    });
+}
+
+void SyncEngine::finishPass(std::shared_ptr<Pass> pass, Next done)
+{
+    if (!pass->uploadFailed && !pass->plan.placeAfterUploads.isEmpty()) {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("update synclist set place = ? where listid = ? and href = ?"));
+        q.addBindValue(QString::fromUtf8(pass->plan.placeAfterUploads));
+        q.addBindValue(pass->listId);
+        q.addBindValue(pass->collection);
+        q.exec();
+    }
+    done();
+}
