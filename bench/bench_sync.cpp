@@ -13,7 +13,6 @@
 #include "database.h"
 #include "radicaleserver.h"
 #include "syncengine.h"
-#include "synclog.h"
 #include "vtodo.h"
 
 #include <QCoreApplication>
@@ -307,13 +306,13 @@ void syncAndWait(Device &d)
     waitIdle(d);
 }
 
-// The one place a benchmark edit tells the sync about itself.
-void edited(Device &d, const QString &sql, int itemId)
+// An edit as a page makes it: plain SQL on the program's tables, which the database records
+// for the sync by itself.
+void edited(Device &d, const QString &sql)
 {
     QSqlQuery q(d.db());
     if (!q.exec(sql))
-        die(QStringLiteral("edit failed: ") + sql);
-    SyncLog::itemTouched(itemId, d.db());
+        die(QStringLiteral("edit failed: %1: %2").arg(sql, q.lastError().text()));
 }
 
 struct Cost
@@ -507,6 +506,7 @@ int main(int argc, char *argv[])
         std::unique_ptr<Device> d;
         RemoteCollection target;
         int listId = 0;
+        qsizetype listingBytes = 0;
         figure(
             what, n, { 2 },
             [&](int run) {
@@ -530,6 +530,7 @@ int main(int argc, char *argv[])
                     = bare.send("REPORT", path, syncCollectionBody({}), { { "Depth", "0" } });
                 if (r.status != 207 || countTasks(r.body) != items)
                     die(QStringLiteral("the bare join read %1 tasks").arg(countTasks(r.body)));
+                listingBytes = r.body.size();
                 return 2;
             },
             [&](int run) {
@@ -547,6 +548,8 @@ int main(int argc, char *argv[])
                     big = std::move(d);
                 d.reset();
             });
+        std::printf("  the listing with every task's data is %.2f MiB\n",
+                    listingBytes / (1024.0 * 1024.0));
     };
     joinFigure("join a list of 500 items", 500, path500, QStringLiteral("Bench 500"),
                std::max(runs, 2));
@@ -658,13 +661,12 @@ int main(int argc, char *argv[])
                 edited(*b,
                        QStringLiteral("update purchase set name = 'Renamed %1' where id = %2")
                            .arg(run)
-                           .arg(theirs),
-                       theirs);
+                           .arg(theirs));
                 syncAndWait(*b);
                 const int ours = itemNamed(*a, listA, QStringLiteral("Item %1").arg(300 + run));
-                edited(*a,
-                       QStringLiteral("update purchase set checkstate = 1 where id = %1").arg(ours),
-                       ours);
+                edited(
+                    *a,
+                    QStringLiteral("update purchase set checkstate = 1 where id = %1").arg(ours));
 
                 twinToken
                     = readListing(
