@@ -35,6 +35,7 @@ private slots:
     void accountGivesItsStatusLine_data();
     void accountGivesItsStatusLine();
     void sharedSwitchSharesTheList();
+    void doShoppingPageFollowsASync();
     void joinFromTheListsPage();
     void itemsEditorSaveKeepsWhatASyncBrought();
     void syncsAtStartAndOnItsTimer();
@@ -44,6 +45,8 @@ private slots:
 private:
     bool enterAccount(const QString &password);
     bool otherDeviceSync();
+    // The other device joins the collection of that name; its new list's id, or 0.
+    int otherJoins(const QString &name);
     int otherSharesPantry();
     int joinPantry();
     bool restartWindow(int settleMs, int periodicMs);
@@ -107,6 +110,22 @@ bool TstSharing::enterAccount(const QString &password)
     userEdit->setText(server->user);
     passwordEdit->setText(password);
     return UiDriver::click(window, QStringLiteral("optionsOkButton"));
+}
+
+int TstSharing::otherJoins(const QString &name)
+{
+    QSignalSpy found(other.get(), &SyncEngine::collectionsFound);
+    other->findCollections();
+    if (!found.wait(15000))
+        return 0;
+    for (const RemoteCollection &c : found.first().first().value<QList<RemoteCollection>>()) {
+        if (c.name != name)
+            continue;
+        QSignalSpy joined(other.get(), &SyncEngine::joined);
+        other->join(c.href, c.name);
+        return joined.wait(15000) ? joined.first().first().toInt() : 0;
+    }
+    return 0;
 }
 
 bool TstSharing::otherDeviceSync()
@@ -218,6 +237,54 @@ void TstSharing::sharedSwitchSharesTheList()
     oq.exec(QStringLiteral("select count(*) from purchase"));
     QVERIFY(oq.next());
     QCOMPARE(oq.value(0).toInt(), 1);
+}
+
+void TstSharing::doShoppingPageFollowsASync()
+{
+    QVERIFY(enterAccount(server->password));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("insert into shoplist values (1, 'Household', 0, 1)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (1, 'Soap', 1, 1, 0)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (2, 'Towels', 1, 2, 0)")));
+    QVERIFY(q.exec(QStringLiteral("insert into purchase values (3, 'Sponge', 1, 1, 0)")));
+    ShopWindowProbe probe(*window);
+    probe.currentShopListId() = 1;
+    QVERIFY(QMetaObject::invokeMethod(window, "buyClicked"));
+    CLICK(window, "listEditButton");
+    window->findChild<QCheckBox *>(QStringLiteral("listSharedCheck"))->setChecked(true);
+    CLICK(window, "listSaveButton");
+    QTRY_VERIFY_WITH_TIMEOUT(SyncLog::isShared(1) && SyncLog::pendingChanges() == 0, 15000);
+    const int otherList = otherJoins(QStringLiteral("Household"));
+    QVERIFY(otherList);
+
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("doShoppingList")),
+             QStringList(
+                 { QStringLiteral("Soap"), QStringLiteral("Towels"), QStringLiteral("Sponge") }));
+    // Towels are bought up elsewhere and deleted there: the open page loses the row.
+    QSqlQuery oq(QSqlDatabase::database(QStringLiteral("otherDevice")));
+    QVERIFY(oq.exec(QStringLiteral("delete from purchase where name = 'Towels'")));
+    QVERIFY(otherDeviceSync());
+    QSignalSpy synced(ShopWindowProbe(*window).syncEngine(), &SyncEngine::finished);
+    QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
+    QVERIFY(synced.wait(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(UiDriver::rowTexts(window, QStringLiteral("doShoppingList")),
+                              QStringList({ QStringLiteral("Soap"), QStringLiteral("Sponge") }),
+                              5000);
+
+    // A row deleted under the page before it was read again: a tick on it says so in words.
+    QVERIFY(q.exec(QStringLiteral("delete from purchase where id = 3")));
+    TAP_ROW(window, "doShoppingList", 1);
+    TAP_ROW(window, "doShoppingList", 1);
+    auto *stack = window->findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+    QCOMPARE(stack->currentIndex(), int(ShopWindow::MessagePage));
+    QVERIFY(window->findChild<QLabel *>(QStringLiteral("messageTextLabel"))
+                ->text()
+                .contains(QStringLiteral("Sponge")));
+    CLICK(window, "messageOkButton");
+    QCOMPARE(stack->currentIndex(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(UiDriver::rowTexts(window, QStringLiteral("doShoppingList")),
+             QStringList { QStringLiteral("Soap") });
 }
 
 void TstSharing::joinFromTheListsPage()

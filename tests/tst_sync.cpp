@@ -4,6 +4,7 @@
 #include "davfakeserver.h"
 #include "davxml.h"
 #include "radicaleserver.h"
+#include "syncfixture.h"
 #include "syncengine.h"
 #include "synclog.h"
 #include "testhome.h"
@@ -17,159 +18,6 @@
 
 #include <memory>
 
-namespace {
-
-struct Item
-{
-    QString name;
-    int amount;
-    int check;
-    bool operator==(const Item &o) const
-    {
-        return name == o.name && amount == o.amount && check == o.check;
-    }
-};
-
-char *toString(const Item &i)
-{
-    return qstrdup(qPrintable(QStringLiteral("(%1 %2 %3)").arg(i.name).arg(i.amount).arg(i.check)));
-}
-
-// One handset: a database file of its own, the program's schema, a sync engine on it.
-class Device
-{
-public:
-    Device(const QString &name, const QString &folder)
-        : connection(name)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(folder + QLatin1Char('/') + name + QStringLiteral(".db"));
-        db.open();
-        KestrovaDb::createTables(db);
-        engine = std::make_unique<SyncEngine>(name);
-        engine->setSettleInterval(0);
-    }
-    ~Device()
-    {
-        engine.reset();
-        QSqlDatabase::removeDatabase(connection);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(connection); }
-
-    int exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            qWarning() << sql << q.lastError().text();
-        return q.numRowsAffected();
-    }
-    QVariant value(const QString &sql)
-    {
-        QSqlQuery q(db());
-        q.exec(sql);
-        return q.next() ? q.value(0) : QVariant();
-    }
-
-    int addStore(const QString &name, double lat, double lon)
-    {
-        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Magazin, db());
-        exec(QStringLiteral("insert into magazin values (?, ?, NULL, NULL)"), { id, name });
-        exec(QStringLiteral("insert into gpscoord values (?, ?, ?, 0)"), { id, lat, lon });
-        return id;
-    }
-    int addList(const QString &name, int storeId = 0)
-    {
-        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Shoplist, db());
-        exec(QStringLiteral("insert into shoplist values (?, ?, ?, 1)"), { id, name, storeId });
-        return id;
-    }
-    // Plain writes, as the pages make them: the database records what changed.
-    int addItem(int listId, const QString &name, int amount)
-    {
-        const int id = KestrovaDb::nextId(KestrovaDb::IdTable::Purchase, db());
-        exec(QStringLiteral("insert into purchase values (?, ?, ?, ?, 0)"),
-             { id, name, listId, amount });
-        return id;
-    }
-    void rename(int itemId, const QString &name)
-    {
-        exec(QStringLiteral("update purchase set name = ? where id = ?"), { name, itemId });
-    }
-    void tick(int itemId, bool bought)
-    {
-        exec(QStringLiteral("update purchase set checkstate = ? where id = ?"),
-             { bought ? 1 : 0, itemId });
-    }
-    void remove(int itemId)
-    {
-        exec(QStringLiteral("delete from purchase where id = ?"), { itemId });
-    }
-    int itemId(int listId, const QString &name)
-    {
-        return value(QStringLiteral("select id from purchase where shoplistid = %1 and name = '%2'")
-                         .arg(listId)
-                         .arg(name))
-            .toInt();
-    }
-    QList<Item> items(int listId)
-    {
-        QList<Item> out;
-        QSqlQuery q(db());
-        q.exec(QStringLiteral("select name, amount, checkstate from purchase where shoplistid = "
-                              "%1 order by name")
-                   .arg(listId));
-        while (q.next())
-            out.append({ q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() });
-        return out;
-    }
-
-    // Runs one sync to its end and returns its outcome.
-    SyncEngine::Outcome sync()
-    {
-        QSignalSpy done(engine.get(), &SyncEngine::finished);
-        engine->syncNow();
-        if (!done.wait(20000))
-            return SyncEngine::Outcome::None;
-        if (!QTest::qWaitFor([this] { return !engine->isBusy(); }, 5000))
-            return SyncEngine::Outcome::None;
-        return engine->lastOutcome();
-    }
-    bool share(int listId)
-    {
-        QSignalSpy done(engine.get(), &SyncEngine::finished);
-        engine->share(listId);
-        return done.wait(20000) && engine->lastOutcome() == SyncEngine::Outcome::Synced;
-    }
-    // Joins the collection of that name; returns the new list's id or 0.
-    int join(const QString &name)
-    {
-        QSignalSpy found(engine.get(), &SyncEngine::collectionsFound);
-        engine->findCollections();
-        if (!found.wait(20000))
-            return 0;
-        const auto lists = found.first().first().value<QList<RemoteCollection>>();
-        for (const RemoteCollection &c : lists) {
-            if (c.name != name)
-                continue;
-            QSignalSpy joined(engine.get(), &SyncEngine::joined);
-            engine->join(c.href, c.name);
-            if (!joined.wait(20000))
-                return 0;
-            return joined.first().first().toInt();
-        }
-        return 0;
-    }
-
-    QString connection;
-    std::unique_ptr<SyncEngine> engine;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(QList<RemoteCollection>)
 
 class TstSync : public QObject
 {
@@ -217,7 +65,7 @@ private:
 
     TestHome &home;
     std::unique_ptr<RadicaleServer> server;
-    std::unique_ptr<Device> a, b;
+    std::unique_ptr<SyncDevice> a, b;
     int listA = 0, listB = 0;
     QDateTime base = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
 };
@@ -230,9 +78,9 @@ void TstSync::init()
     QString why;
     if (!server->start(&why))
         QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
-    a = std::make_unique<Device>(QStringLiteral("deviceA"), home.path());
-    b = std::make_unique<Device>(QStringLiteral("deviceB"), home.path());
-    for (Device *d : { a.get(), b.get() })
+    a = std::make_unique<SyncDevice>(QStringLiteral("deviceA"), home.path());
+    b = std::make_unique<SyncDevice>(QStringLiteral("deviceB"), home.path());
+    for (SyncDevice *d : { a.get(), b.get() })
         d->engine->setAccount(server->url(), server->user, server->password);
     setClock(0);
 }
@@ -250,7 +98,7 @@ void TstSync::cleanup()
 void TstSync::setClock(int secondsAfterBase)
 {
     const QDateTime t = base.addSecs(secondsAfterBase);
-    for (Device *d : { a.get(), b.get() })
+    for (SyncDevice *d : { a.get(), b.get() })
         if (d)
             SyncLog::setClock(d->db(), t);
 }
@@ -269,49 +117,17 @@ bool TstSync::twoDevicesSharing()
 
 QByteArray TstSync::rawGet(const QString &path, QByteArray *etag)
 {
-    QNetworkAccessManager net;
-    QNetworkRequest request(server->url().resolved(QUrl(path)));
-    request.setRawHeader("Authorization",
-                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
-    QNetworkReply *reply = net.get(request);
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(10000);
-    if (etag)
-        *etag = reply->rawHeader("ETag");
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return body;
+    return RawDav(server->url(), server->user, server->password).get(path, etag);
 }
 
 QByteArray TstSync::currentToken(const QString &collection)
 {
-    QNetworkAccessManager net;
-    QNetworkRequest request(server->url().resolved(QUrl(collection)));
-    request.setRawHeader("Authorization",
-                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
-    request.setRawHeader("Content-Type", "application/xml");
-    request.setRawHeader("Depth", "0");
-    QNetworkReply *reply = net.sendCustomRequest(request, "REPORT", DavXml::syncCollection({}));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(10000);
-    const QByteArray token = DavXml::parse(reply->readAll()).syncToken;
-    delete reply;
-    return token;
+    return RawDav(server->url(), server->user, server->password).token(collection);
 }
 
 bool TstSync::rawPut(const QString &path, const QByteArray &ics)
 {
-    QNetworkAccessManager net;
-    QNetworkRequest request(server->url().resolved(QUrl(path)));
-    request.setRawHeader("Authorization",
-                         "Basic " + (server->user + ':' + server->password).toUtf8().toBase64());
-    request.setRawHeader("Content-Type", "text/calendar");
-    QNetworkReply *reply = net.put(request, ics);
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(10000);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    delete reply;
-    return status == 201 || status == 204;
+    return RawDav(server->url(), server->user, server->password).put(path, ics);
 }
 
 void TstSync::joinBringsItemsAndStore_data()
@@ -332,7 +148,7 @@ void TstSync::joinBringsItemsAndStore()
     QVERIFY(twoDevicesSharing());
     QCOMPARE(b->value(QStringLiteral("select name from shoplist where id = %1").arg(listB)),
              QVariant(QStringLiteral("Weekly")));
-    const QList<Item> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
     QCOMPARE(b->items(listB), expected);
     QCOMPARE(b->value(QStringLiteral("select state from shoplist where id = %1").arg(listB)),
              QVariant(1));
@@ -371,7 +187,7 @@ void TstSync::tickReachesTheOtherDevice()
     QCOMPARE(SyncLog::pendingChanges(b->db()), 1);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected { { "Bread", 1, 1 }, { "Milk", 2, 0 } };
+    const QList<SyncItem> expected { { "Bread", 1, 1 }, { "Milk", 2, 0 } };
     QCOMPARE(a->items(listA), expected);
     QCOMPARE(a->value(QStringLiteral("select state from shoplist where id = %1").arg(listA)),
              QVariant(2));
@@ -384,18 +200,18 @@ void TstSync::concurrentEdits_data()
     QTest::addColumn<QString>("editB");
     QTest::addColumn<int>("timeB");
     QTest::addColumn<bool>("aSyncsFirst");
-    QTest::addColumn<Item>("milk");
+    QTest::addColumn<SyncItem>("milk");
 
     QTest::newRow("rename on both, B later, A syncs first")
-        << "rename:Oat milk" << 10 << "rename:Soy milk" << 20 << true << Item { "Soy milk", 2, 0 };
+        << "rename:Oat milk" << 10 << "rename:Soy milk" << 20 << true << SyncItem { "Soy milk", 2, 0 };
     QTest::newRow("rename on both, A later, A syncs first")
-        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << true << Item { "Oat milk", 2, 0 };
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << true << SyncItem { "Oat milk", 2, 0 };
     QTest::newRow("rename on both, A later, B syncs first")
-        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << false << Item { "Oat milk", 2, 0 };
+        << "rename:Oat milk" << 20 << "rename:Soy milk" << 10 << false << SyncItem { "Oat milk", 2, 0 };
     QTest::newRow("tick on A, later rename on B")
-        << "tick" << 10 << "rename:Soy milk" << 20 << true << Item { "Soy milk", 2, 1 };
+        << "tick" << 10 << "rename:Soy milk" << 20 << true << SyncItem { "Soy milk", 2, 1 };
     QTest::newRow("rename on A, later tick on B")
-        << "rename:Oat milk" << 10 << "tick" << 20 << false << Item { "Oat milk", 2, 1 };
+        << "rename:Oat milk" << 10 << "tick" << 20 << false << SyncItem { "Oat milk", 2, 1 };
 }
 
 void TstSync::concurrentEdits()
@@ -405,10 +221,10 @@ void TstSync::concurrentEdits()
     QFETCH(QString, editB);
     QFETCH(int, timeB);
     QFETCH(bool, aSyncsFirst);
-    QFETCH(Item, milk);
+    QFETCH(SyncItem, milk);
     QVERIFY(twoDevicesSharing());
 
-    auto apply = [this](Device &d, int list, const QString &edit, int when) {
+    auto apply = [this](SyncDevice &d, int list, const QString &edit, int when) {
         setClock(when);
         const int id = d.itemId(list, QStringLiteral("Milk"));
         if (edit == QLatin1String("tick"))
@@ -419,17 +235,17 @@ void TstSync::concurrentEdits()
     apply(*a, listA, editA, timeA);
     apply(*b, listB, editB, timeB);
     setClock(30);
-    Device &first = aSyncsFirst ? *a : *b;
-    Device &second = aSyncsFirst ? *b : *a;
+    SyncDevice &first = aSyncsFirst ? *a : *b;
+    SyncDevice &second = aSyncsFirst ? *b : *a;
     QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(second.sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
 
-    const QList<Item> expected { { "Bread", 1, 0 }, milk };
-    QList<Item> onA = a->items(listA), onB = b->items(listB);
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, milk };
+    QList<SyncItem> onA = a->items(listA), onB = b->items(listB);
     std::sort(onA.begin(), onA.end(), [](auto &x, auto &y) { return x.name < y.name; });
     std::sort(onB.begin(), onB.end(), [](auto &x, auto &y) { return x.name < y.name; });
-    QList<Item> want = expected;
+    QList<SyncItem> want = expected;
     std::sort(want.begin(), want.end(), [](auto &x, auto &y) { return x.name < y.name; });
     QCOMPARE(onA, want);
     QCOMPARE(onB, want);
@@ -439,26 +255,26 @@ void TstSync::deleteAgainstEdit_data()
 {
     QTest::addColumn<bool>("bEdits");
     QTest::addColumn<bool>("aSyncsFirst");
-    QTest::addColumn<QList<Item>>("expected");
+    QTest::addColumn<QList<SyncItem>>("expected");
     QTest::newRow("edit wins, deleting side syncs first")
-        << true << true << QList<Item> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
+        << true << true << QList<SyncItem> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
     QTest::newRow("edit wins, editing side syncs first")
-        << true << false << QList<Item> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
-    QTest::newRow("untouched item is deleted") << false << true << QList<Item> { { "Milk", 2, 0 } };
+        << true << false << QList<SyncItem> { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
+    QTest::newRow("untouched item is deleted") << false << true << QList<SyncItem> { { "Milk", 2, 0 } };
 }
 
 void TstSync::deleteAgainstEdit()
 {
     QFETCH(bool, bEdits);
     QFETCH(bool, aSyncsFirst);
-    QFETCH(QList<Item>, expected);
+    QFETCH(QList<SyncItem>, expected);
     QVERIFY(twoDevicesSharing());
     setClock(10);
     a->remove(a->itemId(listA, QStringLiteral("Bread")));
     if (bEdits)
         b->rename(b->itemId(listB, QStringLiteral("Bread")), QStringLiteral("Rye bread"));
-    Device &first = aSyncsFirst ? *a : *b;
-    Device &second = aSyncsFirst ? *b : *a;
+    SyncDevice &first = aSyncsFirst ? *a : *b;
+    SyncDevice &second = aSyncsFirst ? *b : *a;
     QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(second.sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(first.sync(), SyncEngine::Outcome::Synced);
@@ -493,7 +309,7 @@ void TstSync::offlineEditsConverge()
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected {
+    const QList<SyncItem> expected {
         { "Apples", 6, 0 }, { "Bread", 1, 1 }, { "Eggs", 10, 0 }, { "Oat milk", 2, 0 }
     };
     QCOMPARE(a->items(listA), expected);
@@ -530,7 +346,7 @@ void TstSync::offlineStatusCountsChanges()
     QVERIFY(twoDevicesSharing());
     server->stop();
     for (int i = 0; i < changes; ++i)
-        a->addItem(listA, QStringLiteral("Item %1").arg(i), 1);
+        a->addItem(listA, QStringLiteral("SyncItem %1").arg(i), 1);
     const SyncEngine::Outcome outcome = a->sync();
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(outcome, SyncEngine::Outcome::Offline);
@@ -546,7 +362,7 @@ void TstSync::newItemOnAFreedIdIsANewTask()
     QCOMPARE(a->addItem(listA, QStringLiteral("Cheese"), 1), bread);
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected { { "Cheese", 1, 0 }, { "Milk", 2, 0 } };
+    const QList<SyncItem> expected { { "Cheese", 1, 0 }, { "Milk", 2, 0 } };
     QCOMPARE(b->items(listB), expected);
     QCOMPARE(b->value(QStringLiteral("select count(*) from syncitem")).toInt(), 2);
     // Bread's task is gone from the server, Cheese has a UID of its own.
@@ -558,11 +374,11 @@ void TstSync::serverWithoutSyncTokensSyncsByEtags()
     DavFakeServer etagsOnly;
     etagsOnly.setMode(DavFakeServer::Mode::ForwardWithoutSyncCollection);
     etagsOnly.setUpstreamPort(server->port());
-    for (Device *d : { a.get(), b.get() })
+    for (SyncDevice *d : { a.get(), b.get() })
         d->engine->setAccount(QUrl(etagsOnly.address() + QStringLiteral("/")), server->user,
                               server->password);
     QVERIFY2(twoDevicesSharing(), qPrintable(a->engine->status() + " / " + b->engine->status()));
-    const QList<Item> joined { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    const QList<SyncItem> joined { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
     QCOMPARE(b->items(listB), joined);
 
     setClock(10);
@@ -572,7 +388,7 @@ void TstSync::serverWithoutSyncTokensSyncsByEtags()
     a->addItem(listA, QStringLiteral("Eggs"), 10);
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected { { "Bread", 1, 1 }, { "Eggs", 10, 0 } };
+    const QList<SyncItem> expected { { "Bread", 1, 1 }, { "Eggs", 10, 0 } };
     QCOMPARE(a->items(listA), expected);
     QCOMPARE(b->items(listB), expected);
     // Every report asked for went the ETag way.
@@ -584,17 +400,17 @@ void TstSync::changesTooLargeForOneAnswerStillCome()
     DavFakeServer proxy;
     proxy.setMode(DavFakeServer::Mode::ForwardWithHugeChangeData);
     proxy.setUpstreamPort(server->port());
-    for (Device *d : { a.get(), b.get() })
+    for (SyncDevice *d : { a.get(), b.get() })
         d->engine->setAccount(QUrl(proxy.address() + QStringLiteral("/")), server->user,
                               server->password);
     QVERIFY2(twoDevicesSharing(), qPrintable(a->engine->status() + " / " + b->engine->status()));
-    QCOMPARE(b->items(listB), (QList<Item> { { "Bread", 1, 0 }, { "Milk", 2, 0 } }));
+    QCOMPARE(b->items(listB), (QList<SyncItem> { { "Bread", 1, 0 }, { "Milk", 2, 0 } }));
 
     setClock(10);
     a->tick(a->itemId(listA, QStringLiteral("Milk")), true);
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    QCOMPARE(b->items(listB), (QList<Item> { { "Bread", 1, 0 }, { "Milk", 2, 1 } }));
+    QCOMPARE(b->items(listB), (QList<SyncItem> { { "Bread", 1, 0 }, { "Milk", 2, 1 } }));
     // Still by sync token: only the data came another way.
     QVERIFY(!b->value(QStringLiteral("select token from synclist")).isNull());
 }
@@ -619,12 +435,12 @@ void TstSync::refusedUploadIsMergedNextTime()
     const int before = a->engine->client()->requestCount();
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(a->engine->client()->requestCount() - before, 2); // the report and a refused PUT
-    QCOMPARE(a->items(listA), (QList<Item> { { "Bread", 1, 0 }, { "Oat milk", 2, 0 } }));
+    QCOMPARE(a->items(listA), (QList<SyncItem> { { "Bread", 1, 0 }, { "Oat milk", 2, 0 } }));
     QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
 
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected { { "Bread", 1, 0 }, { "Oat milk", 5, 0 } };
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Oat milk", 5, 0 } };
     QCOMPARE(a->items(listA), expected);
     QCOMPARE(b->items(listB), expected);
 }
@@ -635,7 +451,7 @@ void TstSync::renameReachesTheCollection()
     a->exec(QStringLiteral("update shoplist set name = 'Weekend shop' where id = ?"), { listA });
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     // A third device sees the new name among the lists it could join.
-    Device c(QStringLiteral("deviceC"), home.path());
+    SyncDevice c(QStringLiteral("deviceC"), home.path());
     c.engine->setAccount(server->url(), server->user, server->password);
     QSignalSpy found(c.engine.get(), &SyncEngine::collectionsFound);
     c.engine->findCollections();
@@ -663,8 +479,8 @@ void TstSync::renameThereRenamesHere()
     // Each device's token catches up with its own uploads first.
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    Device *renamer = fromA ? a.get() : b.get();
-    Device *follower = fromA ? b.get() : a.get();
+    SyncDevice *renamer = fromA ? a.get() : b.get();
+    SyncDevice *follower = fromA ? b.get() : a.get();
     const int renamerList = fromA ? listA : listB;
     const int followerList = fromA ? listB : listA;
     const QString nameOf = QStringLiteral("select name from shoplist where id = %1");
@@ -716,7 +532,7 @@ void TstSync::foreignTaskKeepsItsProperties()
     const QString path = collection + QStringLiteral("phone-task-1.ics");
     QVERIFY(rawPut(path, foreign));
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
-    const QList<Item> expected { { "Bread", 1, 0 }, { "Butter", 1, 0 }, { "Milk", 2, 0 } };
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Butter", 1, 0 }, { "Milk", 2, 0 } };
     QCOMPARE(b->items(listB), expected);
 
     setClock(100);
@@ -765,7 +581,7 @@ void TstSync::accountProblemsGiveStatusLines()
     QVERIFY(!a->share(list));
     QVERIFY2(a->engine->status().startsWith(status), qPrintable(a->engine->status()));
     QVERIFY(!SyncLog::isShared(list, a->db()));
-    const QList<Item> untouched { { "Milk", 1, 0 } };
+    const QList<SyncItem> untouched { { "Milk", 1, 0 } };
     QCOMPARE(a->items(list), untouched);
 }
 
@@ -800,7 +616,7 @@ void TstSync::hostileServerCostsOnlyAStatusLine()
     QVERIFY(twoDevicesSharing());
     setClock(10);
     a->tick(a->itemId(listA, QStringLiteral("Milk")), true);
-    const QList<Item> before = a->items(listA);
+    const QList<SyncItem> before = a->items(listA);
     const QVariant records = a->value(QStringLiteral(
         "select group_concat(uid || etag || basename || ifnull(modified, ''), '|') from "
         "syncitem"));

@@ -320,6 +320,13 @@ private:
     // database took it.
     int recalcListState(bool *stored = nullptr);
     void toggleShoppingMark(int row);
+    // Fills the do-shopping page from the database: by the list, or by every list of the store.
+    void fillDoShopping();
+    // The items page from the database; the return page stays.
+    void fillItemsPage();
+    // Pages that show items read them again after a sync changed them; an open editor with
+    // unsaved changes keeps its working copy (its save writes only what changed there).
+    void refreshItemPages();
 
     // --- stores ---
     QString categoryNameById(int id) const;
@@ -477,6 +484,9 @@ private:
     QPointer<QHBoxLayout> doShoppingLayout;
     int checkedCount = 0;
     int tappedPurchaseId = 0;
+    // What the page shows: the items of this list, or of every list bound to this store.
+    bool doShoppingByStore = false;
+    int doShoppingOwner = 0;
 
     bool shoppingByStore = false;
     bool shoppingAfterSelect = false;

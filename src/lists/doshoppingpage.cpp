@@ -79,18 +79,27 @@ void ShopWindow::startShopping()
         shoppingByStore = false;
         return;
     }
-    doShoppingList->clear();
-    checkedCount = 0;
     tappedPurchaseId = 0;
     doShoppingTitleLabel->setText(listNameLabel->text());
+    doShoppingByStore = shoppingByStore;
+    doShoppingOwner = shoppingByStore ? currentStoreId : currentShopListId;
+    fillDoShopping();
+    showPage(DoShoppingPage);
+    shoppingAfterSelect = false;
+    shoppingByStore = false;
+}
 
+void ShopWindow::fillDoShopping()
+{
+    doShoppingList->clear();
+    checkedCount = 0;
     const QString byList = QStringLiteral("select * from purchase where checkstate = %1 and "
                                           "shoplistid = %2");
     const QString byStore = QStringLiteral("select * from purchase where checkstate = %1 and "
                                            "shoplistid in (select id from shoplist where "
                                            "magazinid = %2)");
-    const QString statement = shoppingByStore ? byStore : byList;
-    const int owner = shoppingByStore ? currentStoreId : currentShopListId;
+    const QString statement = doShoppingByStore ? byStore : byList;
+    const int owner = doShoppingOwner;
     // Unbought items on top, bought ones below. The view lays itself out once, not per row.
     doShoppingList->setUpdatesEnabled(false);
     for (int checkState : { 0, 1 }) {
@@ -108,9 +117,14 @@ void ShopWindow::startShopping()
         }
     }
     doShoppingList->setUpdatesEnabled(true);
-    showPage(DoShoppingPage);
-    shoppingAfterSelect = false;
-    shoppingByStore = false;
+    // The row the user last tapped stays current when it is still there.
+    for (int i = 0; i < doShoppingList->count(); ++i) {
+        if (doShoppingList->item(i)->data(Qt::UserRole).toInt() == tappedPurchaseId) {
+            doShoppingList->setCurrentRow(i);
+            return;
+        }
+    }
+    tappedPurchaseId = 0;
 }
 
 void ShopWindow::toggleShoppingMark(int row)
@@ -125,7 +139,19 @@ void ShopWindow::toggleShoppingMark(int row)
         = ListLogic::toggleMark(row, doShoppingList->count() + 1, checkedCount, wasChecked);
     // Every tick is written at once, with its list's state, so nothing bought is forgotten and
     // tracking never reminds of a list that is done, whatever ends the program.
-    if (!TickStore::storeTick(purchaseId, t.storedValue == 1).stored) {
+    const TickStore::Result tick = TickStore::storeTick(purchaseId, t.storedValue == 1);
+    if (tick.gone) {
+        // Deleted on another device since the page was filled: the row leaves the page.
+        const QString name = item->text();
+        delete item;
+        checkedCount = checkedBefore - (wasChecked ? 1 : 0);
+        tappedPurchaseId = 0;
+        showMessage(tr("Not on the list any more"),
+                    tr("\"%1\" was removed from the list on another device.").arg(name),
+                    QStringLiteral(":/img/info.png"), DoShoppingPage);
+        return;
+    }
+    if (!tick.stored) {
         // The page must not show a tick the database does not hold.
         doShoppingList->insertItem(row, item);
         doShoppingList->setCurrentRow(row);

@@ -234,6 +234,13 @@ void ShopWindow::buildItemEditPage()
 
 void ShopWindow::listEditClicked()
 {
+    fillItemsPage();
+    itemsEditReturnPage = currentPage();
+    showPage(ItemsPage);
+}
+
+void ShopWindow::fillItemsPage()
+{
     itemsList->clear();
     itemsLoaded.clear();
     QSqlQuery list;
@@ -250,8 +257,27 @@ void ShopWindow::listEditClicked()
         itemsLoaded.insert(row->data(Qt::UserRole).toInt(),
                            { row->text(), row->data(Qt::UserRole + 1).toInt() });
     }
-    itemsEditReturnPage = currentPage();
-    showPage(ItemsPage);
+}
+
+void ShopWindow::refreshItemPages()
+{
+    if (currentPage() == DoShoppingPage) {
+        fillDoShopping();
+        return;
+    }
+    if (currentPage() != ItemsPage)
+        return;
+    // Only a working copy the user left as it was loaded is read again.
+    if (itemsList->count() != itemsLoaded.size())
+        return;
+    for (int i = 0; i < itemsList->count(); ++i) {
+        const QListWidgetItem *row = itemsList->item(i);
+        const auto loaded = itemsLoaded.constFind(row->data(Qt::UserRole).toInt());
+        if (loaded == itemsLoaded.cend() || loaded->first != row->text()
+            || loaded->second != row->data(Qt::UserRole + 1).toInt())
+            return;
+    }
+    fillItemsPage();
 }
 
 void ShopWindow::cancelShoppingItemsClicked()

@@ -39,6 +39,11 @@ Result storeTick(int purchaseId, bool bought)
                               .arg(result.listId));
     });
     result.stored = ok;
+    if (!ok) {
+        QSqlQuery exists;
+        exists.exec(QStringLiteral("select 1 from purchase where id = %1").arg(purchaseId));
+        result.gone = exists.isActive() && !exists.next();
+    }
     return result;
 }
 

@@ -10,6 +10,7 @@ struct Result
     bool stored = false; // false: nothing was written
     int listId = 0; // the list the item belongs to
     int state = 0; // that list's state as now stored
+    bool gone = false; // the item no longer exists (deleted elsewhere): nothing was written
 };
 
 // bought: the new purchase.checkstate (1 bought, 0 not). Fails, and writes nothing, when the

@@ -64,6 +64,13 @@ bool DavClient::sameOrigin(const QUrl &url) const
 void DavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                      const Headers &headers, Done done, const QList<int> &accepted)
 {
+    if (observer) {
+        done = [this, verb, url, done = std::move(done)](const Reply &r) {
+            if (observer && !observer(verb, url, r))
+                return;
+            done(r);
+        };
+    }
     start(verb, url, body, headers, std::move(done), accepted, 0);
 }
 

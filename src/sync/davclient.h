@@ -61,6 +61,10 @@ public:
               const Headers &headers, Done done, const QList<int> &accepted = {});
 
     int requestCount() const { return requests; }
+    // Sees every answer before the caller does; returning false swallows it, as a program
+    // killed at that moment would never see it. For tests of what happens in between.
+    using Observer = std::function<bool(const QByteArray &verb, const QUrl &url, const Reply &)>;
+    void setObserver(Observer o) { observer = std::move(o); }
     void setTimeout(int ms) { timeoutMs = ms; }
 
 private:
@@ -72,4 +76,5 @@ private:
     QByteArray authorization;
     int requests = 0;
     int timeoutMs = 30000;
+    Observer observer;
 };

@@ -69,6 +69,8 @@ void ShopWindow::initSync()
             buyClicked();
         else if (currentPage() == ShoppingListsPage)
             showShoppingLists();
+        else
+            refreshItemPages();
     });
 
     const QsSettings &settings = QsSettings::instance();

@@ -230,12 +230,14 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                 }
             }
             ++pass->rounds;
+            pass->truncated = pass->truncated || truncated;
             if (truncated && !ms.syncToken.isEmpty() && pass->rounds < maxListingRounds) {
                 fetchChanges(pass, then);
                 return;
             }
-            // Only a whole listing from no token names every task; one cut short deletes nothing.
-            pass->complete = pass->fromEmptyToken && !truncated;
+            // Only a whole listing from no token names every task; one the server cut short
+            // deletes nothing, however it went on.
+            pass->complete = pass->fromEmptyToken && !pass->truncated;
             then();
         },
         { 400, 403, 404, 409, 415, 501, 405 });

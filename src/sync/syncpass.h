@@ -22,6 +22,7 @@ struct SyncEngine::Pass
     bool unchangedThere = false; // the collection's token is the one we hold
     bool withoutData = false; // the changes with their data were too large for one answer
     bool fromEmptyToken = false;
+    bool truncated = false; // some listing said it was cut short (507)
     int rounds = 0; // listings asked for (a server may cut one short)
     bool failed = false; // this list stops here; the others go on
     // A name given to the list elsewhere, taken here when the list still has the name it had
@@ -52,6 +53,7 @@ struct SyncEngine::Pass
         fetched.clear();
         rounds = 0;
         complete = false;
+        truncated = false;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "davfakeserver.h"
 
+#include <QRegularExpression>
+
 #include <QTcpSocket>
 
 namespace {
@@ -30,6 +32,43 @@ QString DavFakeServer::address() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
 }
+
+namespace {
+
+// The upstream answer with only its first task and a 507 for the collection in place of the
+// rest.
+QByteArray cutListing(const QByteArray &answer, const QByteArray &collection)
+{
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return answer;
+    QString body = QString::fromUtf8(answer.mid(headEnd + 4));
+    static const QRegularExpression response(
+        QStringLiteral("<((?:[A-Za-z0-9]+:)?)response[ >].*?</\\1response>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QList<QRegularExpressionMatch> found;
+    for (auto it = response.globalMatch(body); it.hasNext();)
+        found.append(it.next());
+    if (found.size() < 2)
+        return answer;
+    const QString prefix = found.first().captured(1);
+    const QString limit = QStringLiteral("<%1response><%1href>%2</%1href><%1status>HTTP/1.1 507 "
+                                         "Insufficient Storage</%1status></%1response>")
+                              .arg(prefix, QString::fromUtf8(collection));
+    const qsizetype from = found[1].capturedStart();
+    const qsizetype to = found.last().capturedEnd();
+    body = body.left(from) + limit + body.mid(to);
+    const QByteArray bytes = body.toUtf8();
+    QByteArray head;
+    for (const QByteArray &line : answer.left(headEnd).split('\n')) {
+        const QByteArray lower = line.toLower();
+        if (!lower.startsWith("content-length:") && !lower.startsWith("transfer-encoding:"))
+            head += line.trimmed() + "\r\n";
+    }
+    return head + "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes;
+}
+
+} // namespace
 
 void DavFakeServer::setAnswer(const QByteArray &statusLine, const QByteArray &headers,
                               const QByteArray &text)
@@ -75,9 +114,25 @@ void DavFakeServer::answer()
             case Mode::Huge:
                 writeHuge(socket);
                 return;
+            case Mode::ForwardForgettingTokens:
+            case Mode::ForwardCuttingListings:
             case Mode::ForwardWithHugeChangeData:
             case Mode::ForwardWithoutSyncCollection: {
                 const bool changes = head.startsWith("REPORT") && whole.contains("sync-collection");
+                static const QRegularExpression givenToken(QStringLiteral("sync-token>[^<]"));
+                const bool withToken
+                    = changes && givenToken.match(QString::fromUtf8(whole)).hasMatch();
+                if (withToken && mode == Mode::ForwardForgettingTokens) {
+                    const QByteArray refusal = "<?xml version=\"1.0\"?>\n<D:error "
+                                               "xmlns:D=\"DAV:\"><D:valid-sync-token/></D:error>";
+                    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml\r\n"
+                                  "Content-Length: "
+                                  + QByteArray::number(refusal.size())
+                                  + "\r\nConnection: close\r\n\r\n" + refusal);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                const bool cut = changes && !withToken && mode == Mode::ForwardCuttingListings;
                 if (changes && mode == Mode::ForwardWithoutSyncCollection) {
                     socket->write("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n"
                                   "Connection: close\r\n\r\n");
@@ -90,19 +145,32 @@ void DavFakeServer::answer()
                 }
                 // One request per connection, so the answer ends when the server hangs up.
                 QByteArray request;
-                for (const QByteArray &line : head.split('\n'))
-                    if (!line.toLower().startsWith("connection:"))
+                for (const QByteArray &line : head.split('\n')) {
+                    const QByteArray lower = line.toLower();
+                    // An answer to be cut must come as plain text.
+                    if (!lower.startsWith("connection:")
+                        && !(cut && lower.startsWith("accept-encoding:")))
                         request += line + '\n';
+                }
                 request += "Connection: close\r\n\r\n" + whole.mid(headEnd + 4);
                 auto *upstream = new QTcpSocket(socket);
                 connect(upstream, &QTcpSocket::connected, upstream,
                         [upstream, request] { upstream->write(request); });
-                connect(upstream, &QTcpSocket::readyRead, socket,
-                        [socket, upstream] { socket->write(upstream->readAll()); });
-                connect(upstream, &QTcpSocket::disconnected, socket, [socket, upstream] {
-                    socket->write(upstream->readAll());
-                    socket->disconnectFromHost();
+                auto *answer = new QByteArray;
+                connect(upstream, &QObject::destroyed, this, [answer] { delete answer; });
+                connect(upstream, &QTcpSocket::readyRead, socket, [socket, upstream, cut, answer] {
+                    if (cut)
+                        answer->append(upstream->readAll());
+                    else
+                        socket->write(upstream->readAll());
                 });
+                const QByteArray path = head.split(' ').value(1);
+                connect(upstream, &QTcpSocket::disconnected, socket,
+                        [socket, upstream, cut, answer, path] {
+                            answer->append(upstream->readAll());
+                            socket->write(cut ? cutListing(*answer, path) : *answer);
+                            socket->disconnectFromHost();
+                        });
                 upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
                 return;
             }

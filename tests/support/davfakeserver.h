@@ -22,6 +22,12 @@ public:
         // Passes every request to a real server, but answers a sync-collection report that asks
         // for calendar data with a body over the limit, as a list with very many changes would.
         ForwardWithHugeChangeData,
+        // Passes every request to a real server, but refuses every sync token it is given with
+        // 403 and the DAV:valid-sync-token precondition, as a server that dropped old tokens.
+        ForwardForgettingTokens,
+        // Passes every request to a real server, but cuts a full sync-collection listing (one
+        // from no token) after its first task and says so with a 507 for the collection.
+        ForwardCuttingListings,
     };
     explicit DavFakeServer(QObject *parent = nullptr);
 

@@ -1,0 +1,493 @@
+// Shared lists must never lose, double or bring back an edit. Each case here is a way they once
+// did, replayed with two devices (two database files, two engines) against a real CalDAV server
+// (Radicale on 127.0.0.1). Moments "during a sync" are reached through the client's observer,
+// which sees each answer before the engine does and can swallow it as a kill would.
+#include "davfakeserver.h"
+#include "radicaleserver.h"
+#include "syncengine.h"
+#include "syncfixture.h"
+#include "synclog.h"
+#include "testhome.h"
+#include "vtodo.h"
+
+#include <QGeoCoordinate>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+class TstSyncFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TstSyncFaults(TestHome &h)
+        : home(h)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void olderRenameLosesThoughAnotherItemWasSavedLater();
+    void tickDuringUploadsKeepsTheirRename();
+    void killAfterAnAnswerDoublesNothing_data();
+    void killAfterAnAnswerDoublesNothing();
+    void unshareDuringASyncAndShareAgainDeletesNothing();
+    void sharingAgainUsesTheSameCollection();
+    void oneVanishedListDoesNotStopTheOthers();
+    void listDeletedDuringItsSyncLeavesNothingBehind();
+    void oneUidInTwoListsIsNotDoubled();
+    void joinKeepsTheServersOrder();
+    void storeFollowsTheList_data();
+    void storeFollowsTheList();
+    void forgottenTokenStartsOverWithAWholeListing();
+    void listingCutShortDeletesNothing();
+
+private:
+    bool twoDevicesSharing();
+    void setClock(int secondsAfterBase);
+    QString collectionOf(SyncDevice &d, int listId);
+    RawDav raw() const { return RawDav(server->url(), server->user, server->password); }
+    // The engine of d, made again on the same database as after a restart.
+    void restart(SyncDevice &d);
+    bool waitIdle(SyncDevice &d);
+
+    TestHome &home;
+    std::unique_ptr<RadicaleServer> server;
+    std::unique_ptr<SyncDevice> a, b;
+    int listA = 0, listB = 0, store = 0;
+    QDateTime base = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
+};
+
+void TstSyncFaults::init()
+{
+    if (!RadicaleServer::installed())
+        QSKIP("radicale is not installed (Debian package radicale); the sync tests need it");
+    server = std::make_unique<RadicaleServer>();
+    QString why;
+    if (!server->start(&why))
+        QSKIP(qPrintable(QStringLiteral("Radicale did not start: ") + why));
+    a = std::make_unique<SyncDevice>(QStringLiteral("deviceA"), home.path());
+    b = std::make_unique<SyncDevice>(QStringLiteral("deviceB"), home.path());
+    for (SyncDevice *d : { a.get(), b.get() })
+        d->engine->setAccount(server->url(), server->user, server->password);
+    setClock(0);
+}
+
+void TstSyncFaults::cleanup()
+{
+    a.reset();
+    b.reset();
+    server.reset();
+    for (const char *name : { "deviceA", "deviceB", "deviceC" })
+        QFile::remove(home.path() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".db"));
+}
+
+void TstSyncFaults::setClock(int secondsAfterBase)
+{
+    for (SyncDevice *d : { a.get(), b.get() })
+        SyncLog::setClock(d->db(), base.addSecs(secondsAfterBase));
+}
+
+bool TstSyncFaults::twoDevicesSharing()
+{
+    store = a->addStore(QStringLiteral("Green Grocer"), 55.751244, 37.618423);
+    listA = a->addList(QStringLiteral("Weekly"), store);
+    a->addItem(listA, QStringLiteral("Milk"), 2);
+    a->addItem(listA, QStringLiteral("Bread"), 1);
+    if (!a->share(listA))
+        return false;
+    listB = b->join(QStringLiteral("Weekly"));
+    // Each device's token catches up with its own uploads.
+    return listB != 0 && a->sync() == SyncEngine::Outcome::Synced
+        && b->sync() == SyncEngine::Outcome::Synced;
+}
+
+QString TstSyncFaults::collectionOf(SyncDevice &d, int listId)
+{
+    return d.value(QStringLiteral("select href from synclist where listid = %1").arg(listId))
+        .toString();
+}
+
+void TstSyncFaults::restart(SyncDevice &d)
+{
+    d.engine = std::make_unique<SyncEngine>(d.connection);
+    d.engine->setSettleInterval(0);
+    d.engine->setAccount(server->url(), server->user, server->password);
+}
+
+bool TstSyncFaults::waitIdle(SyncDevice &d)
+{
+    return QTest::qWaitFor([&d] { return !d.engine->isBusy(); }, 20000);
+}
+
+void TstSyncFaults::olderRenameLosesThoughAnotherItemWasSavedLater()
+{
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Milk from A"));
+    setClock(20);
+    b->rename(b->itemId(listB, QStringLiteral("Milk")), QStringLiteral("Milk from B"));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    // A saves something else after B's rename: Milk's own rename is still the older one.
+    setClock(30);
+    a->addItem(listA, QStringLiteral("Eggs"), 6);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Eggs", 6, 0 }, { "Milk from B", 2, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+}
+
+void TstSyncFaults::tickDuringUploadsKeepsTheirRename()
+{
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    b->rename(b->itemId(listB, QStringLiteral("Milk")), QStringLiteral("Oat milk"));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    // A has a change of its own to upload; while the server takes it, Milk is ticked on A.
+    setClock(20);
+    a->exec(QStringLiteral("update purchase set amount = 3 where id = ?"),
+            { a->itemId(listA, QStringLiteral("Bread")) });
+    bool ticked = false;
+    a->engine->client()->setObserver(
+        [&](const QByteArray &verb, const QUrl &, const DavClient::Reply &) {
+            if (verb == "PUT" && !ticked) {
+                ticked = true;
+                setClock(30);
+                a->exec(QStringLiteral("update purchase set checkstate = 1 where shoplistid = "
+                                       "? and name in ('Milk', 'Oat milk')"),
+                        { listA });
+            }
+            return true;
+        });
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QVERIFY(ticked);
+    a->engine->client()->setObserver({});
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    const QList<SyncItem> expected { { "Bread", 3, 0 }, { "Oat milk", 2, 1 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+}
+
+void TstSyncFaults::killAfterAnAnswerDoublesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QList<SyncItem>>("expected");
+    QTest::newRow("a new item") << QStringLiteral("add") << QByteArray("PUT")
+                                << QList<SyncItem> { { "Bread", 1, 0 },
+                                                     { "Eggs", 6, 0 },
+                                                     { "Milk", 2, 0 } };
+    QTest::newRow("a rename") << QStringLiteral("rename") << QByteArray("PUT")
+                              << QList<SyncItem> { { "Bread", 1, 0 }, { "Whole milk", 2, 0 } };
+    QTest::newRow("a delete") << QStringLiteral("delete") << QByteArray("DELETE")
+                              << QList<SyncItem> { { "Bread", 1, 0 } };
+}
+
+void TstSyncFaults::killAfterAnAnswerDoublesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, verb);
+    QFETCH(QList<SyncItem>, expected);
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    if (change == QLatin1String("add"))
+        a->addItem(listA, QStringLiteral("Eggs"), 6);
+    else if (change == QLatin1String("rename"))
+        a->rename(a->itemId(listA, QStringLiteral("Milk")), QStringLiteral("Whole milk"));
+    else
+        a->remove(a->itemId(listA, QStringLiteral("Milk")));
+
+    // The server has taken the change; the program dies before it hears so.
+    bool killed = false;
+    a->engine->client()->setObserver(
+        [&](const QByteArray &v, const QUrl &, const DavClient::Reply &) {
+            if (v == verb)
+                killed = true;
+            return !killed;
+        });
+    a->engine->syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(killed, 20000);
+    restart(*a);
+
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
+}
+
+void TstSyncFaults::unshareDuringASyncAndShareAgainDeletesNothing()
+{
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    b->addItem(listB, QStringLiteral("Tea"), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    bool switched = false;
+    a->engine->client()->setObserver(
+        [&](const QByteArray &verb, const QUrl &, const DavClient::Reply &) {
+            if (verb == "REPORT" && !switched) {
+                switched = true;
+                a->engine->unshare(listA);
+                a->engine->share(listA);
+            }
+            return true;
+        });
+    a->engine->syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(switched, 20000);
+    QVERIFY(waitIdle(*a));
+    a->engine->client()->setObserver({});
+    QVERIFY(SyncLog::isShared(listA, a->db()));
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 }, { "Tea", 1, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+}
+
+void TstSyncFaults::sharingAgainUsesTheSameCollection()
+{
+    QVERIFY(twoDevicesSharing());
+    const QString collection = collectionOf(*a, listA);
+    QVERIFY(a->unshare(listA));
+    QVERIFY(!SyncLog::isShared(listA, a->db()));
+    // Changed while not shared: it goes up when sharing resumes.
+    setClock(10);
+    a->rename(a->itemId(listA, QStringLiteral("Bread")), QStringLiteral("Rye bread"));
+    QVERIFY(a->share(listA));
+    QCOMPARE(collectionOf(*a, listA), collection);
+    const QString home = collection.section(QLatin1Char('/'), 0, -3) + QLatin1Char('/');
+    QCOMPARE(raw().collections(home), QStringList { QStringLiteral("Weekly") });
+
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const QList<SyncItem> expected { { "Milk", 2, 0 }, { "Rye bread", 1, 0 } };
+    QCOMPARE(b->items(listB), expected);
+    QCOMPARE(a->items(listA), expected);
+}
+
+void TstSyncFaults::oneVanishedListDoesNotStopTheOthers()
+{
+    QVERIFY(twoDevicesSharing());
+    // A second list, shared after the first, whose collection stays.
+    const int partyA = a->addList(QStringLiteral("Party"));
+    a->addItem(partyA, QStringLiteral("Crisps"), 2);
+    QVERIFY(a->share(partyA));
+    const int partyB = b->join(QStringLiteral("Party"));
+    QVERIFY(partyB);
+    b->addItem(partyB, QStringLiteral("Lemonade"), 3);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    QVERIFY(raw().remove(collectionOf(*a, listA)));
+    QCOMPARE(a->sync(), SyncEngine::Outcome::ServerError);
+    QVERIFY2(a->engine->status().contains(QStringLiteral("Weekly")),
+             qPrintable(a->engine->status()));
+    QVERIFY2(!a->engine->status().contains(QStringLiteral("Party")),
+             qPrintable(a->engine->status()));
+    QCOMPARE(a->items(partyA), (QList<SyncItem> { { "Crisps", 2, 0 }, { "Lemonade", 3, 0 } }));
+    // The vanished list keeps its items here.
+    QCOMPARE(a->items(listA), (QList<SyncItem> { { "Bread", 1, 0 }, { "Milk", 2, 0 } }));
+}
+
+void TstSyncFaults::listDeletedDuringItsSyncLeavesNothingBehind()
+{
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    b->addItem(listB, QStringLiteral("Tea"), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    bool deleted = false;
+    a->engine->client()->setObserver(
+        [&](const QByteArray &verb, const QUrl &, const DavClient::Reply &) {
+            if (verb == "REPORT" && !deleted) {
+                deleted = true;
+                // As the list edit page deletes a list.
+                a->exec(QStringLiteral("delete from purchase where shoplistid = ?"), { listA });
+                a->exec(QStringLiteral("delete from shoplist where id = ?"), { listA });
+            }
+            return true;
+        });
+    a->sync();
+    QVERIFY(deleted);
+    a->engine->client()->setObserver({});
+    QCOMPARE(a->value(QStringLiteral("select count(*) from purchase")).toInt(), 0);
+    QCOMPARE(a->value(QStringLiteral("select count(*) from syncitem")).toInt(), 0);
+
+    // A new list takes the freed id: it starts empty and unshared.
+    const int fresh = a->addList(QStringLiteral("Fresh"));
+    QCOMPARE(fresh, listA);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QVERIFY(!SyncLog::isShared(fresh, a->db()));
+    QVERIFY(a->items(fresh).isEmpty());
+    // The server's copy stays for the other device.
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->items(listB).size(), 3);
+}
+
+void TstSyncFaults::oneUidInTwoListsIsNotDoubled()
+{
+    QVERIFY(twoDevicesSharing());
+    const int partyA = a->addList(QStringLiteral("Party"));
+    QVERIFY(a->share(partyA));
+    // Another client files the same task in both lists.
+    Vtodo::Item soap;
+    soap.uid = QStringLiteral("one-uid-in-two-lists@elsewhere");
+    soap.name = QStringLiteral("Soap");
+    soap.lastModified = base;
+    const QByteArray ics = Vtodo::write(soap);
+    QVERIFY(raw().put(collectionOf(*a, listA) + QStringLiteral("soap.ics"), ics));
+    QVERIFY(raw().put(collectionOf(*a, partyA) + QStringLiteral("soap.ics"), ics));
+
+    // The other client keeps changing both copies; every sync reads them again.
+    for (int round = 1; round <= 3; ++round) {
+        QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+        soap.amount = round + 1;
+        soap.lastModified = base.addSecs(round);
+        const QByteArray changed = Vtodo::write(soap);
+        QVERIFY(raw().put(collectionOf(*a, listA) + QStringLiteral("soap.ics"), changed));
+        QVERIFY(raw().put(collectionOf(*a, partyA) + QStringLiteral("soap.ics"), changed));
+    }
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->items(listA),
+             (QList<SyncItem> { { "Bread", 1, 0 }, { "Milk", 2, 0 }, { "Soap", 4, 0 } }));
+    QCOMPARE(a->items(partyA), (QList<SyncItem> { { "Soap", 4, 0 } }));
+    QCOMPARE(raw().tasks(collectionOf(*a, partyA)), (QList<SyncItem> { { "Soap", 4, 0 } }));
+}
+
+void TstSyncFaults::joinKeepsTheServersOrder()
+{
+    const QStringList names = { "Zucchini", "Apples", "Milk",   "Bread",  "Kiwi",   "Tea",
+                                "Rice",     "Beans",  "Onions", "Cheese", "Yogurt", "Eggs" };
+    listA = a->addList(QStringLiteral("Weekly"));
+    for (const QString &n : names)
+        a->addItem(listA, n, 1);
+    QVERIFY(a->share(listA));
+    listB = b->join(QStringLiteral("Weekly"));
+    QVERIFY(listB);
+    SyncDevice c(QStringLiteral("deviceC"), home.path());
+    c.engine->setAccount(server->url(), server->user, server->password);
+    const int listC = c.join(QStringLiteral("Weekly"));
+    QVERIFY(listC);
+    // Both joins keep the order of the server's listing.
+    const QStringList listed = raw().namesInListingOrder(collectionOf(*a, listA));
+    QCOMPARE(listed.size(), names.size());
+    QCOMPARE(b->namesInOrder(listB), listed);
+    QCOMPARE(c.namesInOrder(listC), listed);
+}
+
+void TstSyncFaults::storeFollowsTheList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("storeName");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::newRow("list moved to another store")
+        << QStringLiteral("move") << QStringLiteral("Corner Shop") << 55.7601 << 37.6202;
+    QTest::newRow("store renamed") << QStringLiteral("rename")
+                                   << QStringLiteral("Green Grocer Plus") << 55.751244 << 37.618423;
+    QTest::newRow("store moved on its map")
+        << QStringLiteral("place") << QStringLiteral("Green Grocer") << 55.7702 << 37.6403;
+}
+
+void TstSyncFaults::storeFollowsTheList()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, storeName);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QVERIFY(twoDevicesSharing());
+    setClock(10);
+    if (change == QLatin1String("move")) {
+        const int corner = a->addStore(storeName, latitude, longitude);
+        a->exec(QStringLiteral("update shoplist set magazinid = ? where id = ?"),
+                { corner, listA });
+    } else if (change == QLatin1String("rename")) {
+        a->exec(QStringLiteral("update magazin set name = ? where id = ?"), { storeName, store });
+    } else {
+        a->exec(QStringLiteral("update gpscoord set latitude = ?, longitude = ? where id = ?"),
+                { latitude, longitude, store });
+    }
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    auto storeOf = [](SyncDevice &d, int listId) {
+        QSqlQuery q(d.db());
+        q.exec(QStringLiteral("select m.name, g.latitude, g.longitude from shoplist s join "
+                              "magazin m on m.id = s.magazinid join gpscoord g on g.id = m.id "
+                              "where s.id = %1")
+                   .arg(listId));
+        return q.next()
+            ? std::make_tuple(q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble())
+            : std::make_tuple(QString(), 0.0, 0.0);
+    };
+    const auto [nameB, latB, lonB] = storeOf(*b, listB);
+    QCOMPARE(nameB, storeName);
+    QVERIFY2(QGeoCoordinate(latB, lonB).distanceTo(QGeoCoordinate(latitude, longitude)) < 50,
+             qPrintable(QStringLiteral("%1 %2").arg(latB).arg(lonB)));
+
+    // B's next edit carries the new store, never the old one back.
+    setClock(20);
+    b->tick(b->itemId(listB, QStringLiteral("Milk")), true);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(std::get<0>(storeOf(*a, listA)), storeName);
+    QCOMPARE(a->items(listA), (QList<SyncItem> { { "Bread", 1, 0 }, { "Milk", 2, 1 } }));
+    // And nothing more goes back and forth.
+    const int before = a->engine->client()->requestCount();
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QVERIFY2(a->engine->client()->requestCount() - before <= 4,
+             qPrintable(QString::number(a->engine->client()->requestCount() - before)));
+}
+
+void TstSyncFaults::forgottenTokenStartsOverWithAWholeListing()
+{
+    QVERIFY(twoDevicesSharing());
+    // A's server forgets every sync token, as Radicale does after a month.
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::ForwardForgettingTokens);
+    fake.setUpstreamPort(server->port());
+    a->engine->setAccount(QUrl(fake.address()), server->user, server->password);
+    setClock(10);
+    b->addItem(listB, QStringLiteral("Tea"), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 }, { "Tea", 1, 0 } };
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+        QCOMPARE(a->items(listA), expected);
+    }
+}
+
+void TstSyncFaults::listingCutShortDeletesNothing()
+{
+    QVERIFY(twoDevicesSharing());
+    // A asks for a whole listing (its token is gone) and the server cuts it after one task.
+    a->exec(QStringLiteral("update synclist set token = null"));
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::ForwardCuttingListings);
+    fake.setUpstreamPort(server->port());
+    a->engine->setAccount(QUrl(fake.address()), server->user, server->password);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    const QList<SyncItem> expected { { "Bread", 1, 0 }, { "Milk", 2, 0 } };
+    QCOMPARE(a->items(listA), expected);
+    QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->items(listB), expected);
+}
+
+KESTROVA_TEST_MAIN(TstSyncFaults)
+#include "tst_syncfaults.moc"
