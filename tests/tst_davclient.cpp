@@ -16,15 +16,17 @@
 
 namespace {
 
-DavClient::Reply sendAndWait(DavClient &client, const QUrl &url)
+DavClient::Reply sendAndWait(DavClient &client, const QUrl &url, const QList<int> &accepted = {})
 {
     DavClient::Reply out;
     bool done = false;
-    client.send("PROPFIND", url, DavXml::propfindEtags(), { { "Depth", "1" } },
-                [&](const DavClient::Reply &r) {
-                    out = r;
-                    done = true;
-                });
+    client.send(
+        "PROPFIND", url, DavXml::propfindEtags(), { { "Depth", "1" } },
+        [&](const DavClient::Reply &r) {
+            out = r;
+            done = true;
+        },
+        accepted);
     if (!QTest::qWaitFor([&] { return done; }, 15000))
         out.error = QStringLiteral("no answer");
     return out;
@@ -47,6 +49,11 @@ private slots:
     void bodiesAreBounded();
     void untrustedCertificateIsRefused();
     void multistatusReadsWhatMatters();
+    void forbiddenTellsADroppedTokenFromARefusal_data();
+    void forbiddenTellsADroppedTokenFromARefusal();
+    void digestChallengeIsAnsweredOnce_data();
+    void digestChallengeIsAnsweredOnce();
+    void digestForgetsTheOldAccount();
     void discoveryOutlivesAWellKnownRedirectAway();
 };
 
@@ -201,6 +208,131 @@ void TstDavClient::multistatusReadsWhatMatters()
 
     QVERIFY(!DavXml::parse("<html>Bad gateway</html>").ok);
     QVERIFY(!DavXml::parse(body.left(body.size() / 2)).ok);
+}
+
+void TstDavClient::forbiddenTellsADroppedTokenFromARefusal_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted"); // the caller takes 403 as an answer
+    QTest::addColumn<bool>("tokenDropped");
+    const QByteArray tokenGone = "<?xml version='1.0' encoding='utf-8'?>\n"
+                                 "<error xmlns=\"DAV:\"><valid-sync-token /></error>";
+    QTest::newRow("token dropped") << tokenGone << true << true;
+    QTest::newRow("token dropped, prefixed")
+        << QByteArray("<D:error xmlns:D=\"DAV:\"><D:valid-sync-token/></D:error>") << true << true;
+    QTest::newRow("token dropped, among others")
+        << QByteArray("<error xmlns=\"DAV:\" xmlns:x=\"urn:x\"><x:other>a</x:other>"
+                      "<number-of-matches-within-limits/><valid-sync-token/></error>")
+        << true << true;
+    QTest::newRow("token dropped, caller takes no 403") << tokenGone << false << false;
+    QTest::newRow("plain refusal") << QByteArray() << true << false;
+    QTest::newRow("another precondition")
+        << QByteArray("<error xmlns=\"DAV:\"><need-privileges/></error>") << true << false;
+    QTest::newRow("the name in another namespace")
+        << QByteArray("<error xmlns=\"urn:x\"><valid-sync-token/></error>") << true << false;
+    QTest::newRow("the name as text of a page")
+        << QByteArray("<html><body>Forbidden: no valid-sync-token for you</body></html>") << true
+        << false;
+    QTest::newRow("the name inside another element")
+        << QByteArray("<error xmlns=\"DAV:\"><need-privileges><valid-sync-token/>"
+                      "</need-privileges></error>")
+        << true << false;
+    QTest::newRow("not a whole document")
+        << QByteArray("<error xmlns=\"DAV:\"><valid-sync-token/>") << true << false;
+}
+
+void TstDavClient::forbiddenTellsADroppedTokenFromARefusal()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    QFETCH(bool, tokenDropped);
+    DavFakeServer fake;
+    fake.setAnswer("HTTP/1.1 403 Forbidden", "Content-Type: application/xml\r\n", body);
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    client.setAccount(home, QStringLiteral("u"), QStringLiteral("p"));
+    const DavClient::Reply r
+        = sendAndWait(client, home, accepted ? QList<int> { 403, 409 } : QList<int> { 409 });
+    QCOMPARE(r.status, 403);
+    if (tokenDropped) {
+        // The caller starts the list over with a full listing.
+        QCOMPARE(r.failure, DavClient::Failure::None);
+        QVERIFY(r.error.isEmpty());
+    } else {
+        QCOMPARE(r.failure, DavClient::Failure::Refused);
+        QCOMPARE(r.error, QStringLiteral("Sign-in refused (403)"));
+    }
+}
+
+namespace {
+
+QByteArray authorizationOf(const QByteArray &head)
+{
+    for (const QByteArray &line : head.split('\n'))
+        if (line.toLower().startsWith("authorization:"))
+            return line.mid(14).trimmed();
+    return {};
+}
+
+} // namespace
+
+void TstDavClient::digestChallengeIsAnsweredOnce_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("right password") << "s3cret" << true;
+    QTest::newRow("wrong password") << "guess" << false;
+}
+
+void TstDavClient::digestChallengeIsAnsweredOnce()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, ok);
+    DavFakeServer fake;
+    fake.requireDigest("anna", "s3cret");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/anna/"));
+    client.setAccount(home, QStringLiteral("anna"), password);
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.ok(), ok);
+    if (ok) {
+        QCOMPARE(r.status, 207);
+    } else {
+        QCOMPARE(r.failure, DavClient::Failure::Refused);
+        QCOMPARE(r.error, QStringLiteral("Sign-in refused (401)"));
+    }
+    // Basic first, as a Basic server takes it at once; then the one answer to the challenge.
+    // A wrong password is tried once, never again and again.
+    QCOMPARE(fake.requestCount(), 2);
+    QVERIFY(authorizationOf(fake.requestHeads()[0]).startsWith("Basic "));
+    QVERIFY(authorizationOf(fake.requestHeads()[1]).startsWith("Digest "));
+    QVERIFY(authorizationOf(fake.requestHeads()[1]).contains("username=\"anna\""));
+
+    // Once Digest has worked, the next request is signed at once: one round trip, not two.
+    const DavClient::Reply again = sendAndWait(client, home);
+    QCOMPARE(again.ok(), ok);
+    QCOMPARE(fake.requestCount(), ok ? 3 : 4);
+    QVERIFY(authorizationOf(fake.requestHeads()[2]).startsWith(ok ? "Digest " : "Basic "));
+}
+
+void TstDavClient::digestForgetsTheOldAccount()
+{
+    DavFakeServer fake;
+    fake.requireDigest("anna", "s3cret");
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n",
+                   "<d:multistatus xmlns:d=\"DAV:\"/>");
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/anna/"));
+    client.setAccount(home, QStringLiteral("anna"), QStringLiteral("s3cret"));
+    QVERIFY(sendAndWait(client, home).ok());
+    // Another password for the same server: the one that worked before is not sent for it.
+    client.setAccount(home, QStringLiteral("anna"), QStringLiteral("other"));
+    const int before = fake.requestCount();
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::Refused);
+    QVERIFY(fake.requestCount() > before);
 }
 
 void TstDavClient::discoveryOutlivesAWellKnownRedirectAway()

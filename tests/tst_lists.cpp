@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -48,6 +49,8 @@ private slots:
     void backDiscardsTheWorkingCopy();
     void savingAnEmptiedListMakesItActive();
     void itemNameAndAmountLimits();
+    void amountSetElsewhereIsKeptAndSaid_data();
+    void amountSetElsewhereIsKeptAndSaid();
     void refusedSaveKeepsTheWorkingCopy_data();
     void refusedSaveKeepsTheWorkingCopy();
     void refusedDeleteKeepsTheList_data();
@@ -509,6 +512,63 @@ void TstLists::itemNameAndAmountLimits()
     QCOMPARE(probe->page(), int(ShopWindow::ItemEditPage));
     CLICK(window, "itemBackButton");
     QCOMPARE(probe->child<QListWidget>("itemsList")->count(), 3);
+}
+
+void TstLists::amountSetElsewhereIsKeptAndSaid_data()
+{
+    QTest::addColumn<int>("stored"); // written by another device or program
+    QTest::addColumn<QString>("typed"); // empty: the amount is left alone
+    QTest::addColumn<int>("saved");
+    QTest::newRow("over 99, untouched") << 150 << QString() << 150;
+    QTest::newRow("the sync's bound, untouched") << 99999 << QString() << 99999;
+    QTest::newRow("zero, untouched") << 0 << QString() << 0;
+    QTest::newRow("over 99, changed") << 150 << "3" << 3;
+}
+
+void TstLists::amountSetElsewhereIsKeptAndSaid()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, typed);
+    QFETCH(int, saved);
+    seed();
+    exec(QStringLiteral("update purchase set amount = %1 where id = 4").arg(stored));
+    openItemsOf(1);
+    // The list shows it as it is.
+    auto *list = probe->child<QListWidget>("itemsList");
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Milk"));
+    QCOMPARE(list->item(0)->data(Qt::UserRole + 1).toString(), QString::number(stored));
+
+    // A usual amount says nothing more.
+    TAP_ROW(window, "itemsList", 1);
+    TAP_ROW(window, "itemsList", 1);
+    auto *kept = probe->child<QLabel>("itemAmountKeptNote");
+    QVERIFY(kept);
+    QVERIFY(!kept->isVisible());
+    CLICK(window, "itemBackButton");
+
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ItemEditPage));
+    auto *amount = probe->child<QSpinBox>("itemAmountSpin");
+    QCOMPARE(amount->text(), QString::number(stored));
+    QVERIFY(kept->isVisible());
+    QVERIFY(kept->text().contains(QString::number(stored)));
+    QVERIFY(!kept->accessibleName().isEmpty());
+    if (!typed.isEmpty()) {
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClick(amount, Qt::Key_Delete);
+        QTest::keyClicks(amount, typed);
+        QVERIFY(!kept->isVisible());
+    }
+    CLICK(window, "itemSaveButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ItemsPage));
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(Sql::value("select amount from purchase where id = 4").toInt(), saved);
+    // The others are as they were.
+    QCOMPARE(
+        Sql::column("select amount from purchase where shoplistid = 1 and id <> 4 order by id"),
+        QStringList({ "1", "10" }));
 }
 
 void TstLists::refusedSaveKeepsTheWorkingCopy_data()

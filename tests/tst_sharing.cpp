@@ -2,6 +2,7 @@
 // switch and "Join shared list…" on the lists page, against a real Radicale. A second device
 // is a database file of its own with its own sync engine.
 #include "database.h"
+#include "davfakeserver.h"
 #include "qssettings.h"
 #include "radicaleserver.h"
 #include "secretstore.h"
@@ -15,8 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTimer>
 
 class TstSharing : public QObject
@@ -41,9 +44,15 @@ private slots:
     void syncsAtStartAndOnItsTimer();
     void saveSyncsAfterItSettles();
     void renameTravelsBothWays();
+    void addressWithUserInfoIsRefused_data();
+    void addressWithUserInfoIsRefused();
+    void changedAccountNeverGetsTheOldPassword_data();
+    void changedAccountNeverGetsTheOldPassword();
 
 private:
     bool enterAccount(const QString &password);
+    bool enterAccount(const QString &address, const QString &user, const QString &password);
+    void standInSecretStore();
     bool otherDeviceSync();
     // The other device joins the collection of that name; its new list's id, or 0.
     int otherJoins(const QString &name);
@@ -53,6 +62,7 @@ private:
     QString status() const;
 
     TestHome &home;
+    QMap<QString, QString> secrets; // the stand-in secret store's entries
     std::unique_ptr<RadicaleServer> server;
     ShopWindow *window = nullptr;
     std::unique_ptr<SyncEngine> other;
@@ -99,6 +109,11 @@ QString TstSharing::status() const
 
 bool TstSharing::enterAccount(const QString &password)
 {
+    return enterAccount(server->url().toString(), server->user, password);
+}
+
+bool TstSharing::enterAccount(const QString &address, const QString &user, const QString &password)
+{
     if (!UiDriver::click(window, QStringLiteral("mainOptionsButton")))
         return false;
     auto *serverEdit = window->findChild<QLineEdit *>(QStringLiteral("syncServerEdit"));
@@ -106,8 +121,8 @@ bool TstSharing::enterAccount(const QString &password)
     auto *passwordEdit = window->findChild<QLineEdit *>(QStringLiteral("syncPasswordEdit"));
     if (!serverEdit || !userEdit || !passwordEdit)
         return false;
-    serverEdit->setText(server->url().toString());
-    userEdit->setText(server->user);
+    serverEdit->setText(address);
+    userEdit->setText(user);
     passwordEdit->setText(password);
     return UiDriver::click(window, QStringLiteral("optionsOkButton"));
 }
@@ -126,6 +141,32 @@ int TstSharing::otherJoins(const QString &name)
         return joined.wait(15000) ? joined.first().first().toInt() : 0;
     }
     return 0;
+}
+
+// The test machine has no secret service: entries live in secrets, where a test can see them.
+void TstSharing::standInSecretStore()
+{
+    secrets.clear();
+    SecretStore::Backend &b = SecretStore::backend();
+    b.read = [this](const QString &account, QObject *context, SecretStore::ReadDone done) {
+        QTimer::singleShot(0, context, [=] {
+            done(secrets.value(account),
+                 secrets.contains(account) ? SecretStore::ReadResult::Found
+                                           : SecretStore::ReadResult::NotFound);
+        });
+    };
+    b.write = [this](const QString &account, const QString &password, QObject *context,
+                     SecretStore::WriteDone done) {
+        secrets.insert(account, password);
+        QTimer::singleShot(0, context, [=] { done(true); });
+    };
+    b.remove = [this](const QString &account, QObject *context, SecretStore::WriteDone done) {
+        secrets.remove(account);
+        QTimer::singleShot(0, context, [=] {
+            if (done)
+                done(true);
+        });
+    };
 }
 
 bool TstSharing::otherDeviceSync()
@@ -539,6 +580,115 @@ void TstSharing::renameTravelsBothWays()
     QVERIFY(oq.exec(QStringLiteral("select name from shoplist where id = 1")));
     QVERIFY(oq.next());
     QCOMPARE(oq.value(0).toString(), QStringLiteral("Cupboard"));
+}
+
+void TstSharing::addressWithUserInfoIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("note");
+    const QString ownFields
+        = QStringLiteral("Put the user name and password in their own fields, not in the address.");
+    QTest::newRow("password in the address")
+        << "https://anna:pw-in-address-913@dav.example.org/" << ownFields;
+    QTest::newRow("no scheme") << "anna:pw-in-address-913@dav.example.org" << ownFields;
+    QTest::newRow("user name only") << "http://pw-in-address-913@127.0.0.1:5232/" << ownFields;
+    QTest::newRow("password with a slash") << "https://anna:pw-in-address-913/x@dav.example.org/"
+                                           << QStringLiteral("This is not a server address.");
+}
+
+void TstSharing::addressWithUserInfoIsRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, note);
+    standInSecretStore();
+    QVERIFY(enterAccount(server->password));
+    const QString good = server->url().toString();
+    QCOMPARE(QsSettings::instance().syncServer(), good);
+
+    QVERIFY(enterAccount(address, server->user, QStringLiteral("typed-password")));
+    // The page stays and says why beside the field; the account is the one before.
+    auto *stack = window->findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+    QCOMPARE(stack->currentIndex(), int(ShopWindow::OptionsPage));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("syncServerNote"));
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), note);
+    QVERIFY(!label->accessibleName().isEmpty());
+    QCOMPARE(QsSettings::instance().syncServer(), good);
+    for (auto it = secrets.cbegin(); it != secrets.cend(); ++it) {
+        QVERIFY(!it.key().contains(QStringLiteral("pw-in-address-913")));
+        QCOMPARE(it.value(), server->password);
+    }
+    QSettings().sync();
+    QFile conf(home.path() + QStringLiteral("/.config/Orvell/Kestrova.conf"));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(!conf.readAll().contains("pw-in-address-913"));
+
+    // Taken once it is a plain address; the note goes.
+    window->findChild<QLineEdit *>(QStringLiteral("syncServerEdit"))->setText(good);
+    CLICK(window, "optionsOkButton");
+    QCOMPARE(stack->currentIndex(), int(ShopWindow::MainPage));
+    CLICK(window, "mainOptionsButton");
+    QVERIFY(!label->isVisible());
+}
+
+namespace {
+
+// The password of every Basic header a server was sent, from the index on.
+QStringList basicPasswords(const DavFakeServer &fake, int from = 0)
+{
+    QStringList out;
+    for (int i = from; i < fake.requestHeads().size(); ++i)
+        for (const QByteArray &line : fake.requestHeads()[i].split('\n'))
+            if (line.toLower().startsWith("authorization: basic "))
+                out << QString::fromUtf8(QByteArray::fromBase64(line.mid(21).trimmed()))
+                           .section(QLatin1Char(':'), 1);
+    return out;
+}
+
+} // namespace
+
+void TstSharing::changedAccountNeverGetsTheOldPassword_data()
+{
+    QTest::addColumn<bool>("serverChanges");
+    QTest::newRow("another server") << true;
+    QTest::newRow("another user") << false;
+}
+
+void TstSharing::changedAccountNeverGetsTheOldPassword()
+{
+    QFETCH(bool, serverChanges);
+    standInSecretStore();
+    DavFakeServer first;
+    DavFakeServer second;
+    const QString firstAddress = first.address() + QStringLiteral("/");
+    QVERIFY(enterAccount(firstAddress, QStringLiteral("anna"), QStringLiteral("old-secret")));
+    QTRY_VERIFY_WITH_TIMEOUT(basicPasswords(first).contains(QStringLiteral("old-secret")), 15000);
+    QCOMPARE(secrets.value(QStringLiteral("anna@") + firstAddress), QStringLiteral("old-secret"));
+
+    DavFakeServer &target = serverChanges ? second : first;
+    const QString address = serverChanges ? second.address() + QStringLiteral("/") : firstAddress;
+    const QString user = serverChanges ? QStringLiteral("anna") : QStringLiteral("boris");
+    const int sentBefore = int(target.requestHeads().size());
+    QVERIFY(enterAccount(address, user, QString()));
+    CLICK(window, "mainOptionsButton");
+    CLICK(window, "syncNowButton");
+    // Nothing goes out with what it had; it asks instead.
+    QTest::qWait(500);
+    QVERIFY(!basicPasswords(target, sentBefore).contains(QStringLiteral("old-secret")));
+    QCOMPARE(status(), QStringLiteral("Enter the password for the new account"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("syncPasswordNote"))->text(),
+             QStringLiteral("Enter the password for the new account"));
+    // The old password is forgotten, not kept under any name.
+    QVERIFY(!secrets.values().contains(QStringLiteral("old-secret")));
+
+    // The new account's own password is sent and kept.
+    CLICK(window, "optionsOkButton");
+    QVERIFY(enterAccount(address, user, QStringLiteral("new-secret")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        basicPasswords(target, sentBefore).contains(QStringLiteral("new-secret")), 15000);
+    QVERIFY(!basicPasswords(target, sentBefore).contains(QStringLiteral("old-secret")));
+    QCOMPARE(secrets.value(user + QLatin1Char('@') + address), QStringLiteral("new-secret"));
 }
 
 Q_DECLARE_METATYPE(QList<RemoteCollection>)

@@ -43,10 +43,16 @@ private slots:
     void writtenTaskReadsBack();
     void storePlaceTravelsInBothForms();
     void foreignTaskReadsWithDefaults();
+    void storePlaceFromOtherServers_data();
+    void storePlaceFromOtherServers();
     void foreignPropertiesSurviveAnEdit();
     void untickDropsCompletion();
-    void amountFallsBackToOne_data();
-    void amountFallsBackToOne();
+    void amountIsReadBounded_data();
+    void amountIsReadBounded();
+    void amountOfAnotherClientSurvives();
+    void longNameIsShownCut_data();
+    void longNameIsShownCut();
+    void cutNameKeepsTheServersText();
     void brokenInputIsRefused_data();
     void brokenInputIsRefused();
 };
@@ -132,6 +138,66 @@ void TstVtodo::foreignTaskReadsWithDefaults()
     QCOMPARE(item->place.longitude, 13.405);
 }
 
+void TstVtodo::storePlaceFromOtherServers_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // the task's place properties, as a server sent them
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    const QByteArray structured = "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Corner Bakery:";
+    QTest::newRow("plain") << structured + "geo:59.9,10.7\n"
+                           << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("comma escaped (Xandikos)") << structured + "geo:59.9\\,10.7\n"
+                                              << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("comma escaped, with parameters") << structured + "geo:-33.86\\,151.2;u=35\n"
+                                                    << true << "Corner Bakery" << -33.86 << 151.2;
+    QTest::newRow("comma escaped, in the alarm")
+        << "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER:-PT5M\n" + structured
+            + "geo:59.9\\,10.7\nEND:VALARM\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("with an altitude") << structured + "geo:59.9,10.7,12\n"
+                                      << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("cut after the latitude (vobject)") << structured + "geo:59.9\n"
+                                                      << false << "" << 0.0 << 0.0;
+    QTest::newRow("cut after the escape") << structured + "geo:59.9\\\n"
+                                          << false << "" << 0.0 << 0.0;
+    QTest::newRow("out of range") << structured + "geo:99.9,10.7\n" << false << "" << 0.0 << 0.0;
+    QTest::newRow("cut, GEO beside it")
+        << "LOCATION:Corner Bakery\nGEO:59.9;10.7\n" + structured + "geo:59.9\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("both, GEO first")
+        << QByteArray("LOCATION:Corner Bakery\nGEO:59.9;10.7\n"
+                      "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Elsewhere:geo:1.5,2.5\n")
+        << true << "Corner Bakery" << 59.9 << 10.7;
+    QTest::newRow("GEO without LOCATION, the title names it")
+        << "GEO:59.9;10.7\n" + structured + "geo:1.5\\,2.5\n"
+        << true << "Corner Bakery" << 59.9 << 10.7;
+}
+
+void TstVtodo::storePlaceFromOtherServers()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, valid);
+    QFETCH(QString, name);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    const QByteArray ics = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:p\n"
+                                "DTSTAMP:20261201T090000Z\nSUMMARY:Bread\n")
+        + crlf(lines.constData()) + crlf("END:VTODO\nEND:VCALENDAR\n");
+    QString error;
+    const auto item = Vtodo::read(ics, &error);
+    // A place that cannot be read never costs the item.
+    QVERIFY2(item, qPrintable(error));
+    QCOMPARE(item->name, QStringLiteral("Bread"));
+    QCOMPARE(item->place.valid, valid);
+    if (!valid)
+        return;
+    QCOMPARE(item->place.name, name);
+    QCOMPARE(item->place.latitude, latitude);
+    QCOMPARE(item->place.longitude, longitude);
+}
+
 void TstVtodo::foreignPropertiesSurviveAnEdit()
 {
     auto item = Vtodo::read(foreignTask);
@@ -181,24 +247,117 @@ void TstVtodo::untickDropsCompletion()
     QVERIFY(!Vtodo::read(unticked)->bought);
 }
 
-void TstVtodo::amountFallsBackToOne_data()
+void TstVtodo::amountIsReadBounded_data()
 {
     QTest::addColumn<QByteArray>("amountLine");
-    QTest::newRow("text") << QByteArray("X-KESTROVA-AMOUNT:many\n");
-    QTest::newRow("zero") << QByteArray("X-KESTROVA-AMOUNT:0\n");
-    QTest::newRow("negative") << QByteArray("X-KESTROVA-AMOUNT:-4\n");
-    QTest::newRow("too large for an int") << QByteArray("X-KESTROVA-AMOUNT:99999999999\n");
+    QTest::addColumn<int>("amount");
+    QTest::newRow("text") << QByteArray("X-KESTROVA-AMOUNT:many\n") << 1;
+    QTest::newRow("zero") << QByteArray("X-KESTROVA-AMOUNT:0\n") << 1;
+    QTest::newRow("negative") << QByteArray("X-KESTROVA-AMOUNT:-4\n") << 1;
+    QTest::newRow("fraction") << QByteArray("X-KESTROVA-AMOUNT:1.5\n") << 1;
+    QTest::newRow("over the editor's 99") << QByteArray("X-KESTROVA-AMOUNT:150\n") << 150;
+    QTest::newRow("the bound") << QByteArray("X-KESTROVA-AMOUNT:99999\n") << 99999;
+    QTest::newRow("over the bound") << QByteArray("X-KESTROVA-AMOUNT:100000\n") << 99999;
+    QTest::newRow("too large for an int") << QByteArray("X-KESTROVA-AMOUNT:99999999999\n") << 99999;
+    QTest::newRow("too large for any number")
+        << QByteArray("X-KESTROVA-AMOUNT:999999999999999999999999999\n") << 99999;
 }
 
-void TstVtodo::amountFallsBackToOne()
+void TstVtodo::amountIsReadBounded()
 {
     QFETCH(QByteArray, amountLine);
+    QFETCH(int, amount);
     const QByteArray ics = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:a\n"
                                 "DTSTAMP:20261201T090000Z\nSUMMARY:Salt\n")
         + crlf(amountLine.constData()) + crlf("END:VTODO\nEND:VCALENDAR\n");
     const auto item = Vtodo::read(ics);
     QVERIFY(item);
-    QCOMPARE(item->amount, 1);
+    QCOMPARE(item->amount, amount);
+}
+
+void TstVtodo::amountOfAnotherClientSurvives()
+{
+    const QByteArray ics = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:a\n"
+                                "DTSTAMP:20261201T090000Z\nSUMMARY:Nails\nX-KESTROVA-AMOUNT:250\n"
+                                "END:VTODO\nEND:VCALENDAR\n");
+    auto item = Vtodo::read(ics);
+    QVERIFY(item);
+    item->bought = true;
+    const auto back = Vtodo::read(Vtodo::write(*item, ics));
+    QVERIFY(back);
+    QCOMPARE(back->amount, 250);
+    QVERIFY(back->bought);
+}
+
+namespace {
+
+QByteArray taskNamed(const QString &summary)
+{
+    Vtodo::Item item;
+    item.uid = QStringLiteral("n1");
+    item.name = summary;
+    return Vtodo::write(item);
+}
+
+QByteArray unfolded(const QByteArray &ics)
+{
+    return QByteArray(ics).replace("\r\n ", "");
+}
+
+} // namespace
+
+void TstVtodo::longNameIsShownCut_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("shown");
+    const QString fits(255, QLatin1Char('a'));
+    QTest::newRow("short") << "Milk"
+                           << "Milk";
+    QTest::newRow("255 fit") << fits << fits;
+    QTest::newRow("256 are cut") << fits + QLatin1Char('b')
+                                 << QString(254, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("250,000") << QString(250000, QLatin1Char('x'))
+                             << QString(254, QLatin1Char('x')) + QStringLiteral("…");
+    QTest::newRow("Cyrillic") << QString(300, QChar(0x0416))
+                              << QString(254, QChar(0x0416)) + QStringLiteral("…");
+    // A character outside the basic plane is never cut in half.
+    const QString emoji = QStringLiteral("\U0001F34E");
+    QTest::newRow("two-unit character at the cut") << QString(253, QLatin1Char('a')) + emoji
+            + emoji << QString(253, QLatin1Char('a')) + QStringLiteral("…");
+}
+
+void TstVtodo::longNameIsShownCut()
+{
+    QFETCH(QString, summary);
+    QFETCH(QString, shown);
+    QCOMPARE(Vtodo::shownName(summary), shown);
+    QVERIFY(shown.size() <= 255);
+    const auto item = Vtodo::read(taskNamed(summary));
+    QVERIFY(item);
+    QCOMPARE(item->name, shown);
+}
+
+void TstVtodo::cutNameKeepsTheServersText()
+{
+    const QString full = QStringLiteral("Flour ") + QString(400, QLatin1Char('f'));
+    const QByteArray ics = taskNamed(full);
+    auto item = Vtodo::read(ics);
+    QVERIFY(item);
+    QCOMPARE(item->name.size(), 255);
+
+    // Ticked and counted here, the name untouched: the server keeps the whole text.
+    item->bought = true;
+    item->amount = 4;
+    const QByteArray ticked = Vtodo::write(*item, ics);
+    QVERIFY(unfolded(ticked).contains("SUMMARY:" + full.toUtf8() + "\r\n"));
+    QVERIFY(!ticked.contains("…"));
+    QCOMPARE(Vtodo::read(ticked)->amount, 4);
+
+    // Renamed here: the new name goes up.
+    item->name = QStringLiteral("Rye flour");
+    const QByteArray renamed = Vtodo::write(*item, ticked);
+    QVERIFY(unfolded(renamed).contains("SUMMARY:Rye flour\r\n"));
+    QCOMPARE(Vtodo::read(renamed)->name, QStringLiteral("Rye flour"));
 }
 
 void TstVtodo::brokenInputIsRefused_data()

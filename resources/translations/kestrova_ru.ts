@@ -1602,6 +1602,30 @@
         <source>the receiver was disconnected</source>
         <translation>приёмник отключён</translation>
     </message>
+    <message>
+        <source>Amount from another device</source>
+        <translation>Количество с другого устройства</translation>
+    </message>
+    <message>
+        <source>%1 was set elsewhere; it stays as it is unless you change it here.</source>
+        <translation>Количество %1 задано в другом месте; оно останется прежним, пока вы не измените его здесь.</translation>
+    </message>
+    <message>
+        <source>Put the user name and password in their own fields, not in the address.</source>
+        <translation>Введите имя пользователя и пароль в их собственные поля, а не в адрес.</translation>
+    </message>
+    <message>
+        <source>This is not a server address.</source>
+        <translation>Это не адрес сервера.</translation>
+    </message>
+    <message>
+        <source>Server address note</source>
+        <translation>Примечание к адресу сервера</translation>
+    </message>
+    <message>
+        <source>Enter the password for the new account</source>
+        <translation>Введите пароль для новой учётной записи</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

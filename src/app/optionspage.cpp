@@ -215,7 +215,7 @@ void ShopWindow::chooseSoundFile()
 
 void ShopWindow::saveSettings()
 {
-    if (!savePositionSourceOptions())
+    if (!sharingAddressAccepted() || !savePositionSourceOptions())
         return;
     gpsEnabled = gpsEnabledCheck->isChecked();
     gpsAutoStart = gpsAutoStartCheck->isChecked();

@@ -385,6 +385,8 @@ private:
     void applySyncAccount(const QString &password);
     void buildSharingSection(QWidget *content, QVBoxLayout *column);
     void fillSharingSection();
+    // Says beside the field why an address cannot be taken; nothing is saved then.
+    bool sharingAddressAccepted();
     void saveSharingSettings();
     void showSyncStatus(const QString &text);
     void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
@@ -629,7 +631,10 @@ private:
     QString syncPassword; // kept for the session when there is no secret store
     bool syncSecretStoreMissing = false;
     bool syncJoinPending = false;
+    // The account changed and its password is not known yet: nothing is sent until it is.
+    bool syncPasswordWanted = false;
     QPointer<QLineEdit> syncServerEdit;
+    QPointer<QLabel> syncServerNote;
     QPointer<QLineEdit> syncUserEdit;
     QPointer<QLineEdit> syncPasswordEdit;
     QPointer<QLabel> syncPasswordNote;

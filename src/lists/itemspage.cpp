@@ -22,11 +22,13 @@ constexpr int amountMinimum = 1;
 constexpr int amountMaximum = 99;
 constexpr int stepButtonSize = 48;
 
-// The amount's range while the field holds a good amount; otherwise what is wrong, in a word.
-void showAmountCheck(QLabel *note, const QString &text)
+// The amount's range while the field holds a good amount (or one kept from elsewhere);
+// otherwise what is wrong, in a word.
+void showAmountCheck(QLabel *note, const QString &text, bool kept = false)
 {
     using ListLogic::Amount;
-    const Amount amount = ListLogic::readAmount(text, amountMinimum, amountMaximum);
+    const Amount amount = kept ? Amount { Amount::Valid, 0 }
+                               : ListLogic::readAmount(text, amountMinimum, amountMaximum);
     QString say;
     switch (amount.check) {
     case Amount::Valid:
@@ -54,9 +56,12 @@ void showAmountCheck(QLabel *note, const QString &text)
     note->setPalette(palette);
 }
 
-// The amount typed, or 0 after saying beside the field why it cannot be taken.
-int acceptedAmount(QSpinBox *spin)
+// The amount typed (or kept from elsewhere), or nothing after saying beside the field why it
+// cannot be taken.
+std::optional<int> acceptedAmount(AmountSpinBox *spin)
 {
+    if (const auto kept = spin->keptAmount())
+        return kept;
     const ListLogic::Amount amount
         = ListLogic::readAmount(spin->text(), amountMinimum, amountMaximum);
     if (amount.check == ListLogic::Amount::Valid)
@@ -64,7 +69,12 @@ int acceptedAmount(QSpinBox *spin)
     if (auto *note = spin->parentWidget()->findChild<QLabel *>(QStringLiteral("itemAmountNote")))
         showAmountCheck(note, spin->text());
     spin->setFocus(Qt::OtherFocusReason);
-    return 0;
+    return std::nullopt;
+}
+
+AmountSpinBox *amountSpin(QSpinBox *spin)
+{
+    return static_cast<AmountSpinBox *>(spin);
 }
 
 } // namespace
@@ -177,8 +187,25 @@ void ShopWindow::buildItemEditPage()
     amountNote->setAlignment(Qt::AlignCenter);
     amountNote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     showAmountCheck(amountNote, itemAmountSpin->text());
+    // Another device may count beyond this page's range: its amount stays unless changed here.
+    auto *keptNote = new QLabel(page);
+    keptNote->setObjectName(QStringLiteral("itemAmountKeptNote"));
+    keptNote->setAccessibleName(tr("Amount from another device"));
+    keptNote->setFont(amountNote->font());
+    keptNote->setWordWrap(true);
+    keptNote->setAlignment(Qt::AlignCenter);
+    keptNote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    keptNote->hide();
     connect(amountSpin, &AmountSpinBox::typedTextChanged, amountNote,
-            [amountNote](const QString &text) { showAmountCheck(amountNote, text); });
+            [amountSpin, amountNote, keptNote](const QString &text) {
+                const std::optional<int> kept = amountSpin->keptAmount();
+                showAmountCheck(amountNote, text, kept.has_value());
+                if (kept)
+                    keptNote->setText(tr("%1 was set elsewhere; it stays as it is unless you "
+                                         "change it here.")
+                                          .arg(*kept));
+                keptNote->setVisible(kept.has_value());
+            });
 
     connect(back, &QPushButton::clicked, this, &ShopWindow::addShoppingItemCancelClicked);
     connect(itemDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShoppingItemClicked);
@@ -210,6 +237,7 @@ void ShopWindow::buildItemEditPage()
     stepper->addWidget(more);
     amountColumn->addLayout(stepper);
     amountColumn->addWidget(amountNote);
+    amountColumn->addWidget(keptNote);
     auto *form = new QVBoxLayout;
     form->addLayout(nameColumn);
     form->addWidget(PageKit::separator(page));
@@ -373,7 +401,7 @@ void ShopWindow::fillItemEditPage()
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
     itemNameEdit->setText(row->text());
-    itemAmountSpin->setValue(row->data(Qt::UserRole + 1).toInt());
+    amountSpin(itemAmountSpin)->showAmount(row->data(Qt::UserRole + 1).toInt());
     itemDeleteButton->setEnabled(true);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
@@ -386,7 +414,7 @@ void ShopWindow::addListItemClicked()
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
     itemNameEdit->clear();
-    itemAmountSpin->setValue(1);
+    amountSpin(itemAmountSpin)->showAmount(1);
     itemDeleteButton->setEnabled(false);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
@@ -403,12 +431,12 @@ void ShopWindow::addShoppingItemConfirmClicked()
     }
     if (!PageKit::nameFits(itemNameEdit, itemNameMaxLength))
         return;
-    const int amount = acceptedAmount(itemAmountSpin);
-    if (amount == 0)
+    const std::optional<int> amount = acceptedAmount(amountSpin(itemAmountSpin));
+    if (!amount)
         return;
     auto *row = new QListWidgetItem(name);
     row->setData(Qt::UserRole, 0);
-    row->setData(Qt::UserRole + 1, amount);
+    row->setData(Qt::UserRole + 1, *amount);
     itemsList->addItem(row);
     showPage(ItemsPage);
     itemsList->setCurrentItem(row);
@@ -423,13 +451,13 @@ void ShopWindow::editShoppingItemConfirmClicked()
     }
     if (!PageKit::nameFits(itemNameEdit, itemNameMaxLength))
         return;
-    const int amount = acceptedAmount(itemAmountSpin);
-    if (amount == 0)
+    const std::optional<int> amount = acceptedAmount(amountSpin(itemAmountSpin));
+    if (!amount)
         return;
     QListWidgetItem *row = itemsList->currentItem();
     if (row) {
         row->setText(name);
-        row->setData(Qt::UserRole + 1, amount);
+        row->setData(Qt::UserRole + 1, *amount);
     }
     showPage(ItemsPage);
 }

@@ -1,5 +1,8 @@
 #include "davclient.h"
 
+#include "davxml.h"
+
+#include <QAuthenticator>
 #include <QBuffer>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -8,28 +11,82 @@
 DavClient::DavClient(QObject *parent)
     : QObject(parent)
 {
-    // Redirects are ours to judge; a cookie or cache must not outlive the sync.
-    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network.setCache(nullptr);
+    network = newNetwork();
 }
 
 DavClient::~DavClient()
 {
     // Requests still in flight end without calling back into an owner that is going away.
-    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>()) {
+    for (QNetworkReply *reply : findChildren<QNetworkReply *>()) {
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
     }
 }
 
-void DavClient::setAccount(const QUrl &server, const QString &user, const QString &password)
+QNetworkAccessManager *DavClient::newNetwork()
 {
-    base = server;
-    if (!base.path().endsWith(QLatin1Char('/')))
-        base.setPath(base.path() + QLatin1Char('/'));
+    auto *manager = new QNetworkAccessManager(this);
+    // Redirects are ours to judge; a cookie or cache must not outlive the sync.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setCache(nullptr);
+    connect(manager, &QNetworkAccessManager::authenticationRequired, this,
+            &DavClient::answerChallenge);
+    return manager;
+}
+
+void DavClient::retireNetwork()
+{
+    // Qt keeps what answered a challenge per host, and clearing that stalls the requests in
+    // flight (Qt 6.4): another account gets a manager of its own, the old one goes once its
+    // last request has ended.
+    QNetworkAccessManager *old = network;
+    network = newNetwork();
+    const QList<QNetworkReply *> inFlight = old->findChildren<QNetworkReply *>();
+    if (inFlight.isEmpty()) {
+        old->deleteLater();
+        return;
+    }
+    auto left = std::make_shared<qsizetype>(inFlight.size());
+    for (QNetworkReply *reply : inFlight)
+        connect(reply, &QObject::destroyed, old, [old, left] {
+            if (--*left == 0)
+                old->deleteLater();
+        });
+}
+
+namespace {
+
+// Marks a request whose challenge was answered: a second one means the password is wrong.
+const char answeredProperty[] = "kestrovaChallengeAnswered";
+
+} // namespace
+
+void DavClient::setAccount(const QUrl &server, const QString &userName, const QString &secret)
+{
+    QUrl next = server;
+    // No server stays no server, not a bare "/" that would count as an address.
+    if (!next.isEmpty() && !next.path().endsWith(QLatin1Char('/')))
+        next.setPath(next.path() + QLatin1Char('/'));
+    if (next != base || userName != user || secret != password) {
+        retireNetwork();
+        challenged = false;
+    }
+    base = next;
+    user = userName;
+    password = secret;
     authorization = user.isEmpty()
         ? QByteArray()
         : "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+}
+
+void DavClient::answerChallenge(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    // Left unanswered, the request ends as a 401, which the caller reports as refused.
+    if (user.isEmpty() || reply->property(answeredProperty).toBool() || !sameOrigin(reply->url()))
+        return;
+    reply->setProperty(answeredProperty, true);
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
 }
 
 QUrl DavClient::resolve(const QString &href) const
@@ -103,7 +160,7 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kestrova/" KESTROVA_VERSION));
-    if (!authorization.isEmpty())
+    if (!authorization.isEmpty() && !challenged)
         request.setRawHeader("Authorization", authorization);
     for (const auto &h : headers)
         request.setRawHeader(h.first, h.second);
@@ -111,7 +168,7 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
         request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
 
     ++requests;
-    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    QNetworkReply *reply = network->sendCustomRequest(request, verb, body);
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
 
@@ -148,6 +205,8 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                 done(r);
                 return;
             }
+            if (r.status / 100 == 2 && reply->property(answeredProperty).toBool())
+                challenged = true;
             r.body = *received;
             r.etag = reply->rawHeader("ETag");
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -200,7 +259,10 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                 start(verb, target, body, headers, done, accepted, redirects + 1);
                 return;
             }
-            if (r.status == 401 || r.status == 403) {
+            // A dropped sync token is no refusal: the caller asked for it and lists afresh.
+            const bool tokenDropped = r.status == 403 && accepted.contains(403)
+                && DavXml::errorConditions(r.body).contains(QLatin1String("valid-sync-token"));
+            if ((r.status == 401 || r.status == 403) && !tokenDropped) {
                 r.failure = Failure::Refused;
                 r.error = tr("Sign-in refused (%1)").arg(r.status);
             } else if (r.status / 100 != 2 && !accepted.contains(r.status)) {

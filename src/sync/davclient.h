@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class QAuthenticator;
+class QNetworkReply;
+
 // The one way the sync talks to a CalDAV server. It holds the safety rules: HTTPS except on a
 // loopback address, TLS errors refused, redirects followed only within the same origin and at
 // most three times, every body bounded, every request timed out.
@@ -56,7 +59,8 @@ public:
 
     // Sends one request; done is called exactly once, from the event loop. Statuses the caller
     // expects (207, 404, 412, ...) come back as replies with failure None; 401/403 and 5xx
-    // come back as failures.
+    // come back as failures. The one 403 that is no refusal, a DAV:valid-sync-token error (the
+    // server dropped the token), comes back as a reply when the caller accepts 403.
     void send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
               const Headers &headers, Done done, const QList<int> &accepted = {});
 
@@ -71,9 +75,18 @@ private:
     void start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                const Headers &headers, Done done, const QList<int> &accepted, int redirects);
 
-    QNetworkAccessManager network;
+    QNetworkAccessManager *newNetwork();
+    void retireNetwork();
+    void answerChallenge(QNetworkReply *reply, QAuthenticator *authenticator);
+
+    QNetworkAccessManager *network = nullptr;
     QUrl base;
+    QString user;
+    QString password;
     QByteArray authorization;
+    // The server refused Basic but took the answer to its challenge (Digest): Qt then signs
+    // each request itself, and a Basic header first would only cost a round trip.
+    bool challenged = false;
     int requests = 0;
     int timeoutMs = 30000;
     Observer observer;

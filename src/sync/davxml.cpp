@@ -182,6 +182,25 @@ Multistatus parse(const QByteArray &body)
     return result;
 }
 
+QStringList errorConditions(const QByteArray &body)
+{
+    // A handful at most in any real answer; the rest is not worth reading.
+    QStringList found;
+    QXmlStreamReader xml(body);
+    if (!xml.readNextStartElement() || xml.namespaceUri() != dav
+        || xml.name() != QLatin1String("error"))
+        return {};
+    while (xml.readNextStartElement()) {
+        if (xml.namespaceUri() == dav && found.size() < maxErrorConditions)
+            found << xml.name().toString();
+        xml.skipCurrentElement();
+    }
+    // Only a whole document counts: a cut one may have lost what came after.
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+    return xml.hasError() ? QStringList() : found;
+}
+
 QByteArray propfindPrincipal()
 {
     return propfind({ { dav, QStringLiteral("current-user-principal") } });

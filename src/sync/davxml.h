@@ -37,6 +37,11 @@ constexpr int maxEntries = 20000;
 
 Multistatus parse(const QByteArray &body);
 
+// The DAV: preconditions and postconditions a whole <DAV:error> body names (RFC 4918 §16),
+// such as "valid-sync-token", at most maxErrorConditions of them; empty for any other body.
+constexpr int maxErrorConditions = 32;
+QStringList errorConditions(const QByteArray &body);
+
 QByteArray propfindPrincipal();
 QByteArray propfindHome();
 QByteArray propfindCollections();

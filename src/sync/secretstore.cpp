@@ -40,11 +40,27 @@ void keychainWrite(const QString &account, const QString &password, QObject *con
     job->start();
 }
 
+void keychainRemove(const QString &account, QObject *context, WriteDone done)
+{
+    auto *job = new QKeychain::DeletePasswordJob(service, context);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
+        // Nothing to forget is as good as forgotten.
+        const bool gone
+            = j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound;
+        if (done)
+            done(gone);
+    });
+    job->start();
+}
+
 } // namespace
 
 Backend desktopBackend()
 {
-    return { keychainRead, keychainWrite };
+    return { keychainRead, keychainWrite, keychainRemove };
 }
 
 Backend &backend()
@@ -61,6 +77,11 @@ void read(const QString &account, QObject *context, ReadDone done)
 void write(const QString &account, const QString &password, QObject *context, WriteDone done)
 {
     backend().write(account, password, context, std::move(done));
+}
+
+void remove(const QString &account, QObject *context, WriteDone done)
+{
+    backend().remove(account, context, std::move(done));
 }
 
 } // namespace SecretStore

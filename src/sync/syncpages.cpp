@@ -35,6 +35,22 @@ QUrl serverUrl(const QString &text)
                                                        : QStringLiteral("https://") + trimmed);
 }
 
+// Why the typed address cannot be kept, or nothing when it can.
+QString addressProblem(const QString &text)
+{
+    const QUrl url = serverUrl(text);
+    if (url.isEmpty())
+        return {};
+    // A password in the address would be stored as it is, in the settings file and the
+    // secret store's key alike.
+    if (!url.userInfo().isEmpty())
+        return ShopWindow::tr("Put the user name and password in their own fields, not in the "
+                              "address.");
+    if (!url.isValid() || url.host().isEmpty())
+        return ShopWindow::tr("This is not a server address.");
+    return {};
+}
+
 } // namespace
 
 ShopWindow::SharedListChooser &ShopWindow::sharedListChooser()
@@ -53,7 +69,11 @@ void ShopWindow::initSync()
     syncEngine = new SyncEngine(QString::fromLatin1(QSqlDatabase::defaultConnection), this);
     // The database records every change to a shared list; it goes up once edits settle.
     syncEngine->followLocalChanges();
-    connect(syncEngine, &SyncEngine::statusChanged, this, &ShopWindow::showSyncStatus);
+    connect(syncEngine, &SyncEngine::statusChanged, this, [this](const QString &text) {
+        // A late answer for the account before does not hide that this one needs its password.
+        if (!syncPasswordWanted)
+            showSyncStatus(text);
+    });
     connect(syncEngine, &SyncEngine::collectionsFound, this, &ShopWindow::sharedCollectionsFound);
     connect(syncEngine, &SyncEngine::joined, this, &ShopWindow::sharedListJoined);
     connect(syncEngine, &SyncEngine::finished, this, [this](SyncEngine::Outcome outcome) {
@@ -103,6 +123,12 @@ void ShopWindow::buildSharingSection(QWidget *content, QVBoxLayout *column)
     syncServerEdit->setObjectName(QStringLiteral("syncServerEdit"));
     syncServerEdit->setAccessibleName(tr("Server address"));
     syncServerEdit->setPlaceholderText(tr("Server address"));
+    syncServerNote = new QLabel(content);
+    syncServerNote->setObjectName(QStringLiteral("syncServerNote"));
+    syncServerNote->setAccessibleName(tr("Server address note"));
+    syncServerNote->setWordWrap(true);
+    syncServerNote->setTextFormat(Qt::PlainText);
+    syncServerNote->hide();
     syncUserEdit = new QLineEdit(content);
     syncUserEdit->setObjectName(QStringLiteral("syncUserEdit"));
     syncUserEdit->setAccessibleName(tr("User name"));
@@ -131,6 +157,7 @@ void ShopWindow::buildSharingSection(QWidget *content, QVBoxLayout *column)
     column->addWidget(heading);
     column->addWidget(PageKit::separator(content));
     column->addWidget(syncServerEdit);
+    column->addWidget(syncServerNote);
     column->addWidget(syncUserEdit);
     column->addWidget(syncPasswordEdit);
     column->addWidget(syncPasswordNote);
@@ -146,11 +173,30 @@ void ShopWindow::fillSharingSection()
     syncServerEdit->setText(settings.syncServer());
     syncUserEdit->setText(settings.syncUser());
     syncPasswordEdit->clear();
-    syncPasswordNote->setText(
-        syncSecretStoreMissing
-            ? tr("No secret store: the password is kept only until the program ends.")
-            : QString());
-    syncStatusLabel->setText(syncEngine ? syncEngine->status() : QString());
+    syncServerNote->clear();
+    syncServerNote->hide();
+    QString passwordNote;
+    if (syncPasswordWanted)
+        passwordNote = tr("Enter the password for the new account");
+    else if (syncSecretStoreMissing)
+        passwordNote = tr("No secret store: the password is kept only until the program ends.");
+    syncPasswordNote->setText(passwordNote);
+    if (syncPasswordWanted)
+        syncStatusLabel->setText(passwordNote);
+    else
+        syncStatusLabel->setText(syncEngine ? syncEngine->status() : QString());
+}
+
+bool ShopWindow::sharingAddressAccepted()
+{
+    if (!syncServerEdit)
+        return true;
+    const QString problem = addressProblem(syncServerEdit->text());
+    syncServerNote->setText(problem);
+    syncServerNote->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty())
+        syncServerEdit->setFocus(Qt::OtherFocusReason);
+    return problem.isEmpty();
 }
 
 void ShopWindow::saveSharingSettings()
@@ -160,13 +206,32 @@ void ShopWindow::saveSharingSettings()
     QsSettings &settings = QsSettings::instance();
     const QString server = syncServerEdit->text().trimmed();
     const QString user = syncUserEdit->text().trimmed();
-    const bool accountChanged = server != settings.syncServer() || user != settings.syncUser();
+    if (!addressProblem(server).isEmpty())
+        return;
+    const QString oldServer = settings.syncServer();
+    const QString oldUser = settings.syncUser();
+    const bool accountChanged = server != oldServer || user != oldUser;
     const QString typed = syncPasswordEdit->text();
     if (!accountChanged && typed.isEmpty())
         return;
+    if (accountChanged) {
+        // The old account's password is for the old account only: never sent anywhere else.
+        syncPassword.clear();
+        if (!oldServer.isEmpty())
+            SecretStore::remove(accountKey(oldUser, oldServer), this, {});
+    }
     settings.setSyncServer(server);
     settings.setSyncUser(user);
     const QString password = typed.isEmpty() ? syncPassword : typed;
+    syncPasswordWanted = !server.isEmpty() && !user.isEmpty() && password.isEmpty();
+    if (syncPasswordWanted) {
+        syncEngine->setAccount(QUrl(), QString(), QString());
+        syncEngine->setPeriodic(false);
+        showSyncStatus(tr("Enter the password for the new account"));
+        if (syncPasswordNote)
+            syncPasswordNote->setText(tr("Enter the password for the new account"));
+        return;
+    }
     applySyncAccount(password);
     if (server.isEmpty())
         return;
@@ -184,6 +249,10 @@ void ShopWindow::syncNowClicked()
 {
     if (!syncEngine)
         return;
+    if (syncPasswordWanted) {
+        showSyncStatus(tr("Enter the password for the new account"));
+        return;
+    }
     if (!syncEngine->hasAccount()) {
         showSyncStatus(tr("No account: enter the server address and press OK"));
         return;

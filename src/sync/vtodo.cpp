@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -86,14 +87,25 @@ icaltimetype toIcal(const QDateTime &t)
                                          icaltimezone_get_utc_timezone());
 }
 
-// "geo:52.52,13.40" (RFC 5870), as Apple's structured location carries it.
+// "geo:52.52,13.40" (RFC 5870), as Apple's structured location carries it. Some servers
+// write it back with the comma escaped as in a text value ("geo:52.52\,13.40"); some cut it
+// after the latitude, which is no place.
 bool parseGeoUri(const QString &uri, double *lat, double *lon)
 {
     if (!uri.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive))
         return false;
-    QString body = uri.mid(4);
-    body = body.left(body.indexOf(QLatin1Char(';')) < 0 ? body.size()
-                                                        : body.indexOf(QLatin1Char(';')));
+    QString body;
+    const QString escaped = uri.mid(4);
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != QLatin1Char('\\')) {
+            body += escaped[i];
+            continue;
+        }
+        if (++i == escaped.size())
+            return false;
+        body += escaped[i];
+    }
+    body = body.section(QLatin1Char(';'), 0, 0);
     const QStringList parts = body.split(QLatin1Char(','));
     if (parts.size() < 2)
         return false;
@@ -103,14 +115,12 @@ bool parseGeoUri(const QString &uri, double *lat, double *lon)
     return okLat && okLon && qAbs(*lat) <= 90 && qAbs(*lon) <= 180;
 }
 
+// The structured location of one component: its title even when the place in it is broken.
 Place structuredPlace(icalcomponent *comp)
 {
     Place place;
     icalproperty *p = findX(comp, structuredName);
     if (!p)
-        return place;
-    double lat = 0, lon = 0;
-    if (!parseGeoUri(text(icalproperty_get_value_as_string(p)), &lat, &lon))
         return place;
     for (icalparameter *q = icalproperty_get_first_parameter(p, ICAL_X_PARAMETER); q;
          q = icalproperty_get_next_parameter(p, ICAL_X_PARAMETER)) {
@@ -118,10 +128,23 @@ Place structuredPlace(icalcomponent *comp)
         if (n && qstricmp(n, "X-TITLE") == 0)
             place.name = text(icalparameter_get_xvalue(q));
     }
+    double lat = 0, lon = 0;
+    if (!parseGeoUri(text(icalproperty_get_value_as_string(p)), &lat, &lon))
+        return place;
     place.latitude = lat;
     place.longitude = lon;
     place.valid = !place.name.isEmpty();
     return place;
+}
+
+// The task's own structured location first, then its alarms'.
+QList<Place> structuredPlaces(icalcomponent *todo)
+{
+    QList<Place> places { structuredPlace(todo) };
+    for (icalcomponent *a = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT))
+        places << structuredPlace(a);
+    return places;
 }
 
 bool isOurAlarm(icalcomponent *alarm)
@@ -269,12 +292,19 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
     item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (item.uid.isEmpty())
         return fail(QStringLiteral("task without UID"));
-    item.name = text(icalcomponent_get_summary(todo));
+    item.name = shownName(text(icalcomponent_get_summary(todo)));
     if (icalproperty *a = findX(todo, amountName)) {
+        const QString written = text(icalproperty_get_value_as_string(a)).trimmed();
         bool ok = false;
-        const int amount = text(icalproperty_get_value_as_string(a)).trimmed().toInt(&ok);
+        const qlonglong amount = written.toLongLong(&ok);
+        const bool digits = !written.isEmpty()
+            && std::all_of(written.cbegin(), written.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        // However many another client wrote, it stays many; nonsense counts one.
         if (ok && amount > 0)
-            item.amount = amount;
+            item.amount = int(qMin<qlonglong>(amount, maxAmount));
+        else if (!ok && digits)
+            item.amount = maxAmount;
     }
     item.bought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
     if (icalproperty *m = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY))
@@ -283,22 +313,22 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         item.lastModified = toQt(icalcomponent_get_dtstamp(todo));
     item.times = readStamps(todo, item.lastModified);
 
+    // GEO is the standard's own and wins; a structured location stands in where it is missing
+    // and names the place where LOCATION does not.
+    const QList<Place> structured = structuredPlaces(todo);
     icalproperty *geo = icalcomponent_get_first_property(todo, ICAL_GEO_PROPERTY);
-    const QString location = text(icalcomponent_get_location(todo));
-    if (geo && !location.isEmpty()) {
+    if (geo) {
         const icalgeotype g = icalproperty_get_geo(geo);
-        if (qAbs(g.lat) <= 90 && qAbs(g.lon) <= 180) {
-            item.place.name = location;
-            item.place.latitude = g.lat;
-            item.place.longitude = g.lon;
-            item.place.valid = true;
-        }
+        QString name = text(icalcomponent_get_location(todo));
+        for (qsizetype i = 0; i < structured.size() && name.isEmpty(); ++i)
+            name = structured[i].name;
+        if (qAbs(g.lat) <= 90 && qAbs(g.lon) <= 180 && !name.isEmpty())
+            item.place = { name, g.lat, g.lon, true };
     }
+    for (qsizetype i = 0; i < structured.size() && !item.place.valid; ++i)
+        item.place = structured[i];
     if (!item.place.valid)
-        item.place = structuredPlace(todo);
-    for (icalcomponent *a = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT);
-         a && !item.place.valid; a = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT))
-        item.place = structuredPlace(a);
+        item.place = {};
     return item;
 }
 
@@ -325,7 +355,10 @@ QByteArray write(const Item &item, const QByteArray &previous)
     const QDateTime modified
         = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
     icalcomponent_set_uid(todo, utf8(item.uid).constData());
-    icalcomponent_set_summary(todo, oneLine(item.name).constData());
+    // A name shown cut and not edited here leaves the server's whole text alone.
+    const QString summary = text(icalcomponent_get_summary(todo));
+    if (summary == item.name || shownName(summary) != item.name)
+        icalcomponent_set_summary(todo, oneLine(item.name).constData());
     removeX(todo, amountName);
     icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
     icalproperty_set_x_name(amount, amountName);
@@ -358,7 +391,10 @@ QString shownName(const QString &full)
 {
     if (full.size() <= maxNameLength)
         return full;
-    return full.left(maxNameLength - 1) + QChar(0x2026);
+    qsizetype cut = maxNameLength - 1;
+    if (full[cut - 1].isHighSurrogate())
+        --cut;
+    return full.left(cut) + QChar(0x2026);
 }
 
 QString newUid()

@@ -25,7 +25,7 @@ struct Item
 {
     QString uid;
     QString name;
-    int amount = 1; // a task without an amount counts one
+    int amount = 1; // a task without an amount counts one; at most maxAmount
     bool bought = false;
     QDateTime lastModified; // UTC; invalid when the task carries none
     // When each field was last written. Read from our own stamps where the field still holds
@@ -44,11 +44,16 @@ std::optional<Item> read(const QByteArray &ics, QString *error = nullptr);
 
 // Writes item as a complete iCalendar object. When previous holds the object last read for
 // this task, everything in it survives except what Kestrova owns (summary, amount, status,
-// completion, modification time and, when place is valid, the place and its alarm).
+// completion, modification time and, when place is valid, the place and its alarm); a
+// summary that item.name shows cut (see shownName) stays whole.
 QByteArray write(const Item &item, const QByteArray &previous = {});
 
-// The longest name shown here; a longer one from another client is cut with "…".
+// Names and amounts from other clients are kept, within bounds a page can show.
 constexpr int maxNameLength = 255;
+constexpr int maxAmount = 99999;
+
+// A name as the program holds and shows it: at most maxNameLength characters, a longer one
+// cut with "…". The whole text stays on the server until the name is edited here.
 QString shownName(const QString &full);
 
 // A fresh UID for a new task.

@@ -23,6 +23,23 @@ bool AmountSpinBox::holdsAmount() const
     return ListLogic::readAmount(text(), minimum(), maximum()).check == ListLogic::Amount::Valid;
 }
 
+void AmountSpinBox::showAmount(int amount)
+{
+    kept.reset();
+    setValue(amount);
+    if (amount >= minimum() && amount <= maximum())
+        return;
+    kept = amount;
+    lineEdit()->setText(QString::number(amount));
+}
+
+std::optional<int> AmountSpinBox::keptAmount() const
+{
+    if (kept && text().trimmed() == QString::number(*kept))
+        return kept;
+    return std::nullopt;
+}
+
 QValidator::State AmountSpinBox::validate(QString &input, int &pos) const
 {
     // Only a plain whole number in the range is taken; the spin box alone would also read
@@ -45,6 +62,16 @@ void AmountSpinBox::focusOutEvent(QFocusEvent *event)
     // The spin box would put its last good value back; the text stays for the page to judge.
     QCoreApplication::sendEvent(lineEdit(), event);
     QWidget::focusOutEvent(event);
+}
+
+void AmountSpinBox::showEvent(QShowEvent *event)
+{
+    // Being shown would put the last good value back, like leaving the field.
+    const QString shown = lineEdit()->text();
+    const bool amount = holdsAmount();
+    QSpinBox::showEvent(event);
+    if (!amount && lineEdit()->text() != shown)
+        lineEdit()->setText(shown);
 }
 
 void AmountSpinBox::keyPressEvent(QKeyEvent *event)

@@ -22,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const DavXml::Multistatus ms = DavXml::parse(input);
     require(ms.entries.size() <= DavXml::maxEntries);
     require(ms.ok || ms.entries.isEmpty());
+    require(DavXml::errorConditions(input).size() <= DavXml::maxErrorConditions);
 
     const auto item = Vtodo::read(input);
     if (item) {
         require(!item->uid.isEmpty());
-        require(item->amount >= 1);
+        require(item->amount >= 1 && item->amount <= Vtodo::maxAmount);
+        require(item->name.size() <= Vtodo::maxNameLength);
         const QByteArray written = Vtodo::write(*item, input);
         const auto back = Vtodo::read(written);
         require(bool(back));

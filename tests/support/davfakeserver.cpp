@@ -1,7 +1,8 @@
 #include "davfakeserver.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-
 #include <QTcpSocket>
 
 namespace {
@@ -17,6 +18,28 @@ void writeHuge(QTcpSocket *socket)
     for (qsizetype sent = 0; sent < size; sent += chunk.size())
         socket->write(chunk);
     socket->disconnectFromHost();
+}
+
+const QByteArray digestRealm = "Kestrova test";
+
+QByteArray md5Hex(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The name="value" and name=token pairs after "Digest ".
+QHash<QByteArray, QByteArray> digestFields(const QByteArray &credentials)
+{
+    QHash<QByteArray, QByteArray> fields;
+    static const QRegularExpression pair(
+        QStringLiteral("([A-Za-z0-9-]+)\\s*=\\s*(?:\"([^\"]*)\"|([^,\\s]*))"));
+    auto it = pair.globalMatch(QString::fromLatin1(credentials));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        fields.insert(m.captured(1).toLower().toLatin1(),
+                      (m.capturedLength(2) > 0 ? m.captured(2) : m.captured(3)).toLatin1());
+    }
+    return fields;
 }
 
 } // namespace
@@ -82,6 +105,37 @@ void DavFakeServer::queueAnswer(const QByteArray &statusLine, const QByteArray &
                                 const QByteArray &text)
 {
     queued.append({ statusLine, headers, text });
+}
+
+void DavFakeServer::requireDigest(const QByteArray &user, const QByteArray &password)
+{
+    digestUser = user;
+    digestPassword = password;
+}
+
+bool DavFakeServer::digestSigned(const QByteArray &head) const
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() < 2)
+        return false;
+    QByteArray credentials;
+    for (const QByteArray &line : lines)
+        if (line.toLower().startsWith("authorization:"))
+            credentials = line.mid(14).trimmed();
+    if (!credentials.startsWith("Digest "))
+        return false;
+    const auto f = digestFields(credentials.mid(7));
+    if (f.value("username") != digestUser || f.value("realm") != digestRealm
+        || !nonces.contains(f.value("nonce")) || f.value("uri") != requestLine[1]
+        || f.value("qop") != "auth" || f.value("nc").isEmpty() || f.value("cnonce").isEmpty()
+        || (f.contains("algorithm") && f.value("algorithm").toUpper() != "MD5"))
+        return false;
+    const QByteArray ha1 = md5Hex(digestUser + ':' + digestRealm + ':' + digestPassword);
+    const QByteArray ha2 = md5Hex(requestLine[0] + ':' + requestLine[1]);
+    const QByteArray expected = md5Hex(ha1 + ':' + f.value("nonce") + ':' + f.value("nc") + ':'
+                                       + f.value("cnonce") + ":auth:" + ha2);
+    return f.value("response").toLower() == expected;
 }
 
 void DavFakeServer::answer()
@@ -175,6 +229,18 @@ void DavFakeServer::answer()
                 return;
             }
             case Mode::Canned: {
+                if (!digestUser.isEmpty() && !digestSigned(head)) {
+                    const QByteArray nonce
+                        = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+                    nonces.append(nonce);
+                    socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\""
+                                  + digestRealm + "\", qop=\"auth\", algorithm=MD5, nonce=\""
+                                  + nonce
+                                  + "\", opaque=\"k\"\r\nContent-Length: 0\r\n"
+                                    "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                }
                 const Answer a
                     = queued.isEmpty() ? Answer { status, extraHeaders, body } : queued.takeFirst();
                 socket->write(a.status + "\r\n" + a.headers

@@ -39,11 +39,15 @@ public:
     // Answers for the next requests, in order, before the one set above.
     void queueAnswer(const QByteArray &statusLine, const QByteArray &headers,
                      const QByteArray &body);
+    // Canned answers only to requests signed with HTTP Digest (RFC 7616: MD5, qop=auth) for this
+    // user and password; anything else is answered 401 with a fresh challenge.
+    void requireDigest(const QByteArray &user, const QByteArray &password);
     int requestCount() const { return requests.size(); }
     const QList<QByteArray> &requestHeads() const { return requests; }
 
 private:
     void answer();
+    bool digestSigned(const QByteArray &head) const;
 
     QTcpServer server;
     Mode mode = Mode::Canned;
@@ -57,4 +61,7 @@ private:
         QByteArray status, headers, body;
     };
     QList<Answer> queued;
+    QByteArray digestUser;
+    QByteArray digestPassword;
+    QList<QByteArray> nonces; // every challenge's, so a reply to an invented one fails
 };
