@@ -9,6 +9,9 @@ namespace {
 
 const QString dav = QStringLiteral("DAV:");
 const QString caldav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+// Our own property on a shared list's collection: its store, so a list moved to another store
+// says so even when it has no task to carry the place.
+const QString kestrova = QStringLiteral("http://orvell.org/ns/kestrova");
 
 int statusCode(const QString &line)
 {
@@ -45,6 +48,8 @@ void readProp(QXmlStreamReader &xml, Entry &e)
             }
         } else if (ns == dav && name == QLatin1String("displayname")) {
             e.displayName = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        } else if (ns == kestrova && name == QLatin1String("store-place")) {
+            e.storePlace = xml.readElementText(QXmlStreamReader::SkipChildElements).left(1024);
         } else if (ns == dav && name == QLatin1String("getetag")) {
             e.etag = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toUtf8();
         } else if (ns == dav && name == QLatin1String("sync-token")) {
@@ -104,7 +109,8 @@ void readResponse(QXmlStreamReader &xml, Entry &e)
                 e.componentSetGiven = e.componentSetGiven || props.componentSetGiven;
                 for (auto [to, from] : { std::pair { &e.displayName, &props.displayName },
                                          std::pair { &e.principal, &props.principal },
-                                         std::pair { &e.calendarHome, &props.calendarHome } })
+                                         std::pair { &e.calendarHome, &props.calendarHome },
+                                         std::pair { &e.storePlace, &props.storePlace } })
                     if (!from->isEmpty())
                         *to = *from;
                 for (auto [to, from] : { std::pair { &e.etag, &props.etag },
@@ -226,8 +232,9 @@ QByteArray propfindEtags()
 
 QByteArray propfindListState()
 {
-    return propfind(
-        { { dav, QStringLiteral("displayname") }, { dav, QStringLiteral("sync-token") } });
+    return propfind({ { dav, QStringLiteral("displayname") },
+                      { dav, QStringLiteral("sync-token") },
+                      { kestrova, QStringLiteral("store-place") } });
 }
 
 QByteArray mkcalendar(const QString &displayName)
@@ -254,6 +261,22 @@ QByteArray proppatchName(const QString &displayName)
         w.writeStartElement(dav, QStringLiteral("set"));
         w.writeStartElement(dav, QStringLiteral("prop"));
         w.writeTextElement(dav, QStringLiteral("displayname"), displayName);
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+QByteArray proppatchList(const QString &displayName, const QString &storePlace)
+{
+    return document([&](QXmlStreamWriter &w) {
+        w.writeStartElement(dav, QStringLiteral("propertyupdate"));
+        w.writeStartElement(dav, QStringLiteral("set"));
+        w.writeStartElement(dav, QStringLiteral("prop"));
+        if (!displayName.isEmpty())
+            w.writeTextElement(dav, QStringLiteral("displayname"), displayName);
+        if (!storePlace.isEmpty())
+            w.writeTextElement(kestrova, QStringLiteral("store-place"), storePlace);
         w.writeEndElement();
         w.writeEndElement();
         w.writeEndElement();

@@ -23,6 +23,7 @@ struct Entry
     QString principal; // current-user-principal
     QString calendarHome; // calendar-home-set
     QByteArray syncToken; // a collection's own sync-token property
+    QString storePlace; // a shared list's store, as its collection carries it (ours)
 };
 
 struct Multistatus
@@ -50,6 +51,8 @@ QByteArray propfindEtags();
 QByteArray propfindListState();
 QByteArray mkcalendar(const QString &displayName);
 QByteArray proppatchName(const QString &displayName);
+// The list's own properties in one update; an empty one is left as it is.
+QByteArray proppatchList(const QString &displayName, const QString &storePlace);
 // withData also asks for each changed task's calendar data, which saves a multiget.
 QByteArray syncCollection(const QByteArray &token, bool withData = false);
 QByteArray multiget(const QStringList &hrefs);

@@ -55,16 +55,21 @@ void SyncEngine::syncList(int listId, Next done)
     pass->localNameAtStart = localName;
     pass->writes = SyncLog::writesSinceSync(listId, db());
 
-    // A list renamed here renames its collection. When both sides renamed it since the last
-    // sync, the server keeps no time for a collection's name, so the rename that reaches the
-    // server last wins: ours goes up now.
-    auto renamed = [this, pass, listId, localName](Next then) {
-        dav.send("PROPPATCH", urlFor(pass->collection), DavXml::proppatchName(localName), {},
-                 [this, pass, listId, localName, then](const DavClient::Reply &r) {
+    // A list renamed or moved to another store here says so on its collection. When both sides
+    // changed it since the last sync, the server keeps no time for it, so the change that
+    // reaches the server last wins: ours goes up now.
+    const Vtodo::Place localPlace = SyncPass::listPlace(listId, db());
+    const QString movedTo = localPlace.valid && SyncPlan::placeKey(localPlace) != record->place
+        ? QString::fromUtf8(SyncPlan::placeKey(localPlace))
+        : QString();
+    auto renamed = [this, pass, listId, localName, movedTo](bool rename, Next then) {
+        dav.send("PROPPATCH", urlFor(pass->collection),
+                 DavXml::proppatchList(rename ? localName : QString(), movedTo), {},
+                 [this, pass, listId, localName, rename, then](const DavClient::Reply &r) {
                      if (!r.ok()) {
                          listFailed(pass->listName, r);
                          pass->failed = true;
-                     } else {
+                     } else if (rename) {
                          QSqlQuery u(db());
                          u.prepare(QStringLiteral(
                              "update synclist set name = ? where listid = ? and href = ?"));
@@ -82,7 +87,10 @@ void SyncEngine::syncList(int listId, Next done)
             return;
         }
         // Nothing new there and nothing written here: the items need no look at all.
-        if (pass->unchangedThere && !pass->writes && pass->remoteName.isEmpty()) {
+        const bool movedThere = pass->collectionPlace.valid
+            && !SyncPlan::samePlace(pass->collectionPlace,
+                                    SyncPlan::placeFromKey(pass->record.place));
+        if (pass->unchangedThere && !pass->writes && pass->remoteName.isEmpty() && !movedThere) {
             done();
             return;
         }
@@ -104,7 +112,8 @@ void SyncEngine::syncList(int listId, Next done)
     // unchanged token spares the report.
     dav.send(
         "PROPFIND", urlFor(pass->collection), DavXml::propfindListState(), { { "Depth", "0" } },
-        [this, pass, syncedName, localName, renamed, afterName, done](const DavClient::Reply &r) {
+        [this, pass, syncedName, localName, movedTo, renamed, afterName,
+         done](const DavClient::Reply &r) {
             if (!r.ok()) {
                 listFailed(pass->listName, r);
                 done();
@@ -127,12 +136,14 @@ void SyncEngine::syncList(int listId, Next done)
             const QString remoteName = Vtodo::shownName(there.displayName);
             const bool renamedHere = !localName.isEmpty() && localName != syncedName;
             const bool renamedThere = !remoteName.trimmed().isEmpty() && remoteName != syncedName;
-            if (renamedHere && remoteName != localName) {
-                renamed(afterName);
+            pass->collectionPlace = SyncPlan::placeFromKey(there.storePlace.toUtf8());
+            const bool rename = renamedHere && remoteName != localName;
+            if (!rename && renamedThere)
+                pass->remoteName = remoteName;
+            if (rename || (!movedTo.isEmpty() && there.storePlace != movedTo)) {
+                renamed(rename, afterName);
                 return;
             }
-            if (renamedThere)
-                pass->remoteName = remoteName;
             afterName();
         },
         { 404 });
@@ -328,6 +339,7 @@ void SyncEngine::planAndApply(std::shared_ptr<Pass> pass, Next done)
     in.local = SyncLog::localItems(pass->listId, db());
     in.localPlace = SyncPass::listPlace(pass->listId, db());
     in.basePlace = pass->record.place;
+    in.collectionPlace = pass->collectionPlace;
     in.now = SyncLog::now(db());
     in.listing.removed = pass->removed;
     in.listing.etags = pass->listedEtags;

@@ -30,6 +30,7 @@ struct SyncEngine::Pass
     // when this sync began.
     QString remoteName;
     QString localNameAtStart;
+    Vtodo::Place collectionPlace; // the store the collection names
 
     // What the server holds that differs from what we know, by path, in its order.
     QStringList order;

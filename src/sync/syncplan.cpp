@@ -1,6 +1,9 @@
 #include "syncplan.h"
 
+#include <QGeoCoordinate>
 #include <QUuid>
+
+#include <cmath>
 
 namespace SyncPlan {
 
@@ -15,6 +18,30 @@ QByteArray placeKey(const Vtodo::Place &p)
                          .arg(p.longitude, 0, 'f', 6)
                          .toUtf8()
                    : QByteArray();
+}
+
+Vtodo::Place placeFromKey(const QByteArray &key)
+{
+    const QString text = QString::fromUtf8(key);
+    const qsizetype lonAt = text.lastIndexOf(QLatin1Char('|'));
+    const qsizetype latAt = lonAt > 0 ? text.lastIndexOf(QLatin1Char('|'), lonAt - 1) : -1;
+    if (latAt <= 0)
+        return {};
+    bool latOk = false, lonOk = false;
+    const double lat = text.mid(latAt + 1, lonAt - latAt - 1).toDouble(&latOk);
+    const double lon = text.mid(lonAt + 1).toDouble(&lonOk);
+    if (!latOk || !lonOk || !std::isfinite(lat) || !std::isfinite(lon) || qAbs(lat) > 90
+        || qAbs(lon) > 180)
+        return {};
+    return { Vtodo::shownName(text.left(latAt)), lat, lon, true };
+}
+
+bool samePlace(const Vtodo::Place &a, const Vtodo::Place &b)
+{
+    return a.valid && b.valid && a.name == b.name
+        && QGeoCoordinate(a.latitude, a.longitude)
+               .distanceTo(QGeoCoordinate(b.latitude, b.longitude))
+        <= 50;
 }
 
 namespace {
@@ -83,6 +110,13 @@ private:
         placeMovedHere = in.localPlace.valid && placeKey(in.localPlace) != in.basePlace;
         if (placeMovedHere)
             return;
+        // The collection says where the list is, tasks or none; our own store for the same
+        // place is already it.
+        if (in.collectionPlace.valid) {
+            if (!samePlace(in.collectionPlace, placeFromKey(in.basePlace)))
+                out.adoptPlace = in.collectionPlace;
+            return;
+        }
         const RemoteTask *newest = nullptr;
         for (const RemoteTask &t : in.listing.changed) {
             if (!t.item.place.valid)
@@ -104,8 +138,8 @@ private:
         item.name = f.name;
         item.amount = f.amount;
         item.bought = f.bought;
-        item.times = times;
-        item.lastModified = times.latest().isValid() ? times.latest() : in.now;
+        item.times = carriedTimes(s, f, times);
+        item.lastModified = item.times.latest().isValid() ? item.times.latest() : in.now;
         item.place = placeToCarry();
         Upload up;
         up.href = s.href;
@@ -115,6 +149,28 @@ private:
         up.body = Vtodo::write(item, s.ical);
         up.f = f;
         out.uploads.append(up);
+    }
+
+    // A field keeps the time it was written: one that still holds what the server last agreed
+    // to keeps the server's time for it (never "now", which would make an old value win over
+    // every later write elsewhere).
+    Times carriedTimes(const SyncLog::Status &s, const Fields &f, const Times &times) const
+    {
+        Times out = times;
+        if (s.ical.isEmpty())
+            return out;
+        const auto agreedItem = Vtodo::read(s.ical);
+        if (!agreedItem)
+            return out;
+        const Fields was = fieldsOf(*agreedItem);
+        const Times &wasAt = agreedItem->times;
+        if (f.name == was.name || !out.name.isValid())
+            out.name = wasAt.name;
+        if (f.amount == was.amount || !out.amount.isValid())
+            out.amount = wasAt.amount;
+        if (f.bought == was.bought || !out.bought.isValid())
+            out.bought = wasAt.bought;
+        return out;
     }
 
     void remove(const SyncLog::Status &s, const QByteArray &etag)

@@ -19,8 +19,12 @@ namespace SyncPlan {
 using SyncConflicts::Fields;
 using SyncConflicts::Times;
 
-// The place a list's tasks carry, as one comparable text.
+// The place a list's tasks carry, as one comparable text ("name|latitude|longitude"), and
+// back; the collection carries the same text.
 QByteArray placeKey(const Vtodo::Place &place);
+Vtodo::Place placeFromKey(const QByteArray &key);
+// One store: the same name within 50 m.
+bool samePlace(const Vtodo::Place &a, const Vtodo::Place &b);
 
 struct RemoteTask
 {
@@ -46,6 +50,8 @@ struct Input
     Listing listing;
     Vtodo::Place localPlace; // the list's store now; invalid when it has none with coordinates
     QByteArray basePlace; // as last agreed
+    // The store the list's collection names (set by whoever moved the list last), if any.
+    Vtodo::Place collectionPlace;
     QDateTime now;
     // Makes a new task's UID and file name; a test can make them predictable.
     std::function<QString()> newUid;
