@@ -1191,10 +1191,6 @@
         <translation>Координаты не получены вовремя</translation>
     </message>
     <message>
-        <source>No position from %1 for %2 s.</source>
-        <translation>Нет координат от источника «%1» уже %2 с.</translation>
-    </message>
-    <message>
         <source>System location service</source>
         <translation>Системная служба местоположения</translation>
     </message>
@@ -1321,10 +1317,6 @@
             <numerusform>Отслеживаемых магазинов: %n.</numerusform>
             <numerusform>Отслеживаемых магазинов: %n.</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>No position for %1 s.</source>
-        <translation>Нет координат уже %1 с.</translation>
     </message>
     <message>
         <source>Waiting for the first position.</source>
@@ -1633,6 +1625,18 @@
     <message>
         <source>&quot;%1&quot; was removed from the list on another device.</source>
         <translation>«%1» удалён из списка на другом устройстве.</translation>
+    </message>
+    <message>
+        <source>No position from %1 for %2&#xa0;s.</source>
+        <translation>Нет координат от источника «%1» уже %2&#xa0;с.</translation>
+    </message>
+    <message>
+        <source>No other store to track: tracking stopped.</source>
+        <translation>Других магазинов для отслеживания нет: отслеживание остановлено.</translation>
+    </message>
+    <message>
+        <source>Tracking notice</source>
+        <translation>Сообщение об отслеживании</translation>
     </message>
 </context>
 <context>
