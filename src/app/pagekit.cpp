@@ -43,7 +43,9 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
 
 void setNameText(QPushButton *button, const QString &name)
 {
-    button->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+    const QString text = QString(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+    button->setText(text);
+    button->setProperty(nameProperty, text);
 }
 
 QString nameText(const QPushButton *button)
