@@ -762,7 +762,7 @@
     </message>
     <message>
         <source>(click to select)</source>
-        <translation>(нажмите, чтобы выбрать)</translation>
+        <translation>(выберите)</translation>
     </message>
     <message>
         <source>(not selected)</source>
@@ -830,7 +830,7 @@
     </message>
     <message>
         <source>coords is set (update...)</source>
-        <translation>Координаты заданы (обновить…)</translation>
+        <translation>Заданы (обновить…)</translation>
     </message>
     <message>
         <source>GPS</source>
@@ -846,7 +846,7 @@
     </message>
     <message>
         <source>Stop tracking</source>
-        <translation>Остановить отслеживание</translation>
+        <translation>Остановить слежение</translation>
     </message>
     <message>
         <source>Start Shopping</source>
@@ -1100,7 +1100,7 @@
     </message>
     <message>
         <source>coords is set (edit...)</source>
-        <translation>Координаты заданы (изменить…)</translation>
+        <translation>Заданы (изменить…)</translation>
     </message>
     <message>
         <source>Coordinates is Empty</source>

@@ -60,6 +60,7 @@ public:
             case Qt::UserRole:
                 return 0;
             case Qt::UserRole + 1:
+            case Qt::AccessibleDescriptionRole:
                 return trackedDistanceText(table->at(index).distance);
             default:
                 break;
