@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "quitsignals.h"
 #include "shopwindow.h"
 
 #include <QApplication>
@@ -28,9 +29,19 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     CommandLine::identifyApplication();
+    // Watched before the window exists: a logout while it is being built still ends cleanly,
+    // once the loop runs.
+    QuitSignals quitSignals;
     int result = 0;
     {
         ShopWindow window;
+        // A logout, Ctrl+C or a closed terminal ends the program as closing the window does:
+        // the window goes with the loop, and its destructor takes the notification down and
+        // stops the position updates. quit() also ends a menu or dialog loop that is open.
+        QObject::connect(&quitSignals, &QuitSignals::received, &window, [&window] {
+            window.close();
+            QCoreApplication::quit();
+        });
         window.show();
         result = app.exec();
     }

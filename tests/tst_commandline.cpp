@@ -5,9 +5,59 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTranslator>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// An X server's socket in Linux's abstract namespace, where Xorg listens beside its file: the
+// kernel accepts connections into the backlog, and nothing is ever said on them, which is all
+// the display check may rely on. Nothing accepts them either, so the backlog is made as long
+// as the system allows: a full one would refuse the next check.
+class FakeX11Display
+{
+public:
+    FakeX11Display()
+    {
+        for (int n = 900; n < 1000 && fd < 0; ++n) {
+            const int candidate = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(n);
+            std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(candidate, reinterpret_cast<sockaddr *>(&address), length) == 0
+                && ::listen(candidate, SOMAXCONN) == 0) {
+                fd = candidate;
+                number = n;
+            } else {
+                ::close(candidate);
+            }
+        }
+    }
+    ~FakeX11Display()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool isListening() const { return fd >= 0; }
+    QString name() const { return QStringLiteral(":%1").arg(number); }
+
+private:
+    int fd = -1;
+    int number = -1;
+};
+
+} // namespace
 
 class TstCommandLine : public QObject
 {
@@ -20,11 +70,15 @@ public:
     }
 
 private slots:
+    void initTestCase();
     void decide_data();
     void decide();
     void missingDisplay_data();
     void missingDisplay();
     void waylandDefaultSocketCounts();
+    void displayIsAskedNotRead_data();
+    void displayIsAskedNotRead();
+    void x11OverTcp();
     void programEndsBeforeTouchingAnything_data();
     void programEndsBeforeTouchingAnything();
     void programSpeaksTheSystemsLanguage();
@@ -34,7 +88,30 @@ private:
     static QProcessEnvironment environmentOf(const QStringList &pairs);
     QProcessEnvironment bareEnvironment() const;
     TestHome &home;
+    // Displays that answer: an X server, and a compositor's socket in a runtime directory.
+    FakeX11Display x11;
+    QString x11Display;
+    QTemporaryDir runtime;
+    QLocalServer compositor;
+    QStringList wayland;
+    // A display number where nothing listens.
+    QString deadDisplay;
 };
+
+void TstCommandLine::initTestCase()
+{
+    QVERIFY(x11.isListening());
+    x11Display = x11.name();
+    QVERIFY(runtime.isValid());
+    QVERIFY(compositor.listen(runtime.filePath("wayland-7")));
+    wayland = QStringList { "XDG_RUNTIME_DIR=" + runtime.path(), "WAYLAND_DISPLAY=wayland-7" };
+    // No X server runs this high; a file there would say one does.
+    for (int n = 4711; deadDisplay.isEmpty() && n < 4800; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            deadDisplay = QStringLiteral(":%1").arg(n);
+    }
+    QVERIFY(!deadDisplay.isEmpty());
+}
 
 QProcessEnvironment TstCommandLine::environmentOf(const QStringList &pairs)
 {
@@ -68,7 +145,7 @@ void TstCommandLine::decide_data()
     QTest::addColumn<QString>("errPattern");
 
     const QStringList none;
-    const QStringList x11 { "DISPLAY=:0" };
+    const QStringList x11 { "DISPLAY=" + x11Display };
     const QString version = "^kestrova " KESTROVA_VERSION "\\n$";
     const QString help = "^Usage: kestrova \\[options\\]\\n(.|\\n)*--help(.|\\n)*--version";
 
@@ -109,8 +186,15 @@ void TstCommandLine::decide_data()
         << 1 << ""
         << "'xcb'";
     QTest::newRow("-display reaches X11")
-        << QStringList { "-display", ":3" } << none << true << 0 << ""
+        << QStringList { "-display", x11Display } << none << true << 0 << ""
         << "";
+    QTest::newRow("DISPLAY where nothing answers")
+        << none << QStringList { "DISPLAY=" + deadDisplay } << false << 1 << ""
+        << "^kestrova: no display available \\(nothing answers at DISPLAY=" + deadDisplay
+            + "\\)\\n$";
+    QTest::newRow("-display where nothing answers")
+        << QStringList { "-display", deadDisplay } << x11 << false << 1 << ""
+        << "at -display " + deadDisplay;
 }
 
 void TstCommandLine::decide()
@@ -147,36 +231,38 @@ void TstCommandLine::missingDisplay_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("reachable");
 
+    const QString x = "DISPLAY=" + x11Display;
+    const QString deadX = "DISPLAY=" + deadDisplay;
     QTest::newRow("nothing") << ""
                              << "" << QStringList() << false;
     QTest::newRow("DISPLAY") << ""
-                             << "" << QStringList { "DISPLAY=:1" } << true;
+                             << "" << QStringList { x } << true;
     QTest::newRow("WAYLAND_DISPLAY") << ""
-                                     << "" << QStringList { "WAYLAND_DISPLAY=wayland-1" } << true;
-    QTest::newRow("-display") << ""
-                              << ":2" << QStringList() << true;
+                                     << "" << wayland << true;
+    QTest::newRow("-display") << "" << x11Display << QStringList() << true;
+    QTest::newRow("-display beats DISPLAY") << "" << deadDisplay << QStringList { x } << false;
     QTest::newRow("empty DISPLAY") << ""
                                    << "" << QStringList { "DISPLAY=" } << false;
+    QTest::newRow("dead DISPLAY, live Wayland") << ""
+                                                << "" << wayland + QStringList { deadX } << true;
     QTest::newRow("xcb asked, only Wayland there")
         << ""
-        << "" << QStringList { "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0" } << false;
+        << "" << wayland + QStringList { "QT_QPA_PLATFORM=xcb" } << false;
     QTest::newRow("wayland asked, only X11 there")
         << ""
-        << "" << QStringList { "QT_QPA_PLATFORM=wayland", "DISPLAY=:0" } << false;
+        << "" << QStringList { "QT_QPA_PLATFORM=wayland", x } << false;
     QTest::newRow("wayland-egl") << ""
-                                 << ""
-                                 << QStringList { "QT_QPA_PLATFORM=wayland-egl",
-                                                  "WAYLAND_DISPLAY=wayland-0" }
+                                 << "" << wayland + QStringList { "QT_QPA_PLATFORM=wayland-egl" }
                                  << true;
     QTest::newRow("fallback list reaches X11")
         << ""
-        << "" << QStringList { "QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:0" } << true;
+        << "" << QStringList { "QT_QPA_PLATFORM=wayland;xcb", x } << true;
     QTest::newRow("fallback list reaches nothing")
         << ""
-        << "" << QStringList { "QT_QPA_PLATFORM=wayland;xcb" } << false;
+        << "" << QStringList { "QT_QPA_PLATFORM=wayland;xcb", deadX } << false;
     QTest::newRow("platform options")
         << ""
-        << "" << QStringList { "QT_QPA_PLATFORM=xcb:nomousegrab", "DISPLAY=:0" } << true;
+        << "" << QStringList { "QT_QPA_PLATFORM=xcb:nomousegrab", x } << true;
     QTest::newRow("offscreen") << ""
                                << "" << QStringList { "QT_QPA_PLATFORM=offscreen" } << true;
     QTest::newRow("-platform beats the environment")
@@ -205,47 +291,132 @@ void TstCommandLine::missingDisplay()
 
 void TstCommandLine::waylandDefaultSocketCounts()
 {
-    // A compositor that did not export WAYLAND_DISPLAY still listens on wayland-0.
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    const QProcessEnvironment environment = environmentOf({ "XDG_RUNTIME_DIR=" + runtime.path() });
+    // A compositor that did not export WAYLAND_DISPLAY still listens on wayland-0; a file left
+    // there by one that is gone does not count.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QProcessEnvironment environment = environmentOf({ "XDG_RUNTIME_DIR=" + dir.path() });
     QVERIFY(!CommandLine::missingDisplay({}, {}, environment).isEmpty());
-    QFile socket(runtime.path() + "/wayland-0");
-    QVERIFY(socket.open(QIODevice::WriteOnly));
-    socket.close();
+    QLocalServer server;
+    QVERIFY(server.listen(dir.filePath("wayland-0")));
     QCOMPARE(CommandLine::missingDisplay({}, {}, environment), QString());
+    server.close();
+    QFile stale(dir.filePath("wayland-0"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    QVERIFY(!CommandLine::missingDisplay({}, {}, environment).isEmpty());
+}
+
+// Each form of a display's name reaches the server it names, and nothing else.
+void TstCommandLine::displayIsAskedNotRead_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("reason");
+
+    const QString number = x11Display.mid(1);
+    QTest::newRow(":N") << "" << QStringList { "DISPLAY=" + x11Display } << true << "";
+    QTest::newRow(":N.screen") << "" << QStringList { "DISPLAY=" + x11Display + ".0" } << true
+                               << "";
+    QTest::newRow("unix:N") << "" << QStringList { "DISPLAY=unix" + x11Display } << true << "";
+    QTest::newRow("dead :N") << "" << QStringList { "DISPLAY=" + deadDisplay } << false
+                             << "nothing answers at DISPLAY=" + deadDisplay;
+    QTest::newRow("dead display, dead socket")
+        << ""
+        << QStringList { "DISPLAY=" + deadDisplay, "WAYLAND_DISPLAY=no-such-socket",
+                         "XDG_RUNTIME_DIR=" + runtime.path() }
+        << false
+        << "nothing answers at DISPLAY=" + deadDisplay + ", WAYLAND_DISPLAY=no-such-socket";
+    QTest::newRow("no such Wayland socket")
+        << ""
+        << QStringList { "WAYLAND_DISPLAY=no-such-socket", "XDG_RUNTIME_DIR=" + runtime.path() }
+        << false << "nothing answers at WAYLAND_DISPLAY=no-such-socket";
+    QTest::newRow("Wayland socket by full path")
+        << "wayland" << QStringList { "WAYLAND_DISPLAY=" + runtime.filePath("wayland-7") } << true
+        << "";
+    QTest::newRow("relative Wayland name without a runtime directory")
+        << "wayland" << QStringList { "WAYLAND_DISPLAY=wayland-7" } << false
+        << "nothing answers at WAYLAND_DISPLAY=wayland-7";
+    QTest::newRow("garbage DISPLAY") << "" << QStringList { "DISPLAY=nonsense" } << false
+                                     << "nothing answers at DISPLAY=nonsense";
+}
+
+void TstCommandLine::displayIsAskedNotRead()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, reachable);
+    QFETCH(QString, reason);
+    const QString said = CommandLine::missingDisplay(platform, {}, environmentOf(environment));
+    QCOMPARE(said.isEmpty(), reachable);
+    if (!reachable)
+        QCOMPARE(said, "kestrova: no display available (" + reason + ")");
+}
+
+// X11 over TCP, as ssh forwards it ("localhost:10.0"): port 6000 + the display number.
+void TstCommandLine::x11OverTcp()
+{
+    QTcpServer server;
+    // Above the numbers of the fake local display.
+    int number = 1000;
+    while (number < 1100 && !server.listen(QHostAddress::LocalHost, quint16(6000 + number)))
+        ++number;
+    QVERIFY(server.isListening());
+    const QString display = QStringLiteral("127.0.0.1:%1.0").arg(number);
+    QCOMPARE(CommandLine::missingDisplay({}, display, {}), QString());
+    QCOMPARE(CommandLine::missingDisplay({}, "tcp/" + display, {}), QString());
+    // The local socket of that number is another server: "unix:" never goes over TCP.
+    QVERIFY(!CommandLine::missingDisplay({}, QStringLiteral("unix:%1").arg(number), {}).isEmpty());
+    server.close();
+    QVERIFY(!CommandLine::missingDisplay({}, display, {}).isEmpty());
 }
 
 void TstCommandLine::programEndsBeforeTouchingAnything_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errPattern");
+    const QStringList none;
 
-    QTest::newRow("--version") << QStringList { "--version" } << 0
+    QTest::newRow("--version") << QStringList { "--version" } << none << 0
                                << "kestrova " KESTROVA_VERSION "\n"
                                << "";
-    QTest::newRow("--help") << QStringList { "--help" } << 0 << ""
+    QTest::newRow("--help") << QStringList { "--help" } << none << 0 << ""
                             << "";
-    QTest::newRow("unknown option") << QStringList { "--frobnicate" } << 2 << ""
+    QTest::newRow("unknown option") << QStringList { "--frobnicate" } << none << 2 << ""
                                     << "^kestrova: unknown option '--frobnicate' .*\\n$";
-    QTest::newRow("no display") << QStringList() << 1 << ""
+    QTest::newRow("no display") << QStringList() << none << 1 << ""
                                 << "^kestrova: no display available .*\\n$";
+    // Qt's platform plugin would abort on these with several lines and exit code 134.
+    QTest::newRow("X11 display where no server runs")
+        << QStringList() << QStringList { "DISPLAY=" + deadDisplay } << 1 << ""
+        << "^kestrova: no display available \\(nothing answers at DISPLAY=" + deadDisplay
+            + "\\)\\n$";
+    QTest::newRow("Wayland socket that does not exist")
+        << QStringList() << QStringList { "WAYLAND_DISPLAY=no-such-socket" } << 1 << ""
+        << "^kestrova: no display available \\(nothing answers at "
+           "WAYLAND_DISPLAY=no-such-socket\\)\\n$";
 }
 
 void TstCommandLine::programEndsBeforeTouchingAnything()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, errPattern);
 
     home.wipe();
+    QProcessEnvironment start = bareEnvironment();
+    for (const QString &pair : environment)
+        start.insert(pair.section('=', 0, 0), pair.section('=', 1));
     const QStringList before
         = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QProcess program;
-    program.setProcessEnvironment(bareEnvironment());
+    program.setProcessEnvironment(start);
     program.start(KESTROVA_PROGRAM, arguments);
     QVERIFY2(program.waitForFinished(30000), "the program did not end");
     const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());

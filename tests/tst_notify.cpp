@@ -254,12 +254,17 @@ void TstNotify::answerOnTheBusActsLikeTheButton_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("tracking");
     QTest::addColumn<QStringList>("shoppingRows");
-    QTest::newRow("Start Shopping") << "Start Shopping" << int(ShopWindow::DoShoppingPage) << false
-                                    << QStringList { "Rye loaf" };
-    QTest::newRow("Stop tracking")
-        << "Stop tracking" << int(ShopWindow::TrackingPage) << false << QStringList();
-    QTest::newRow("Next Store") << "Next Store" << int(ShopWindow::TrackingPage) << true
-                                << QStringList();
+    QTest::addColumn<bool>("serverRemoves");
+    for (const bool removes : { true, false }) {
+        const QByteArray server = removes ? " (server removes it)" : " (server keeps it)";
+        QTest::newRow("Start Shopping" + server)
+            << "Start Shopping" << int(ShopWindow::DoShoppingPage) << false
+            << QStringList { "Rye loaf" } << removes;
+        QTest::newRow("Stop tracking" + server) << "Stop tracking" << int(ShopWindow::TrackingPage)
+                                                << false << QStringList() << removes;
+        QTest::newRow("Next Store" + server)
+            << "Next Store" << int(ShopWindow::TrackingPage) << true << QStringList() << removes;
+    }
 }
 
 void TstNotify::answerOnTheBusActsLikeTheButton()
@@ -268,7 +273,9 @@ void TstNotify::answerOnTheBusActsLikeTheButton()
     QFETCH(int, page);
     QFETCH(bool, tracking);
     QFETCH(QStringList, shoppingRows);
+    QFETCH(bool, serverRemoves);
     START_SERVER(fullCapabilities);
+    server->setRemovesOnAction(serverRemoves);
     seed();
     WALK_TO_THE_BAKER(true);
     QTRY_COMPARE(server->notifications.size(), 1);
@@ -298,9 +305,11 @@ void TstNotify::answerOnTheBusActsLikeTheButton()
         QTRY_COMPARE(server->notifications.size(), 2);
         QVERIFY(server->notifications.at(1).body.startsWith("Hardware (at "));
     }
-    // The server took it down with the action; it is not asked to close it again.
+    // Answered, it goes, whether or not the server takes it down itself; the next reminder
+    // stays up.
+    QTRY_COMPARE(server->closeRequests, QList<uint> { n.id });
     QTest::qWait(200);
-    QVERIFY(server->closeRequests.isEmpty());
+    QCOMPARE(server->closeRequests, QList<uint> { n.id });
     // The same action a second time is stale and changes nothing.
     const int pageNow = probe->page();
     server->invokeAction(n.id, actionKey(n, answer));

@@ -47,6 +47,10 @@
         <source>no display available for the platform &apos;%1&apos;</source>
         <translation>нет доступного дисплея для платформы «%1»</translation>
     </message>
+    <message>
+        <source>no display available (nothing answers at %1)</source>
+        <translation>нет доступного дисплея (нет ответа от %1)</translation>
+    </message>
 </context>
 <context>
     <name>DavClient</name>

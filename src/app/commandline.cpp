@@ -1,10 +1,14 @@
 #include "commandline.h"
 
+#include "displayprobe.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTranslator>
+
+#include <optional>
 
 namespace CommandLine {
 
@@ -31,15 +35,6 @@ const char *const qtValueOptions[] = {
     "style",       "stylesheet",         "qmljsdebugger",
 };
 const char *const qtFlagOptions[] = { "reverse", "widgetcount", "nograb", "dograb", "sync" };
-
-bool waylandReachable(const QProcessEnvironment &environment)
-{
-    if (!environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
-        return true;
-    // Without WAYLAND_DISPLAY a Wayland client still tries the compositor's default socket.
-    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0"));
-}
 
 // The argument the user typed for an option Qt reports by bare name.
 QString typedOption(const QStringList &arguments, const QString &name)
@@ -165,35 +160,67 @@ Outcome decide(const QStringList &arguments, const QProcessEnvironment &environm
 QString missingDisplay(const QString &platform, const QString &display,
                        const QProcessEnvironment &environment, const QTranslator *translator)
 {
-    const bool x11 = !display.isEmpty() || !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    // A name in a variable proves nothing: a server gone, a stale variable after a logout or a
+    // socket of another session would let Qt abort. Each server is asked once, when it counts.
+    const QString x11Name
+        = display.isEmpty() ? environment.value(QStringLiteral("DISPLAY")) : display;
+    std::optional<bool> x11, wayland;
+    const auto x11Answers = [&] {
+        if (!x11)
+            x11 = !x11Name.trimmed().isEmpty() && DisplayProbe::x11Reachable(x11Name);
+        return *x11;
+    };
+    const auto waylandAnswers = [&] {
+        if (!wayland)
+            wayland = DisplayProbe::waylandReachable(environment);
+        return *wayland;
+    };
     const QString chosen
         = platform.isEmpty() ? environment.value(QStringLiteral("QT_QPA_PLATFORM")) : platform;
 
     if (chosen.trimmed().isEmpty()) {
-        if (x11 || waylandReachable(environment))
+        if (x11Answers() || waylandAnswers())
             return QString();
+    } else {
+        // Qt tries a list of platforms ("wayland;xcb") in turn; one that can start is enough.
+        const QStringList candidates = chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &candidate : candidates) {
+            const QString name = candidate.section(QLatin1Char(':'), 0, 0).trimmed();
+            if (name == QLatin1String("xcb")) {
+                if (x11Answers())
+                    return QString();
+            } else if (name.startsWith(QLatin1String("wayland"))) {
+                if (waylandAnswers())
+                    return QString();
+            } else if (!name.isEmpty()) {
+                // offscreen, minimal, eglfs, linuxfb, vnc ...: no display server to look for.
+                return QString();
+            }
+        }
+    }
+
+    // What was named and asked, yet did not answer.
+    QStringList silent;
+    if (x11 && !x11Name.trimmed().isEmpty())
+        silent << (display.isEmpty() ? QStringLiteral("DISPLAY=") + x11Name
+                                     : QStringLiteral("-display ") + display);
+    const QString waylandName = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    if (wayland && !environment.value(QStringLiteral("WAYLAND_SOCKET")).isEmpty())
+        silent << QStringLiteral("WAYLAND_SOCKET=")
+                + environment.value(QStringLiteral("WAYLAND_SOCKET"));
+    else if (wayland && !waylandName.isEmpty())
+        silent << QStringLiteral("WAYLAND_DISPLAY=") + waylandName;
+    if (!silent.isEmpty())
+        return QStringLiteral("kestrova: ")
+            + text(translator,
+                   QT_TRANSLATE_NOOP("CommandLine", "no display available (nothing answers at %1)"))
+                  .arg(silent.join(QStringLiteral(", ")));
+    if (chosen.trimmed().isEmpty())
         return QStringLiteral("kestrova: ")
             + text(translator,
                    QT_TRANSLATE_NOOP("CommandLine",
                                      "no display available (neither DISPLAY nor "
                                      "WAYLAND_DISPLAY is set)"));
-    }
-
-    // Qt tries a list of platforms ("wayland;xcb") in turn; one that can start is enough.
-    const QStringList candidates = chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &candidate : candidates) {
-        const QString name = candidate.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (name == QLatin1String("xcb")) {
-            if (x11)
-                return QString();
-        } else if (name.startsWith(QLatin1String("wayland"))) {
-            if (waylandReachable(environment))
-                return QString();
-        } else if (!name.isEmpty()) {
-            // offscreen, minimal, eglfs, linuxfb, vnc ...: no display server to look for.
-            return QString();
-        }
-    }
     return QStringLiteral("kestrova: ")
         + text(translator,
                QT_TRANSLATE_NOOP("CommandLine", "no display available for the platform '%1'"))

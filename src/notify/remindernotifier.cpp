@@ -206,9 +206,13 @@ void ReminderNotifier::actionInvoked(uint id, const QString &key)
         return;
     for (int i = 0; i < int(std::size(answerKeys)); ++i) {
         if (key == QLatin1String(answerKeys[i])) {
-            // The server takes it down itself; it must not be closed again by the answer.
             shownId = 0;
             ++generation;
+            // Not every server takes a notification down with its action (dunst keeps a
+            // critical one), and an answered reminder must not stay over the window. It is
+            // never sent as resident, so nothing wants it kept; a server that already took it
+            // down ignores the close.
+            sendClose(id);
             emit answered(Answer(i), std::exchange(activationToken, QString()));
             return;
         }

@@ -119,7 +119,8 @@ void NotificationServerFixture::invokeAction(uint id, const QString &key, const 
     if (!token.isEmpty())
         emit ActivationToken(id, token);
     emit ActionInvoked(id, key);
-    emit NotificationClosed(id, 2);
+    if (removesOnAction)
+        emit NotificationClosed(id, 2);
 }
 
 void NotificationServerFixture::dismiss(uint id)

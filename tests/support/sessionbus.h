@@ -65,8 +65,11 @@ public:
     void holdReplies(bool hold) { holding = hold; }
     void releaseReplies();
 
+    // Whether an invoked action takes the notification down (most shells); some keep it.
+    void setRemovesOnAction(bool removes) { removesOnAction = removes; }
+
     // What the shell sends when the user picks an action: a token for the window's focus
-    // (when one is given), the action, then the close.
+    // (when one is given), the action, then, if it removes on action, the close.
     void invokeAction(uint id, const QString &key, const QString &token = QString());
     // The user dismissed it (reason 2).
     void dismiss(uint id);
@@ -90,6 +93,7 @@ private:
     QStringList capabilityList;
     bool registered = false;
     bool holding = false;
+    bool removesOnAction = true;
     uint nextId = 1;
     QList<QDBusMessage> heldReplies;
 };
