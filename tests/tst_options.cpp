@@ -1,6 +1,7 @@
 // The options page: the check box rules, the sound chooser, OK and Cancel, and the language
 // change that rebuilds every page.
 #include "alarmsound.h"
+#include "datadir.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
@@ -208,7 +209,7 @@ void TstOptions::cancelChangesNothing()
     QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(),
              QStringList({ "PositionSource", "TileServer" }));
     QCOMPARE(probe->gpsEnabled(), false);
-    QCOMPARE(probe->soundFileName(), QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(probe->soundFileName(), KestrovaData::directory() + "Alarm5.wav");
     // The next visit shows the stored values again.
     CLICK(window, "mainOptionsButton");
     QCOMPARE(boxStates(), QStringLiteral("0e 0d 0d"));
@@ -229,8 +230,7 @@ void TstOptions::okWritesTheFourKeys()
     QCOMPARE(store.value("GpsEnabled").toBool(), false);
     QCOMPARE(store.value("GpsAutoStart").toBool(), false);
     QCOMPARE(store.value("TrackAutoStart").toBool(), false);
-    QCOMPARE(store.value("SoundFileName").toString(),
-             QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(store.value("SoundFileName").toString(), KestrovaData::directory() + "Alarm5.wav");
     QVERIFY(!store.contains("LanguageId"));
     // Every apply makes a new three-times alarm from the chosen file.
     QVERIFY(probe->alarmSound());
@@ -264,8 +264,7 @@ void TstOptions::cancelledChooserChangesNothing()
     CLICK(window, "soundFileButton");
     QCOMPARE(probe->child<QPushButton>("soundFileButton")->text(), QStringLiteral("Alarm5.wav"));
     CLICK(window, "optionsOkButton");
-    QCOMPARE(QsSettings::instance().soundFileName(),
-             QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(QsSettings::instance().soundFileName(), KestrovaData::directory() + "Alarm5.wav");
 }
 
 void TstOptions::soundDialogOpensBesideTheSound_data()
@@ -412,7 +411,7 @@ void TstOptions::tenLanguageChangesFromTheOkButton()
 
 void TstOptions::russianShowsAtOnce()
 {
-    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+    if (!QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("this build reads its translation from a data directory that has none");
     makeWindow();
     CLICK(window, "mainOptionsButton");

@@ -1,6 +1,7 @@
 // Two devices share lists through a real CalDAV server (Radicale on 127.0.0.1): each device is
 // its own database file with its own sync engine.
 #include "database.h"
+#include "datadir.h"
 #include "davfakeserver.h"
 #include "davxml.h"
 #include "radicaleserver.h"
@@ -338,7 +339,7 @@ void TstSync::offlineStatusCountsChanges()
     QFETCH(QString, status);
     QTranslator translator;
     if (russian) {
-        if (!translator.load(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        if (!translator.load(KestrovaData::directory() + "kestrova_ru.qm"))
             QSKIP("this build reads its translation from a data directory that has none");
         QCoreApplication::installTranslator(&translator);
     }

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "datadir.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -204,7 +206,7 @@ bool loadTranslation(QTranslator &translator)
 {
     // The same file and fallback search as the window's own translation.
     return translator.load(QStringLiteral("kestrova_") + QLocale::system().name(),
-                           QStringLiteral(KESTROVA_DATA_DIR));
+                           KestrovaData::directory());
 }
 
 } // namespace CommandLine
