@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <memory>
 
 class TstKeyboard : public QObject
@@ -34,6 +36,8 @@ private slots:
     void tabFollowsTheDrawnOrderOnTheMainPage_data();
     void tabFollowsTheDrawnOrderOnTheMainPage();
     void tabReachesEveryControlOfThePageAndNothingElse();
+    void tabLeavesEveryGroup_data();
+    void tabLeavesEveryGroup();
 
 private:
     void makeWindow(QSize size = QSize(800, 480));
@@ -42,6 +46,9 @@ private:
     // The key goes where a user's key goes: to the widget with the focus.
     void key(Qt::Key k);
     QString focused() const;
+    // The controls of the shown page a Tab should stop at.
+    static QList<QWidget *> tabStops(QWidget *page);
+    static QWidget *groupOf(QWidget *w);
 
     TestHome &home;
     ShopWindow *window = nullptr;
@@ -338,6 +345,114 @@ void TstKeyboard::tabFollowsTheDrawnOrderOnTheMainPage()
         const QPoint pa = a->mapTo(window, QPoint());
         const QPoint pb = b->mapTo(window, QPoint());
         QVERIFY2(pb.y() > pa.y() || pb.x() > pa.x(), qPrintable(order.at(i)));
+    }
+}
+
+QList<QWidget *> TstKeyboard::tabStops(QWidget *page)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        // Of a group of radio buttons only the chosen one is a Tab stop; arrows move within.
+        const auto *radio = qobject_cast<QRadioButton *>(w);
+        if (radio && radio->autoExclusive() && !radio->isChecked())
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy())
+            stops << w;
+    }
+    return stops;
+}
+
+// A radio button stands for its group: Shift+Tab enters a group at its last button, Tab at
+// the chosen one, and the arrows move within.
+QWidget *TstKeyboard::groupOf(QWidget *w)
+{
+    const auto *radio = qobject_cast<QRadioButton *>(w);
+    if (!radio || !radio->autoExclusive() || !w->parentWidget())
+        return w;
+    for (auto *other :
+         w->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+        if (other->autoExclusive() && other->isChecked())
+            return other;
+    }
+    return w;
+}
+
+void TstKeyboard::tabLeavesEveryGroup_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page");
+    // For the coordinates page: which of its tabs, and which form of the typed one.
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("form");
+
+    for (const Qt::Key key : { Qt::Key_Tab, Qt::Key_Backtab }) {
+        const QString way
+            = key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(way + QStringLiteral(", ") + what)) << int(key);
+        };
+        const int coords = ShopWindow::CoordinatesPage;
+        row("coordinates, decimal form") << coords << 1 << 0;
+        row("coordinates, degrees form") << coords << 1 << 1;
+        row("coordinates, GPS") << coords << 0 << 0;
+        row("coordinates, map") << coords << 2 << 0;
+        row("store edit") << int(ShopWindow::StoreEditPage) << -1 << -1;
+        row("options") << int(ShopWindow::OptionsPage) << -1 << -1;
+        row("tracking") << int(ShopWindow::TrackingPage) << -1 << -1;
+        row("tracked stores") << int(ShopWindow::TrackedStoresPage) << -1 << -1;
+        row("item edit") << int(ShopWindow::ItemEditPage) << -1 << -1;
+    }
+}
+
+// Wherever the focus is, Tab (or Shift+Tab) comes round to every control of the page: no
+// group (a tab widget, a form in a stack) keeps it.
+void TstKeyboard::tabLeavesEveryGroup()
+{
+    QFETCH(int, key);
+    QFETCH(int, page);
+    QFETCH(int, tab);
+    QFETCH(int, form);
+    makeWindow();
+    seed();
+    probe->currentShopListId() = 1;
+    if (page == ShopWindow::OptionsPage)
+        QMetaObject::invokeMethod(window, "optionsClicked");
+    else
+        probe->showPage(page);
+    QCOMPARE(probe->page(), page);
+    if (tab >= 0) {
+        probe->child<QStackedWidget>("coordsTabStack")->setCurrentIndex(tab);
+        probe->child<QTabWidget>("manualFormTabs")->setCurrentIndex(form);
+    }
+    QWidget *shown = probe->stack()->currentWidget();
+    const QList<QWidget *> stops = tabStops(shown);
+    QVERIFY(stops.size() >= 3);
+    const auto id = [](const QWidget *w) {
+        return w ? w->objectName() + QLatin1Char('@') + w->metaObject()->className()
+                 : QStringLiteral("nothing");
+    };
+    for (QWidget *start : stops) {
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        QStringList walked;
+        QSet<QWidget *> seen;
+        for (qsizetype i = 0; i < stops.size() * 2 + 2; ++i) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY2(w && shown->isAncestorOf(w), qPrintable(id(w)));
+            seen << groupOf(w);
+            walked << id(w);
+            this->key(Qt::Key(key));
+        }
+        QStringList missed;
+        for (QWidget *w : stops) {
+            if (!seen.contains(w))
+                missed << id(w);
+        }
+        QVERIFY2(
+            missed.isEmpty(),
+            qPrintable(QStringLiteral("from %1 missed %2; walked %3")
+                           .arg(id(start), missed.join(' '), walked.join(QLatin1String(" > ")))));
     }
 }
 

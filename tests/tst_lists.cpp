@@ -38,6 +38,8 @@ private slots:
     void twoTapRuleChoosesTheList();
     void selectWithoutRowWarnsAndStays();
     void createLeadsToTheEmptyItemsPage();
+    void newListIsTheShownList_data();
+    void newListIsTheShownList();
     void emptyCaptionIsRefused();
     void captionOver25CharactersIsRefused();
     void namesAreStoredAndShownUnchanged_data();
@@ -296,6 +298,65 @@ void TstLists::createLeadsToTheEmptyItemsPage()
     CLICK(window, "shoppingBackButton");
     CLICK(window, "mainShoppingButton");
     QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("(unknown)"));
+}
+
+void TstLists::newListIsTheShownList_data()
+{
+    QTest::addColumn<bool>("listBefore");
+    QTest::addColumn<int>("storeRow");
+    QTest::addColumn<QString>("store");
+    // Store rows are in name order: Corner shop, Market.
+    QTest::newRow("first list, no store") << false << -1 << "(unknown)";
+    QTest::newRow("another list was shown") << true << 1 << "Market";
+}
+
+// Back from the new list's items, the shopping page names the new list, not the old one or none.
+void TstLists::newListIsTheShownList()
+{
+    QFETCH(bool, listBefore);
+    QFETCH(int, storeRow);
+    QFETCH(QString, store);
+    seed();
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "shoppingListsButton");
+    if (listBefore) {
+        // Rows: Party, Weekend.
+        TAP_ROW(window, "shopListsList", 1);
+        TAP_ROW(window, "shopListsList", 1);
+        QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Weekend"));
+        CLICK(window, "shoppingListsButton");
+    }
+    CLICK(window, "listsCreateButton");
+    QTest::keyClicks(probe->child<QLineEdit>("listCaptionEdit"), "Groceries");
+    if (storeRow >= 0) {
+        CLICK(window, "listStoreButton");
+        TAP_ROW(window, "shopList", storeRow);
+        CLICK(window, "storeListSelectButton");
+        QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    }
+    CLICK(window, "listSaveButton");
+    CLICK(window, "messageOkButton");
+    addItem("Apples");
+    CLICK(window, "itemsOkButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingListsPage));
+    CLICK(window, "listsBackButton");
+
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Groceries"));
+    QCOMPARE(probe->labelText("listStoreLabel"), store);
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Active (unchecked)"));
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(probe->labelText("itemsTitleLabel"), QStringLiteral("Groceries"));
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({ "Apples" }));
+    CLICK(window, "itemsBackButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    CLICK(window, "shoppingStartButton");
+    QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("Groceries"));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({ "Apples" }));
+    CLICK(window, "doShoppingOkButton");
+    CLICK(window, "listEditButton");
+    QCOMPARE(probe->child<QLineEdit>("listCaptionEdit")->text(), QStringLiteral("Groceries"));
+    QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(), store);
 }
 
 void TstLists::emptyCaptionIsRefused()

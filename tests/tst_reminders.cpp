@@ -17,7 +17,9 @@
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -60,6 +62,8 @@ private slots:
     void viewWaitsForAPositionThenSorts();
     void unreachableReceiverCanBeCancelled();
     void walkPastTwoStores();
+    void startShoppingMakesTheListCurrent_data();
+    void startShoppingMakesTheListCurrent();
     void nextStoreOnTheLastStoreEndsTracking();
     void stopWithAutoStartOffForgetsThePosition();
     void shownRowsFollowEachPositionInPlace();
@@ -409,6 +413,57 @@ void TstReminders::walkPastTwoStores()
     QCOMPARE(state.value(0).toInt(), 2);
 }
 
+void TstReminders::startShoppingMakesTheListCurrent_data()
+{
+    QTest::addColumn<bool>("listBefore");
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("none before, OK") << false << "doShoppingOkButton";
+    QTest::newRow("another before, back") << true << "doShoppingBackButton";
+}
+
+// After shopping from a reminder the shopping page is that list's, as if chosen on the lists
+// page: name, store, state and both buttons.
+void TstReminders::startShoppingMakesTheListCurrent()
+{
+    QFETCH(bool, listBefore);
+    QFETCH(QString, leave);
+    seed();
+    makeWindow(true);
+    if (listBefore) {
+        // Rows: Bread, Meat, Nails, Paint, Roses; Nails is the hardware store's.
+        CLICK(window, "mainShoppingButton");
+        CLICK(window, "shoppingListsButton");
+        TAP_ROW(window, "shopListsList", 2);
+        TAP_ROW(window, "shopListsList", 2);
+        QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Hardware"));
+        CLICK(window, "shoppingBackButton");
+    }
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    window->gpsAcquired(longitude, 59.8990, 0);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+    CLICK(window, "reminderShopButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({ "Rye loaf" }));
+    TAP_ROW(window, "doShoppingList", 0);
+    TAP_ROW(window, "doShoppingList", 0);
+    CLICK(window, leave);
+
+    QCOMPARE(probe->page(), int(ShopWindow::ShoppingPage));
+    QCOMPARE(probe->labelText("listNameLabel"), QStringLiteral("Bread"));
+    QCOMPARE(probe->labelText("listStoreLabel"), QStringLiteral("Baker"));
+    QCOMPARE(probe->labelText("listStateLabel"), QStringLiteral("Finished (checked)"));
+    CLICK(window, "listGoodsButton");
+    QCOMPARE(probe->labelText("itemsTitleLabel"), QStringLiteral("Bread"));
+    QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({ "Rye loaf" }));
+    CLICK(window, "itemsBackButton");
+    CLICK(window, "listEditButton");
+    QCOMPARE(probe->page(), int(ShopWindow::ListEditPage));
+    QCOMPARE(probe->child<QLineEdit>("listCaptionEdit")->text(), QStringLiteral("Bread"));
+    QCOMPARE(probe->child<QPushButton>("listStoreButton")->text(), QStringLiteral("Baker"));
+    QCOMPARE(probe->labelText("listEditStateLabel"), QStringLiteral("Finished (checked)"));
+}
+
 void TstReminders::nextStoreOnTheLastStoreEndsTracking()
 {
     exec("insert into magazin values (1, 'Only', NULL, NULL)");
@@ -423,6 +478,17 @@ void TstReminders::nextStoreOnTheLastStoreEndsTracking()
     QCOMPARE(probe->trackingActive(), false);
     QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
     QVERIFY(probe->child<QPushButton>("trackStartButton")->isEnabled());
+    // The page says why tracking ended; the user did not press Stop.
+    auto *notice = probe->child<QLabel>("trackingNoticeLabel");
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("No other store to track: tracking stopped."));
+    // A new run has nothing to explain yet, and a stop by the user needs no word.
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QCOMPARE(notice->text(), QString());
+    CLICK(window, "trackStopButton");
+    QCOMPARE(notice->text(), QString());
 }
 
 void TstReminders::stopWithAutoStartOffForgetsThePosition()
@@ -667,13 +733,17 @@ void TstReminders::longSilenceIsSaid()
     CLICK(window, "mainReminderButton");
     CLICK(window, tracking ? "trackStartButton" : "trackingViewButton");
     const int page = tracking ? ShopWindow::TrackingPage : ShopWindow::WaitPage;
-    const QString label = tracking ? "trackingNoticeLabel" : "waitNoticeLabel";
+    // While tracking, the tracking status tells the silence and counts it.
+    const QString label = tracking ? "trackingStatusLabel" : "waitNoticeLabel";
     QCOMPARE(probe->page(), page);
-    QCOMPARE(probe->labelText(label), QString());
+    QVERIFY(!probe->labelText(label).contains("No position"));
 
-    const QString word = QStringLiteral("No position from the NMEA stream at 127.0.0.1:%1 for 1 s.")
+    const QString word = QStringLiteral("No position from the NMEA stream at 127.0.0.1:%1 for ")
                              .arg(QUrl(feed->setting().mid(5)).port());
-    QTRY_COMPARE_WITH_TIMEOUT(probe->labelText(label), word, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe->labelText(label).contains(word), 4000);
+    QVERIFY2(probe->labelText(label).contains(QRegularExpression(
+                 QRegularExpression::escape(word) + QStringLiteral("[1-9][0-9]*\u00a0s\\."))),
+             qPrintable(probe->labelText(label)));
     // Still waiting, still usable.
     QCOMPARE(probe->page(), page);
     QVERIFY(
@@ -682,7 +752,7 @@ void TstReminders::longSilenceIsSaid()
     // The first position ends the word.
     feed->send(Nmea::fix(0, 59.85, longitude, 10));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.85) < 1e-6, 5000);
-    QCOMPARE(probe->labelText(label), QString());
+    QVERIFY(!probe->labelText(label).contains("No position"));
 }
 
 void TstReminders::trackingGoesOnWithANewSource()

@@ -8,6 +8,7 @@
 #include "uidriver.h"
 
 #include "elidingbutton.h"
+#include "pagekit.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -55,9 +56,20 @@ void TstTextFit::checkFindsCutText()
     auto *plainButton = new QPushButton(longText, &page);
     plainButton->setObjectName(QStringLiteral("plainButton"));
     plainButton->setGeometry(0, 0, 200, 60);
-    auto *elidingButton = new ElidingButton(longText, &page);
+    // A user's name may end in "…"; a command of the program's may not.
+    auto *elidingButton = new ElidingButton(&page);
+    PageKit::setNameText(elidingButton, longText);
     elidingButton->setObjectName(QStringLiteral("elidingButton"));
     elidingButton->setGeometry(0, 60, 200, 60);
+    auto *commandButton = new ElidingButton(longText, &page);
+    commandButton->setObjectName(QStringLiteral("commandButton"));
+    commandButton->setGeometry(0, 160, 200, 60);
+    // Once a name, now a command again: the command's text decides.
+    auto *renamedButton = new ElidingButton(&page);
+    PageKit::setNameText(renamedButton, QStringLiteral("Corner shop"));
+    renamedButton->setText(longText);
+    renamedButton->setObjectName(QStringLiteral("renamedButton"));
+    renamedButton->setGeometry(0, 220, 200, 60);
     auto *oneLine = new QLabel(longText, &page);
     oneLine->setObjectName(QStringLiteral("oneLineLabel"));
     oneLine->setGeometry(0, 120, 200, 40);
@@ -83,6 +95,8 @@ void TstTextFit::checkFindsCutText()
     QVERIFY2(found("oneLineLabel") == 1, qPrintable(findings.join('\n')));
     QVERIFY2(found("tooLowLabel") == 1, qPrintable(findings.join('\n')));
     QVERIFY2(found("outsideButton") == 1, qPrintable(findings.join('\n')));
+    QVERIFY2(found("commandButton") == 1, qPrintable(findings.join('\n')));
+    QVERIFY2(found("renamedButton") == 1, qPrintable(findings.join('\n')));
     QCOMPARE(found("elidingButton"), 0);
     QCOMPARE(found("wrappedLabel"), 0);
     QVERIFY(elidingButton->isElided());

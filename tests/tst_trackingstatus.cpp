@@ -13,6 +13,8 @@
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QSqlQuery>
+#include <QTextLayout>
+#include <QUrl>
 #include <memory>
 
 Q_DECLARE_METATYPE(Tracking::Decision)
@@ -36,6 +38,8 @@ private slots:
     void statusFollowsThePositions();
     void hiddenWhenNotTracking();
     void silenceIsTold();
+    void silenceIsOneCountingText_data();
+    void silenceIsOneCountingText();
 
 private:
     void exec(const QString &statement);
@@ -193,18 +197,90 @@ void TstTrackingStatus::silenceIsTold()
     probe->ageTrackingStatus(59000);
     QCOMPARE(status->text(), QStringLiteral("Tracking 2 stores.\nWaiting for the first position."));
     probe->ageTrackingStatus(2000);
-    QCOMPARE(status->text(), QStringLiteral("Tracking 2 stores.\nNo position for 61 s."));
+    const QString source = QStringLiteral("the NMEA stream at 127.0.0.1:%1")
+                               .arg(QUrl(feed->setting().mid(5)).port());
+    QCOMPARE(status->text(),
+             QStringLiteral("Tracking 2 stores.\nNo position from %1 for 61\u00a0s.").arg(source));
 
     feedPosition(59.8963, 12);
     QCOMPARE(status->text().split('\n').at(1),
              QStringLiteral("Nearest: Bakery, 411 m. No reminder farther than 250 m."));
     probe->ageTrackingStatus(75000);
-    QCOMPARE(status->text().split('\n'),
-             QStringList({ "Tracking 2 stores.", "Nearest: Bakery, 411 m. No position for 75 s.",
-                           "Last position 75 s ago, ±12 m." }));
+    QCOMPARE(
+        status->text().split('\n'),
+        QStringList({ "Tracking 2 stores.",
+                      QStringLiteral("Nearest: Bakery, 411 m. No position from %1 for 75\u00a0s.")
+                          .arg(source),
+                      "Last position 75 s ago, ±12 m." }));
     // The next position ends the silence.
     feedPosition(59.8963, 12);
     QCOMPARE(status->text().split('\n').at(2), QStringLiteral("Last position 0 s ago, ±12 m."));
+}
+
+void TstTrackingStatus::silenceIsOneCountingText_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("landscape") << QSize(800, 480);
+    QTest::newRow("portrait") << QSize(480, 800);
+}
+
+// However long the silence, the page says it once, counts it, and never leaves the unit on a
+// line of its own.
+void TstTrackingStatus::silenceIsOneCountingText()
+{
+    QFETCH(QSize, size);
+    window->resize(size);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    // What the source itself says after its minute of silence.
+    emit probe->gps()->noPositionForAWhile();
+    probe->ageTrackingStatus(72000);
+    QCoreApplication::processEvents();
+
+    const auto saying = [this] {
+        QList<QLabel *> labels;
+        for (QLabel *label : probe->stack()->currentWidget()->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text().contains(QStringLiteral("No position")))
+                labels << label;
+        }
+        return labels;
+    };
+    QList<QLabel *> labels = saying();
+    for (QLabel *label : std::as_const(labels)) {
+        // Broken as the label breaks it: at word ends within its width.
+        QStringList lines;
+        for (const QString &paragraph : label->text().split(u'\n')) {
+            QTextLayout layout(paragraph, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->contentsRect().width());
+                lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+        }
+        // A count and its unit stay on one line.
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(!lines.at(i).startsWith(QStringLiteral("s.")), qPrintable(lines.join(u'|')));
+            QVERIFY2(i + 1 == lines.size() || !lines.at(i).back().isDigit()
+                         || !lines.at(i + 1).startsWith(u's'),
+                     qPrintable(lines.join(u'|')));
+        }
+    }
+
+    const QString source = QStringLiteral("the NMEA stream at 127.0.0.1:%1")
+                               .arg(QUrl(feed->setting().mid(5)).port());
+    QCOMPARE(labels.size(), 1);
+    QVERIFY2(labels.first()->text().contains(
+                 QStringLiteral("No position from %1 for 72\u00a0s.").arg(source)),
+             qPrintable(labels.first()->text()));
+    probe->ageTrackingStatus(3000);
+    labels = saying();
+    QCOMPARE(labels.size(), 1);
+    QVERIFY2(labels.first()->text().contains(QStringLiteral("for 75\u00a0s.")),
+             qPrintable(labels.first()->text()));
 }
 
 KESTROVA_TEST_MAIN(TstTrackingStatus)

@@ -786,7 +786,7 @@
     </message>
     <message>
         <source>(click to select)</source>
-        <translation>(нажмите, чтобы выбрать)</translation>
+        <translation>(выберите)</translation>
     </message>
     <message>
         <source>(not selected)</source>
@@ -854,7 +854,7 @@
     </message>
     <message>
         <source>coords is set (update...)</source>
-        <translation>Координаты заданы (обновить…)</translation>
+        <translation>Заданы (обновить…)</translation>
     </message>
     <message>
         <source>GPS</source>
@@ -870,7 +870,7 @@
     </message>
     <message>
         <source>Stop tracking</source>
-        <translation>Остановить отслеживание</translation>
+        <translation>Остановить слежение</translation>
     </message>
     <message>
         <source>Start Shopping</source>
@@ -1124,7 +1124,7 @@
     </message>
     <message>
         <source>coords is set (edit...)</source>
-        <translation>Координаты заданы (изменить…)</translation>
+        <translation>Заданы (изменить…)</translation>
     </message>
     <message>
         <source>Coordinates is Empty</source>
@@ -1213,10 +1213,6 @@
     <message>
         <source>No position in time</source>
         <translation>Координаты не получены вовремя</translation>
-    </message>
-    <message>
-        <source>No position from %1 for %2 s.</source>
-        <translation>Нет координат от источника «%1» уже %2 с.</translation>
     </message>
     <message>
         <source>System location service</source>
@@ -1345,10 +1341,6 @@
             <numerusform>Отслеживаемых магазинов: %n.</numerusform>
             <numerusform>Отслеживаемых магазинов: %n.</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>No position for %1 s.</source>
-        <translation>Нет координат уже %1 с.</translation>
     </message>
     <message>
         <source>Waiting for the first position.</source>
@@ -1665,6 +1657,16 @@
     <message>
         <source>Press OK first: the account typed here is not saved yet</source>
         <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
+        <source>No position from %1 for %2&#xa0;s.</source>
+        <translation>Нет координат от источника «%1» уже %2&#xa0;с.</translation>
+    </message>
+    <message>
+        <source>No other store to track: tracking stopped.</source>
+        <translation>Других магазинов для отслеживания нет: отслеживание остановлено.</translation>
+    </message>
+    <message>
+        <source>Tracking notice</source>
+        <translation>Сообщение об отслеживании</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,10 @@ void collectLayout(QLayout *layout, QList<QWidget *> &order);
 void collectWidget(QWidget *widget, QList<QWidget *> &order)
 {
     if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+        // The bar stands in the chain for its tab widget. The widget itself would stay where
+        // it was made, after the page's last button, and hand Tab back to its bar from there:
+        // the page's first controls could never be reached again.
+        tabs->setFocusPolicy(Qt::NoFocus);
         order << tabs->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             collectWidget(tabs->widget(i), order);

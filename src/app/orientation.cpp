@@ -121,6 +121,11 @@ void ShopWindow::applyOrientation(bool portrait)
     };
     for (const Turn &turn : turns)
         apply(turn, portrait);
+    // The lists page's two commands stand one above the other in portrait: side by side,
+    // neither has the room for its words.
+    if (QBoxLayout *commands
+        = boxAt(shopListsLayout ? qobject_cast<QLayout *>(shopListsLayout->parent()) : nullptr, 4))
+        commands->setDirection(portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     // Every page lays itself out once in the new arrangement, then the user's page returns.
     const int current = pageStack->currentIndex();

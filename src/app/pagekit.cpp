@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace PageKit {
 
@@ -42,7 +43,9 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
 
 void setNameText(QPushButton *button, const QString &name)
 {
-    button->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+    const QString text = QString(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+    button->setText(text);
+    button->setProperty(nameProperty, text);
 }
 
 QString nameText(const QPushButton *button)
@@ -78,6 +81,36 @@ QListWidget *listWidget(QWidget *page, const QString &objectName)
     // Parented to the page, so a rebuild of the pages takes it along.
     auto *scroller = new QsKineticScroller(page);
     scroller->attach(list);
+
+    // A screen reader says a row's name and its description: the description is the second
+    // text the delegate paints beside the name. Rows of their own kind answer for themselves.
+    // Signals are held while it is copied: the view already knows of the change, and a notice
+    // per inserted row would lay the list out once per row.
+    const auto describe = [list](int first, int last) {
+        const QSignalBlocker hold(list->model());
+        for (int row = first; row <= last; ++row) {
+            QListWidgetItem *item = list->item(row);
+            if (item && item->type() == QListWidgetItem::Type)
+                item->setData(Qt::AccessibleDescriptionRole,
+                              item->data(QsListDelegate::secondTextRole).toString());
+        }
+    };
+    QObject::connect(
+        list->model(), &QAbstractItemModel::rowsInserted, list,
+        [describe](const QModelIndex &, int first, int last) { describe(first, last); });
+    QObject::connect(
+        list->model(), &QAbstractItemModel::dataChanged, list,
+        [describe](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+            if (roles.isEmpty() || roles.contains(QsListDelegate::secondTextRole))
+                describe(from.row(), to.row());
+        });
+    // Switch access and screen readers choose a row by selecting it, without moving the
+    // current row that Select, Edit and Return act on: the chosen row becomes current.
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, [list] {
+        const QModelIndexList chosen = list->selectionModel()->selectedIndexes();
+        if (chosen.size() == 1 && list->selectionModel()->currentIndex() != chosen.first())
+            list->selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+    });
     return list;
 }
 

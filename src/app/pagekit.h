@@ -28,6 +28,9 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
                     const QString &icon, QSize iconSize = actionIconSize);
 
 // A user's name on a button, shown as typed: a bare "&" would mark a shortcut and vanish.
+// The button keeps the text in nameProperty too: a name may end in "…" when it is long, a
+// command never may, and the text-fit check tells the two apart by it.
+constexpr char nameProperty[] = "kestrovaName";
 void setNameText(QPushButton *button, const QString &name);
 // The name setNameText put on the button.
 QString nameText(const QPushButton *button);

@@ -316,6 +316,8 @@ private:
 
     // --- lists ---
     QString listStateName(int state) const;
+    // The shopping page's labels and buttons from currentShopListId, without showing it.
+    void refreshShoppingPage();
     // Derives the active list's state from its items and stores it; stored tells whether the
     // database took it.
     int recalcListState(bool *stored = nullptr);
@@ -359,6 +361,8 @@ private:
     bool savePositionSourceOptions();
     void showLastPositionAge();
     void clearNoPositionWord();
+    // "No position from <source> for <seconds> s."
+    QString noPositionText(qint64 seconds) const;
     // "Tracking 3 stores, nearest 180 m" while tracking runs, else empty.
     QString trackingStatusText() const;
     // Puts the status on the main page and in the window title.
@@ -585,8 +589,9 @@ private:
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
     ReminderNotifier *reminderNotifier = nullptr;
-    // what is said when no position comes, on the wait and tracking pages
+    // what is said when no position comes, on the wait page
     QPointer<QLabel> waitNoticeLabel;
+    // why the last tracking run ended, when the user did not end it
     QPointer<QLabel> trackingNoticeLabel;
     bool gpsErrorShown = false;
     // position source options

@@ -107,18 +107,27 @@ void ShopWindow::noPositionForAWhile()
 {
     if (!trackingActive && !gpsRequestPending)
         return;
+    // Tracking has its own counting account of the silence on the tracking page.
+    if (trackingActive) {
+        refreshTrackingPageStatus();
+        if (!gpsRequestPending)
+            return;
+    }
     const int seconds = qRound(gps->noPositionWarningInterval() / 1000.0);
-    const QString word = tr("No position from %1 for %2 s.")
-                             .arg(describePositionSource(QsSettings::instance().positionSource()))
-                             .arg(seconds);
-    waitNoticeLabel->setText(word);
-    trackingNoticeLabel->setText(word);
+    waitNoticeLabel->setText(noPositionText(seconds));
+}
+
+QString ShopWindow::noPositionText(qint64 seconds) const
+{
+    // The count keeps its unit on its line.
+    return tr("No position from %1 for %2\u00a0s.")
+        .arg(describePositionSource(QsSettings::instance().positionSource()))
+        .arg(seconds);
 }
 
 void ShopWindow::clearNoPositionWord()
 {
     waitNoticeLabel->clear();
-    trackingNoticeLabel->clear();
 }
 
 void ShopWindow::waitingCanceled()

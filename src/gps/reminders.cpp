@@ -117,6 +117,8 @@ void ShopWindow::skipStore()
         trackedStores.removeFirst();
     if (trackedStores.isEmpty()) {
         stopTracking();
+        // Tracking ended without the user's Stop: the page says why.
+        trackingNoticeLabel->setText(tr("No other store to track: tracking stopped."));
         return;
     }
     showTrackingStatus();
@@ -139,6 +141,9 @@ void ShopWindow::startShoppingGps()
     currentShopListId = store.listId;
     currentStoreId = store.storeId;
     listNameLabel->setText(store.listName);
+    // The reminded list is the active one as fully as one chosen on the lists page: its store,
+    // its state, Edit and Goods.
+    refreshShoppingPage();
     stopTracking();
     startShopping();
 }
@@ -149,6 +154,7 @@ void ShopWindow::stopTracking()
     alarmSound->stop();
     trackingActive = false;
     clearNoPositionWord();
+    trackingNoticeLabel->clear();
     refreshTrackingPageStatus();
     trackStopButton->setEnabled(false);
     trackStartButton->setEnabled(true);

@@ -60,6 +60,7 @@ public:
             case Qt::UserRole:
                 return 0;
             case Qt::UserRole + 1:
+            case Qt::AccessibleDescriptionRole:
                 return trackedDistanceText(table->at(index).distance);
             default:
                 break;
@@ -146,10 +147,10 @@ void ShopWindow::buildTrackingPage()
     auto *view = PageKit::button(page, QStringLiteral("trackingViewButton"), tr("View tracked"),
                                  QStringLiteral(":/img/eye.svg"));
     connect(view, &QPushButton::clicked, this, &ShopWindow::viewFilteredTracking);
-    // Filled when positions stay away too long.
+    // Filled when tracking ended without the user's Stop.
     trackingNoticeLabel = new QLabel(page);
     trackingNoticeLabel->setObjectName(QStringLiteral("trackingNoticeLabel"));
-    trackingNoticeLabel->setAccessibleName(tr("Position status"));
+    trackingNoticeLabel->setAccessibleName(tr("Tracking notice"));
     trackingNoticeLabel->setWordWrap(true);
     trackingNoticeLabel->setTextFormat(Qt::PlainText);
     trackingStatusLabel = new QLabel(page);
@@ -343,6 +344,7 @@ void ShopWindow::startTracking()
                     QStringLiteral(":/img/warning_r.svg"), TrackingPage);
         return;
     }
+    trackingNoticeLabel->clear();
     trackStoreId = currentStoreId;
     if (!buildTrackedStores()) {
         showMessage(tr("Tracking Warning"),
@@ -513,8 +515,11 @@ void ShopWindow::refreshTrackingPageStatus()
     // Before the first position the silence counts from the start.
     const qint64 silence = now - lastPositionAt.value_or(trackingStartedAt);
     QString decision;
-    if (silence >= Tracking::positionSilenceMs) {
-        decision = tr("No position for %1 s.").arg(seconds(silence));
+    // The same span after which the source itself tells of the silence.
+    const qint64 silenceLimit
+        = gps ? gps->noPositionWarningInterval() : Tracking::positionSilenceMs;
+    if (silence >= silenceLimit) {
+        decision = noPositionText(silence / 1000);
     } else {
         switch (trackingDecision) {
         case Tracking::Decision::NoPosition:

@@ -177,6 +177,8 @@ void ShopWindow::createShopList()
     }
     currentShopListId = id;
     applyListSharing(id);
+    // The new list is the active one wherever the user goes next, the shopping page included.
+    refreshShoppingPage();
 
     auto *row = new QListWidgetItem(caption);
     row->setData(Qt::UserRole, id);

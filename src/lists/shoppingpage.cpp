@@ -166,6 +166,12 @@ void ShopWindow::buildShoppingListsPage()
 
 void ShopWindow::buyClicked()
 {
+    refreshShoppingPage();
+    showPage(ShoppingPage);
+}
+
+void ShopWindow::refreshShoppingPage()
+{
     if (currentShopListId == 0) {
         listNameLabel->setText(textNotSelected);
         listStoreLabel->setText(textNotSelected);
@@ -187,7 +193,6 @@ void ShopWindow::buyClicked()
             listGoodsButton->setEnabled(true);
         }
     }
-    showPage(ShoppingPage);
 }
 
 void ShopWindow::showShoppingLists()

@@ -50,17 +50,6 @@ Fields combine(const Fields &before, const Fields &now, const Fields &planned)
              now.bought == before.bought ? planned.bought : now.bought };
 }
 
-QVariant currentItemId(const QSqlDatabase &d, int listId, const QString &href)
-{
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("select itemid from syncitem where listid = ? and href = ?"));
-    q.addBindValue(listId);
-    q.addBindValue(href);
-    if (q.exec() && q.next())
-        return q.value(0).isNull() ? QVariant(0) : q.value(0);
-    return {};
-}
-
 class Transaction
 {
 public:
@@ -133,26 +122,26 @@ bool SyncEngine::applyListing(Pass &pass)
     bool ok = true;
     bool touchedRows = false;
     KestrovaDb::IdAllocator ids(KestrovaDb::IdTable::Purchase, d);
+    SyncLog::StatusWriter records(d);
+    QSqlQuery insert(d);
+    insert.prepare(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"));
     using Op = SyncPlan::LocalOp;
     using StatusWrite = SyncPlan::Apply::StatusWrite;
     for (const SyncPlan::Apply &a : std::as_const(pass.plan.apply)) {
         SyncLog::Status status = a.status;
         StatusWrite statusWrite = a.statusWrite;
-        const QVariant heldId = currentItemId(d, pass.listId, status.href);
-        status.itemId = heldId.isValid() ? heldId.toInt() : status.itemId;
+        status.itemId = records.itemOf(pass.listId, status.href).value_or(status.itemId);
         switch (a.op) {
         case Op::None:
             break;
         case Op::Insert: {
             const int id = ids.next();
-            QSqlQuery q(d);
-            q.prepare(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"));
-            q.addBindValue(id);
-            q.addBindValue(a.after.name);
-            q.addBindValue(pass.listId);
-            q.addBindValue(a.after.amount);
-            q.addBindValue(a.after.bought ? 1 : 0);
-            ok = ok && q.exec();
+            insert.addBindValue(id);
+            insert.addBindValue(a.after.name);
+            insert.addBindValue(pass.listId);
+            insert.addBindValue(a.after.amount);
+            insert.addBindValue(a.after.bought ? 1 : 0);
+            ok = ok && insert.exec();
             status.itemId = id;
             touchedRows = true;
             break;
@@ -196,9 +185,9 @@ bool SyncEngine::applyListing(Pass &pass)
         }
         }
         if (statusWrite == StatusWrite::Write)
-            ok = ok && SyncLog::writeStatus(pass.listId, status, d);
+            ok = ok && records.write(pass.listId, status);
         else if (statusWrite == StatusWrite::Forget)
-            ok = ok && SyncLog::forgetStatus(pass.listId, status.href, d);
+            ok = ok && records.forget(pass.listId, status.href);
     }
 
     // A new task's UID and path are kept before it is first sent.
@@ -208,7 +197,7 @@ bool SyncEngine::applyListing(Pass &pass)
             pass.skipped.insert(s.href);
             continue;
         }
-        ok = ok && SyncLog::writeStatus(pass.listId, s, d);
+        ok = ok && records.write(pass.listId, s);
     }
 
     QByteArray place = pass.record.place;

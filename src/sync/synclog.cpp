@@ -329,33 +329,60 @@ QList<Status> statuses(int listId, const QSqlDatabase &db)
     return out;
 }
 
-bool writeStatus(int listId, const Status &s, const QSqlDatabase &db)
+StatusWriter::StatusWriter(const QSqlDatabase &db)
+    : put(db)
+    , drop(db)
+    , held(db)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert or replace into syncitem (listid, href, uid, itemid, etag, "
-                             "ical, basename, baseamount, basecheck) values (?, ?, ?, ?, ?, ?, "
-                             "?, ?, ?)"));
-    q.addBindValue(listId);
-    q.addBindValue(s.href);
-    q.addBindValue(s.uid);
-    q.addBindValue(s.itemId ? QVariant(s.itemId) : QVariant(QMetaType(QMetaType::Int)));
-    q.addBindValue(QString::fromUtf8(s.etag));
-    q.addBindValue(s.ical);
+    put.prepare(QStringLiteral("insert or replace into syncitem (listid, href, uid, itemid, etag, "
+                               "ical, basename, baseamount, basecheck) values (?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?)"));
+    drop.prepare(QStringLiteral("delete from syncitem where listid = ? and href = ?"));
+    held.prepare(QStringLiteral("select itemid from syncitem where listid = ? and href = ?"));
+}
+
+bool StatusWriter::write(int listId, const Status &s)
+{
     const QVariant nullText(QMetaType(QMetaType::QString));
     const QVariant nullInt(QMetaType(QMetaType::Int));
-    q.addBindValue(s.base ? QVariant(s.base->name) : nullText);
-    q.addBindValue(s.base ? QVariant(s.base->amount) : nullInt);
-    q.addBindValue(s.base ? QVariant(s.base->bought ? 1 : 0) : nullInt);
-    return q.exec();
+    put.addBindValue(listId);
+    put.addBindValue(s.href);
+    put.addBindValue(s.uid);
+    put.addBindValue(s.itemId ? QVariant(s.itemId) : nullInt);
+    put.addBindValue(QString::fromUtf8(s.etag));
+    put.addBindValue(s.ical);
+    put.addBindValue(s.base ? QVariant(s.base->name) : nullText);
+    put.addBindValue(s.base ? QVariant(s.base->amount) : nullInt);
+    put.addBindValue(s.base ? QVariant(s.base->bought ? 1 : 0) : nullInt);
+    return put.exec();
+}
+
+bool StatusWriter::forget(int listId, const QString &href)
+{
+    drop.addBindValue(listId);
+    drop.addBindValue(href);
+    return drop.exec();
+}
+
+std::optional<int> StatusWriter::itemOf(int listId, const QString &href)
+{
+    held.addBindValue(listId);
+    held.addBindValue(href);
+    if (!held.exec() || !held.next())
+        return std::nullopt;
+    const int id = held.value(0).isNull() ? 0 : held.value(0).toInt();
+    held.finish();
+    return id;
+}
+
+bool writeStatus(int listId, const Status &s, const QSqlDatabase &db)
+{
+    return StatusWriter(db).write(listId, s);
 }
 
 bool forgetStatus(int listId, const QString &href, const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from syncitem where listid = ? and href = ?"));
-    q.addBindValue(listId);
-    q.addBindValue(href);
-    return q.exec();
+    return StatusWriter(db).forget(listId, href);
 }
 
 QList<LocalItem> localItems(int listId, const QSqlDatabase &db)

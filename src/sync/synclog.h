@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -88,7 +89,24 @@ struct Status
 
 QList<Status> statuses(int listId, const QSqlDatabase &db);
 
-// One status row, written (or replaced) in a transaction of its own unless one is open.
+// Status rows written (or replaced) and forgotten, with statements prepared once: a join of
+// thousands of tasks writes thousands of rows.
+class StatusWriter
+{
+public:
+    explicit StatusWriter(const QSqlDatabase &db);
+    bool write(int listId, const Status &status);
+    bool forget(int listId, const QString &href);
+    // The item a task's record names now: 0 once deleted here, none without a record.
+    std::optional<int> itemOf(int listId, const QString &href);
+
+private:
+    QSqlQuery put;
+    QSqlQuery drop;
+    QSqlQuery held;
+};
+
+// One status row, in a transaction of its own unless one is open.
 bool writeStatus(int listId, const Status &status, const QSqlDatabase &db);
 bool forgetStatus(int listId, const QString &href, const QSqlDatabase &db);
 

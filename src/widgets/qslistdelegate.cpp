@@ -15,7 +15,7 @@ constexpr int rowPadding = 9;
 // Gap between the check picture and the text, and in front of the second text.
 constexpr int textGap = 2;
 
-constexpr int secondTextRole = Qt::UserRole + 1;
+constexpr int secondTextRole = QsListDelegate::secondTextRole;
 constexpr int checkFlagRole = Qt::UserRole + 2;
 
 QFont mainFont(const QStyleOptionViewItem &option, const QModelIndex &index)

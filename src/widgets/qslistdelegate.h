@@ -12,6 +12,9 @@ class QsListDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
+    // Where a row keeps its second text.
+    static constexpr int secondTextRole = Qt::UserRole + 1;
+
     explicit QsListDelegate(QObject *parent = nullptr);
     ~QsListDelegate() override;
 

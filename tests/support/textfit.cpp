@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include "elidingbutton.h"
+#include "pagekit.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -90,11 +91,16 @@ QString buttonFinding(const QAbstractButton *button)
     if (button->text().isEmpty())
         return QString();
     if (const auto *eliding = qobject_cast<const ElidingButton *>(button)) {
-        // Cut with an ellipsis on purpose; the whole text is one hover away.
-        if (eliding->isElided())
-            return eliding->shownText().endsWith(QChar(0x2026))
-                ? QString()
-                : QStringLiteral("%1 cut without an ellipsis").arg(describe(button));
+        // A user's name may be cut with an ellipsis, the whole of it one hover away; a command
+        // (the program's own text) cut to a stump no longer says what it does.
+        if (eliding->isElided()) {
+            if (!eliding->shownText().endsWith(QChar(0x2026)))
+                return QStringLiteral("%1 cut without an ellipsis").arg(describe(button));
+            if (button->property(PageKit::nameProperty).toString() == button->text())
+                return QString();
+            return QStringLiteral("%1 command \"%2\" cut to \"%3\"")
+                .arg(describe(button), eliding->plainText(), eliding->shownText());
+        }
     }
     QStyleOptionButton option;
     option.initFrom(button);
