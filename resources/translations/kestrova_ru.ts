@@ -1655,8 +1655,6 @@
         <translation>Звук сигнала</translation>
     </message>
     <message>
-        <source>Press OK first: the account typed here is not saved yet</source>
-        <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
         <source>No position from %1 for %2&#xa0;s.</source>
         <translation>Нет координат от источника «%1» уже %2&#xa0;с.</translation>
     </message>
@@ -1667,6 +1665,10 @@
     <message>
         <source>Tracking notice</source>
         <translation>Сообщение об отслеживании</translation>
+    </message>
+    <message>
+        <source>Press OK first: the account typed here is not saved yet</source>
+        <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
     </message>
 </context>
 <context>
