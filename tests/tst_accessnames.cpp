@@ -1,6 +1,7 @@
 // What a screen reader hears: every control that can be seen on any page, in either language,
 // has a name, and the names the program gives picture-only buttons are translated. A row says
 // what it paints, and a row chosen through the accessibility interfaces is the chosen row.
+#include "datadir.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 #include "uidriver.h"
@@ -130,7 +131,7 @@ void TstAccessNames::everyVisibleControlHasAName()
 {
     QFETCH(QString, language);
     const bool russian = language == QLatin1String("langRussianRadio");
-    if (russian && !QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+    if (russian && !QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("this build reads its translation from a data directory that has none");
     CLICK(window, "mainOptionsButton");
     probe->child<QRadioButton>(language)->setChecked(true);
@@ -261,7 +262,7 @@ void TstAccessNames::rowsSayTheirSecondText()
     QFETCH(QString, row);
     QFETCH(QString, second);
     if (language == QLatin1String("langRussianRadio")
-        && !QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        && !QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("this build reads its translation from a data directory that has none");
     seed();
     chooseLanguage(language);

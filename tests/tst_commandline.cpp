@@ -1,6 +1,7 @@
 // The command line and the display check that run before any window exists, and the name the
 // program gives itself for the desktop.
 #include "commandline.h"
+#include "datadir.h"
 #include "testhome.h"
 
 #include <QDir>
@@ -442,11 +443,11 @@ void TstCommandLine::programEndsBeforeTouchingAnything()
 
 void TstCommandLine::programSpeaksTheSystemsLanguage()
 {
-    if (!QFile::exists(KESTROVA_DATA_DIR "kestrova_ru.qm"))
+    if (!QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("the Russian translation is not built into the data directory");
     // The translation itself says what a Russian user reads.
     QTranslator translator;
-    QVERIFY(translator.load(KESTROVA_DATA_DIR "kestrova_ru.qm"));
+    QVERIFY(translator.load(KestrovaData::directory() + "kestrova_ru.qm"));
     const QString usage = translator.translate("CommandLine", "Usage: kestrova [options]");
     const QString noDisplay = translator.translate(
         "CommandLine", "no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)");

@@ -1,6 +1,7 @@
 // The options page: the check box rules, the sound chooser, OK and Cancel, and the language
 // change that rebuilds every page.
 #include "alarmsound.h"
+#include "datadir.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
@@ -8,8 +9,10 @@
 #include "testhome.h"
 #include "uidriver.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGeoPositionInfo>
 #include <QLabel>
@@ -39,6 +42,10 @@ private slots:
     void okWritesTheFourKeys();
     void longSoundFileNameIsCut();
     void cancelledChooserChangesNothing();
+    void soundDialogOpensBesideTheSound_data();
+    void soundDialogOpensBesideTheSound();
+    void soundButtonIsNamedWhateverItShows_data();
+    void soundButtonIsNamedWhateverItShows();
     void languageChangeRebuildsEveryPage();
     void tenLanguageChangesFromTheOkButton();
     void picturesAreSharedAndOutliveARebuild();
@@ -202,7 +209,7 @@ void TstOptions::cancelChangesNothing()
     QCOMPARE(QSettings("Orvell", "Kestrova").allKeys(),
              QStringList({ "PositionSource", "TileServer" }));
     QCOMPARE(probe->gpsEnabled(), false);
-    QCOMPARE(probe->soundFileName(), QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(probe->soundFileName(), KestrovaData::directory() + "Alarm5.wav");
     // The next visit shows the stored values again.
     CLICK(window, "mainOptionsButton");
     QCOMPARE(boxStates(), QStringLiteral("0e 0d 0d"));
@@ -223,8 +230,7 @@ void TstOptions::okWritesTheFourKeys()
     QCOMPARE(store.value("GpsEnabled").toBool(), false);
     QCOMPARE(store.value("GpsAutoStart").toBool(), false);
     QCOMPARE(store.value("TrackAutoStart").toBool(), false);
-    QCOMPARE(store.value("SoundFileName").toString(),
-             QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(store.value("SoundFileName").toString(), KestrovaData::directory() + "Alarm5.wav");
     QVERIFY(!store.contains("LanguageId"));
     // Every apply makes a new three-times alarm from the chosen file.
     QVERIFY(probe->alarmSound());
@@ -236,9 +242,9 @@ void TstOptions::longSoundFileNameIsCut()
     const QString name = QStringLiteral("a-rather-long-alarm-name1.wav"); // 29 characters
     ShopWindow::soundFileChooser() = [name](QWidget *, const QString &caption,
                                             const QString &directory, const QString &filter) {
-        return caption == "Open Sound" && directory == "/" && filter == "Sound Files (*.wav *.mp3)"
-            ? "/home/me/" + name
-            : QString();
+        Q_UNUSED(directory);
+        return caption == "Open Sound" && filter == "Sound Files (*.wav *.mp3)" ? "/home/me/" + name
+                                                                                : QString();
     };
     makeWindow();
     CLICK(window, "mainOptionsButton");
@@ -258,8 +264,80 @@ void TstOptions::cancelledChooserChangesNothing()
     CLICK(window, "soundFileButton");
     QCOMPARE(probe->child<QPushButton>("soundFileButton")->text(), QStringLiteral("Alarm5.wav"));
     CLICK(window, "optionsOkButton");
-    QCOMPARE(QsSettings::instance().soundFileName(),
-             QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(QsSettings::instance().soundFileName(), KestrovaData::directory() + "Alarm5.wav");
+}
+
+void TstOptions::soundDialogOpensBesideTheSound_data()
+{
+    // Paths below the test's home; the dialog's folder is compared the same way.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("musicFolder");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a sound file") << "sounds/bell.wav" << true << "sounds";
+    QTest::newRow("a folder") << "sounds" << true << "sounds";
+    QTest::newRow("a folder, trailing slash") << "sounds/" << false << "sounds";
+    QTest::newRow("a sound that is gone") << "gone/bell.wav" << true << "Music";
+    QTest::newRow("gone, and no music folder") << "gone/bell.wav" << false << "";
+}
+
+void TstOptions::soundDialogOpensBesideTheSound()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, musicFolder);
+    QFETCH(QString, folder);
+    const QDir home(QDir::homePath());
+    QVERIFY(home.mkpath("sounds"));
+    QVERIFY(home.mkpath("picked"));
+    QFile bell(home.filePath("sounds/bell.wav"));
+    QVERIFY(bell.open(QIODevice::WriteOnly));
+    bell.close();
+    if (musicFolder)
+        QVERIFY(home.mkpath("Music"));
+    QsSettings::instance().setSoundFileName(home.filePath(setting));
+    auto opened = std::make_shared<QStringList>();
+    ShopWindow::soundFileChooser()
+        = [opened, home](QWidget *, const QString &, const QString &directory, const QString &) {
+              *opened << QDir::cleanPath(directory);
+              // The first dialog picks a sound elsewhere; the second is cancelled.
+              return opened->size() == 1 ? home.filePath("picked/ring.mp3") : QString();
+          };
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    CLICK(window, "soundFileButton");
+    CLICK(window, "soundFileButton");
+    QCOMPARE(*opened,
+             QStringList({ QDir::cleanPath(home.filePath(folder)),
+                           QDir::cleanPath(home.filePath("picked")) }));
+}
+
+void TstOptions::soundButtonIsNamedWhateverItShows_data()
+{
+    QTest::addColumn<QString>("setting"); // below the test's home
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a sound file") << "sounds/bell.wav"
+                                  << "bell.wav";
+    QTest::newRow("a folder") << "sounds"
+                              << "(click to select)";
+    QTest::newRow("a folder, trailing slash") << "sounds/"
+                                              << "(click to select)";
+}
+
+void TstOptions::soundButtonIsNamedWhateverItShows()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, text);
+    const QDir home(QDir::homePath());
+    QVERIFY(home.mkpath("sounds"));
+    QsSettings::instance().setSoundFileName(home.filePath(setting));
+    makeWindow();
+    CLICK(window, "mainOptionsButton");
+    auto *button = probe->child<QPushButton>("soundFileButton");
+    QCOMPARE(button->text(), text);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Alarm sound"));
+    // What it holds is said too, the whole path of it.
+    QCOMPARE(spoken->text(QAccessible::Description), home.filePath(setting));
 }
 
 void TstOptions::languageChangeRebuildsEveryPage()
@@ -333,7 +411,7 @@ void TstOptions::tenLanguageChangesFromTheOkButton()
 
 void TstOptions::russianShowsAtOnce()
 {
-    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+    if (!QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("this build reads its translation from a data directory that has none");
     makeWindow();
     CLICK(window, "mainOptionsButton");

@@ -3,6 +3,7 @@
 // over a local socket.
 #include "alarmsound.h"
 #include "database.h"
+#include "datadir.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
@@ -651,7 +652,7 @@ void TstReminders::trackingStatusCountsInRussian()
 {
     QFETCH(int, stores);
     QFETCH(QString, status);
-    if (!QFile::exists(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+    if (!QFile::exists(KestrovaData::directory() + "kestrova_ru.qm"))
         QSKIP("this build reads its translation from a data directory that has none");
     for (int id = 1; id <= stores; ++id) {
         exec(QStringLiteral("insert into magazin values (%1, 'S%1', NULL, NULL)").arg(id));

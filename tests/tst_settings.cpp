@@ -1,4 +1,5 @@
 // The settings store: defaults on a first run, round trips, and what the window loads.
+#include "datadir.h"
 #include "qssettings.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
@@ -115,7 +116,7 @@ void TstSettings::windowUsesTheDefaultSoundWhenNoneIsStored()
 {
     ShopWindow window;
     ShopWindowProbe probe(window);
-    QCOMPARE(probe.soundFileName(), QStringLiteral(KESTROVA_DATA_DIR "Alarm5.wav"));
+    QCOMPARE(probe.soundFileName(), KestrovaData::directory() + "Alarm5.wav");
     QCOMPARE(probe.languageId(), 0);
     // The default lives in memory only until the options are saved.
     QVERIFY(!QSettings("Orvell", "Kestrova").contains("SoundFileName"));

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -48,6 +50,10 @@ private slots:
     void addressWithUserInfoIsRefused();
     void changedAccountNeverGetsTheOldPassword_data();
     void changedAccountNeverGetsTheOldPassword();
+    void failedSyncSaysWhy_data();
+    void failedSyncSaysWhy();
+    void syncNowAsksForOkFirst();
+    void statusLineComesIntoView();
 
 private:
     bool enterAccount(const QString &password);
@@ -694,6 +700,90 @@ void TstSharing::changedAccountNeverGetsTheOldPassword()
 }
 
 Q_DECLARE_METATYPE(QList<RemoteCollection>)
+
+void TstSharing::failedSyncSaysWhy_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("offline");
+    // .invalid never resolves, with a network or without.
+    QTest::newRow("no such host") << "https://dav.kestrova.invalid/"
+                                  << "Host not found: dav.kestrova.invalid" << true;
+    QTest::newRow("nothing listens there") << "http://127.0.0.1:1/"
+                                           << "Connection refused: 127.0.0.1" << true;
+    QTest::newRow("plain HTTP to another machine")
+        << "http://10.0.0.5/"
+        << "Not sent: this address needs https://" << false;
+}
+
+void TstSharing::failedSyncSaysWhy()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, why);
+    QFETCH(bool, offline);
+    standInSecretStore();
+    QVERIFY(enterAccount(address, server->user, server->password));
+    CLICK(window, "mainOptionsButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!status().isEmpty(), 15000);
+    const QStringList lines = status().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), why);
+    if (offline) {
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.last(), QStringLiteral("Offline — 0 changes waiting"));
+    } else {
+        QCOMPARE(lines.size(), 1);
+    }
+}
+
+void TstSharing::syncNowAsksForOkFirst()
+{
+    standInSecretStore();
+    const QString pressOk
+        = QStringLiteral("Press OK first: the account typed here is not saved yet");
+    CLICK(window, "mainOptionsButton");
+    CLICK(window, "syncNowButton");
+    QCOMPARE(status(), QStringLiteral("No account: enter the server address and press OK"));
+
+    auto *serverEdit = window->findChild<QLineEdit *>(QStringLiteral("syncServerEdit"));
+    auto *userEdit = window->findChild<QLineEdit *>(QStringLiteral("syncUserEdit"));
+    auto *passwordEdit = window->findChild<QLineEdit *>(QStringLiteral("syncPasswordEdit"));
+    serverEdit->setText(server->url().toString());
+    CLICK(window, "syncNowButton");
+    QCOMPARE(status(), pressOk);
+    userEdit->setText(server->user);
+    passwordEdit->setText(server->password);
+    CLICK(window, "syncNowButton");
+    QCOMPARE(status(), pressOk);
+    QVERIFY(QsSettings::instance().syncServer().isEmpty());
+
+    CLICK(window, "optionsOkButton");
+    CLICK(window, "mainOptionsButton");
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("Synced at")), 15000);
+    // A saved account syncs; another one typed over it waits for OK.
+    CLICK(window, "syncNowButton");
+    QVERIFY(!status().startsWith(QStringLiteral("Press OK")));
+    userEdit->setText(QStringLiteral("someone-else"));
+    CLICK(window, "syncNowButton");
+    QCOMPARE(status(), pressOk);
+}
+
+void TstSharing::statusLineComesIntoView()
+{
+    CLICK(window, "mainOptionsButton");
+    auto *area = window->findChild<QScrollArea *>(QStringLiteral("optionsScrollArea"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("syncStatusLabel"));
+    QVERIFY(area && label);
+    const auto inView = [area, label] {
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    area->verticalScrollBar()->setValue(0);
+    // The page is taller than the window, so the line starts out of sight.
+    QVERIFY(!inView());
+    CLICK(window, "syncNowButton");
+    QCOMPARE(status(), QStringLiteral("No account: enter the server address and press OK"));
+    QTRY_VERIFY(inView());
+}
 
 KESTROVA_TEST_MAIN(TstSharing)
 #include "tst_sharing.moc"

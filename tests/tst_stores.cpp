@@ -39,6 +39,8 @@ private slots:
     void namesAreStoredUnchanged();
     void emptyNamesAreRefused();
     void editKeepsCoordinatesUnlessNewOnesWereSet();
+    void editSaysWhetherCoordinatesAreStored_data();
+    void editSaysWhetherCoordinatesAreStored();
     void deletedStoreLeavesItsListsWithoutStore();
     void categoryListAlwaysHasACurrentRow_data();
     void categoryListAlwaysHasACurrentRow();
@@ -389,6 +391,40 @@ void TstStores::editKeepsCoordinatesUnlessNewOnesWereSet()
     QCOMPARE(Sql::value("select latitude || ' ' || longitude || ' ' || altitude from gpscoord")
                  .toString(),
              QStringLiteral("37.7749 -122.4194 12.35"));
+}
+
+void TstStores::editSaysWhetherCoordinatesAreStored_data()
+{
+    QTest::addColumn<bool>("gpsOption");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GPS option off, stored") << false << true << "coords is set (edit...)";
+    QTest::newRow("GPS option off, none") << false << false << "(enter GPS)";
+    QTest::newRow("GPS option on, stored") << true << true << "coords is set (edit...)";
+    QTest::newRow("GPS option on, none") << true << false << "(enter GPS)";
+}
+
+void TstStores::editSaysWhetherCoordinatesAreStored()
+{
+    QFETCH(bool, gpsOption);
+    QFETCH(bool, stored);
+    QFETCH(QString, text);
+    exec("insert into magazin values (1, 'Corner shop', NULL, NULL)");
+    if (stored)
+        exec("insert into gpscoord values (1, 59.93, 30.31, 5)");
+    probe->gpsAvailableRef() = true;
+    probe->gpsEnabledRef() = gpsOption;
+    probe->currentStoreId() = 1;
+    CLICK(window, "mainShopsButton");
+    // The add page leaves its own text on the button first.
+    CLICK(window, "storesNewButton");
+    QCOMPARE(probe->child<QPushButton>("shopCoordsButton")->text(),
+             QStringLiteral("(set Coordinates)"));
+    CLICK(window, "storeEditBackButton");
+    CLICK(window, "editShopButton");
+    auto *coords = probe->child<QPushButton>("shopCoordsButton");
+    QCOMPARE(coords->text(), text);
+    QVERIFY(coords->isEnabled());
 }
 
 void TstStores::deletedStoreLeavesItsListsWithoutStore()

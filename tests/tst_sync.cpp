@@ -1,13 +1,14 @@
 // Two devices share lists through a real CalDAV server (Radicale on 127.0.0.1): each device is
 // its own database file with its own sync engine.
 #include "database.h"
+#include "datadir.h"
 #include "davfakeserver.h"
 #include "davxml.h"
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "syncfixture.h"
-#include "syncscene.h"
 #include "synclog.h"
+#include "syncscene.h"
 #include "testhome.h"
 
 #include <QNetworkAccessManager>
@@ -294,9 +295,11 @@ void TstSync::offlineEditsConverge()
     b->addItem(listB, QStringLiteral("Eggs"), 10);
 
     QCOMPARE(a->sync(), SyncEngine::Outcome::Offline);
-    QCOMPARE(a->engine->status(), QStringLiteral("Offline — 2 changes waiting"));
+    // The network's reason first, then what waits.
+    const QString refused = QStringLiteral("Connection refused: %1\n").arg(server->url().host());
+    QCOMPARE(a->engine->status(), refused + QStringLiteral("Offline — 2 changes waiting"));
     QCOMPARE(b->sync(), SyncEngine::Outcome::Offline);
-    QCOMPARE(b->engine->status(), QStringLiteral("Offline — 3 changes waiting"));
+    QCOMPARE(b->engine->status(), refused + QStringLiteral("Offline — 3 changes waiting"));
     // Nothing local was touched by the failed attempts.
     QCOMPARE(a->items(listA).size(), 3);
 
@@ -336,7 +339,7 @@ void TstSync::offlineStatusCountsChanges()
     QFETCH(QString, status);
     QTranslator translator;
     if (russian) {
-        if (!translator.load(QStringLiteral(KESTROVA_DATA_DIR "kestrova_ru.qm")))
+        if (!translator.load(KestrovaData::directory() + "kestrova_ru.qm"))
             QSKIP("this build reads its translation from a data directory that has none");
         QCoreApplication::installTranslator(&translator);
     }
@@ -347,7 +350,8 @@ void TstSync::offlineStatusCountsChanges()
     const SyncEngine::Outcome outcome = a->sync();
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(outcome, SyncEngine::Outcome::Offline);
-    QCOMPARE(a->engine->status(), status);
+    // Below the network's reason.
+    QCOMPARE(a->engine->status().section(QLatin1Char('\n'), -1), status);
 }
 
 void TstSync::newItemOnAFreedIdIsANewTask()
@@ -557,10 +561,10 @@ void TstSync::accountProblemsGiveStatusLines_data()
                                     << "Sign-in refused (401)";
     QTest::newRow("nothing listens there") << "http://127.0.0.1:1/"
                                            << ""
-                                           << "Offline";
+                                           << "Connection refused: 127.0.0.1\nOffline";
     QTest::newRow("plain HTTP to a remote host") << "http://calendar.example.com/"
                                                  << ""
-                                                 << "Server error: Unsafe address";
+                                                 << "Not sent: this address needs https://";
     QTest::newRow("not a CalDAV server") << "ftp://127.0.0.1/"
                                          << ""
                                          << "Server error: Unsafe";
@@ -598,7 +602,7 @@ void TstSync::hostileServerCostsOnlyAStatusLine_data()
     QTest::newRow("huge body") << int(DavFakeServer::Mode::Huge) << QByteArray() << QByteArray()
                                << "Server error: answer too large";
     QTest::newRow("connection reset")
-        << int(DavFakeServer::Mode::Reset) << QByteArray() << QByteArray() << "Offline";
+        << int(DavFakeServer::Mode::Reset) << QByteArray() << QByteArray() << "Connection";
     QTest::newRow("server error") << int(DavFakeServer::Mode::Canned)
                                   << QByteArray("HTTP/1.1 500 Internal Server Error")
                                   << QByteArray("oops") << "Server error: 500";

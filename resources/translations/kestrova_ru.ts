@@ -94,6 +94,30 @@
         <source>Server error: %1 %2</source>
         <translation>Ошибка сервера: %1 %2</translation>
     </message>
+    <message>
+        <source>Host not found: %1</source>
+        <translation>Сервер не найден: %1</translation>
+    </message>
+    <message>
+        <source>Connection refused: %1</source>
+        <translation>Соединение отклонено: %1</translation>
+    </message>
+    <message>
+        <source>Connection closed by %1</source>
+        <translation>Соединение закрыто сервером %1</translation>
+    </message>
+    <message>
+        <source>No answer from %1</source>
+        <translation>Нет ответа от %1</translation>
+    </message>
+    <message>
+        <source>No network</source>
+        <translation>Нет сети</translation>
+    </message>
+    <message>
+        <source>Not sent: this address needs https://</source>
+        <translation>Не отправлено: этому адресу нужен https://</translation>
+    </message>
 </context>
 <context>
     <name>MapsWidget</name>
@@ -1631,6 +1655,10 @@
         <translation>«%1» удалён из списка на другом устройстве.</translation>
     </message>
     <message>
+        <source>Alarm sound</source>
+        <translation>Звук сигнала</translation>
+    </message>
+    <message>
         <source>No position from %1 for %2&#xa0;s.</source>
         <translation>Нет координат от источника «%1» уже %2&#xa0;с.</translation>
     </message>
@@ -1641,6 +1669,10 @@
     <message>
         <source>Tracking notice</source>
         <translation>Сообщение об отслеживании</translation>
+    </message>
+    <message>
+        <source>Press OK first: the account typed here is not saved yet</source>
+        <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
     </message>
 </context>
 <context>
@@ -1708,6 +1740,10 @@
     <message>
         <source>Sharing… %1 of %2</source>
         <translation>Открытие доступа… %1 из %2</translation>
+    </message>
+    <message>
+        <source>Not sent:</source>
+        <translation>Не отправлено:</translation>
     </message>
 </context>
 </TS>

@@ -45,9 +45,54 @@ kestrova_ensure_packages() {
         fi
     fi
     echo "kestrova: installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+    kestrova_apt_get "${sudo[@]}" -- update -q
+    DEBIAN_FRONTEND=noninteractive kestrova_apt_get "${sudo[@]}" -- install -y -q \
+        --no-install-recommends "${missing[@]}"
+}
+
+# The package manager's locks; a fresh machine often has an upgrade running at boot.
+KESTROVA_APT_LOCKS=(${KESTROVA_APT_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock
+    /var/lib/apt/lists/lock /var/cache/apt/archives/lock})
+# How long to wait for another package manager run, in seconds.
+KESTROVA_APT_LOCK_TIMEOUT=${KESTROVA_APT_LOCK_TIMEOUT:-900}
+
+# The process holding a lock on one of the files, read from /proc/locks (no root needed, and
+# apt's fcntl locks show there); nothing when all are free.
+kestrova_apt_lock_holder() {
+    local file dev inode id
+    for file in "${KESTROVA_APT_LOCKS[@]}"; do
+        [ -e "$file" ] || continue
+        read -r dev inode < <(stat -L -c '%d %i' "$file") || continue
+        # /proc/locks names a file as major:minor:inode, the device numbers in hex.
+        id=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) \
+            "$inode")
+        awk -v id="$id" '$2 == "->" { next } $6 == id { print $5; found = 1; exit }
+            END { exit !found }' /proc/locks && return 0
+    done
+    return 1
+}
+
+# apt-get that waits while another package manager run holds its locks, and says so:
+# kestrova_apt_get [sudo] -- apt-get arguments...
+kestrova_apt_get() {
+    local sudo=() holder waited=0
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do sudo+=("$1"); shift; done
+    shift
+    if holder=$(kestrova_apt_lock_holder); then
+        echo "kestrova: another package manager (process $holder) holds the dpkg lock;" \
+            "waiting up to ${KESTROVA_APT_LOCK_TIMEOUT} s for it to finish"
+        while holder=$(kestrova_apt_lock_holder); do
+            if [ "$waited" -ge "$KESTROVA_APT_LOCK_TIMEOUT" ]; then
+                echo "kestrova: the dpkg lock is still held by process $holder after" \
+                    "${KESTROVA_APT_LOCK_TIMEOUT} s; try again when it has finished" >&2
+                return 1
+            fi
+            sleep 1
+            waited=$((waited + 1))
+        done
+    fi
+    # apt itself waits too, for a run that starts between the check and this call.
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$KESTROVA_APT_LOCK_TIMEOUT" "$@"
 }
 
 # Build and test jobs: KESTROVA_JOBS when set, else every core.

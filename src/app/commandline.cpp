@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "datadir.h"
 #include "displayprobe.h"
 
 #include <QCommandLineParser>
@@ -231,7 +232,7 @@ bool loadTranslation(QTranslator &translator)
 {
     // The same file and fallback search as the window's own translation.
     return translator.load(QStringLiteral("kestrova_") + QLocale::system().name(),
-                           QStringLiteral(KESTROVA_DATA_DIR));
+                           KestrovaData::directory());
 }
 
 } // namespace CommandLine

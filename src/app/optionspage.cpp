@@ -16,11 +16,41 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int soundButtonTextLength = 25;
+
+// Where the sound dialog opens: beside the current sound, else among the user's music, else
+// at home; never at the root, where no sound lives.
+QString soundFolder(const QString &current)
+{
+    if (!current.isEmpty()) {
+        const QFileInfo info(current);
+        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
 }
+
+// The sound's file name on its button, cut to length (all of it when negative). A setting that
+// names a folder has no file name: the button then asks for one.
+void showSoundName(QPushButton *button, const QString &path, int length, const QString &none)
+{
+    const QFileInfo info(path);
+    const QString name = info.isDir() ? QString() : info.fileName().left(length);
+    if (name.isEmpty())
+        button->setText(none);
+    else
+        PageKit::setNameText(button, name);
+    button->setAccessibleDescription(path);
+}
+} // namespace
 
 ShopWindow::FileChooser &ShopWindow::soundFileChooser()
 {
@@ -78,9 +108,13 @@ void ShopWindow::buildOptionsPage()
     soundFileButton->setObjectName(QStringLiteral("soundFileButton"));
     soundFileButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     soundFileButton->setMaximumWidth(maxControlWidth);
+    // Named for what it sets: its text is only a file name, and may be none.
+    soundFileButton->setAccessibleName(tr("Alarm sound"));
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    soundRow->addWidget(new QLabel(tr("Alarm Sound: "), content));
+    auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
+    soundCaption->setBuddy(soundFileButton);
+    soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
     notificationsCheck = new QCheckBox(tr("Desktop notifications"), content);
     notificationsCheck->setObjectName(QStringLiteral("notificationsCheck"));
@@ -165,7 +199,7 @@ void ShopWindow::optionsClicked()
     showPage(OptionsPage);
     showPositionSourceOptions();
     fillSharingSection();
-    PageKit::setNameText(soundFileButton, QFileInfo(soundFileName).fileName());
+    showSoundName(soundFileButton, soundFileName, -1, textClickToSelect);
     editedSoundFileName = soundFileName;
     notificationsCheck->setChecked(QsSettings::instance().notifications());
     switch (languageId) {
@@ -205,12 +239,12 @@ void ShopWindow::enableAutoStartChanged(bool aState)
 
 void ShopWindow::chooseSoundFile()
 {
-    const QString chosen = soundFileChooser()(this, tr("Open Sound"), QDir::rootPath(),
-                                              tr("Sound Files (*.wav *.mp3)"));
+    const QString chosen = soundFileChooser()(
+        this, tr("Open Sound"), soundFolder(editedSoundFileName), tr("Sound Files (*.wav *.mp3)"));
     if (chosen.isEmpty())
         return;
     editedSoundFileName = chosen;
-    PageKit::setNameText(soundFileButton, QFileInfo(chosen).fileName().left(soundButtonTextLength));
+    showSoundName(soundFileButton, chosen, soundButtonTextLength, textClickToSelect);
 }
 
 void ShopWindow::saveSettings()

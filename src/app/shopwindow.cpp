@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "datadir.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
 
@@ -96,7 +97,7 @@ void ShopWindow::installTranslators(const QString &language)
         QCoreApplication::installTranslator(qtTranslator.get());
 
     appTranslator = std::make_unique<QTranslator>();
-    if (appTranslator->load(QStringLiteral("kestrova_") + name, QStringLiteral(KESTROVA_DATA_DIR)))
+    if (appTranslator->load(QStringLiteral("kestrova_") + name, KestrovaData::directory()))
         QCoreApplication::installTranslator(appTranslator.get());
 }
 
@@ -115,7 +116,7 @@ void ShopWindow::loadSettings()
     gpsAutoStart = settings.gpsAutoStart();
     soundFileName = settings.soundFileName();
     if (soundFileName.isEmpty())
-        soundFileName = QStringLiteral(KESTROVA_DATA_DIR) + QStringLiteral("Alarm5.wav");
+        soundFileName = KestrovaData::directory() + QStringLiteral("Alarm5.wav");
     trackAutoStart = settings.trackAutoStart();
     languageId = settings.languageId();
 }

@@ -164,9 +164,8 @@ void ShopWindow::fillShopEditPage()
         shopCoordsButton->setEnabled(true);
         QSqlQuery coords;
         coords.exec(QStringLiteral("select * from gpscoord where id = %1").arg(editedStoreId));
-        const bool hasCoords = coords.next();
-        if (!gpsEnabled)
-            shopCoordsButton->setText(hasCoords ? tr("coords is set (edit...)")
+        // The same words whether or not the GPS option is on: the button says what is stored.
+        shopCoordsButton->setText(coords.next() ? tr("coords is set (edit...)")
                                                 : tr("(enter GPS)"));
     } else {
         shopCoordsButton->setText(tr("(GPS is not Available)"));

@@ -59,6 +59,28 @@ namespace {
 // Marks a request whose challenge was answered: a second one means the password is wrong.
 const char answeredProperty[] = "kestrovaChallengeAnswered";
 
+// Why nothing came back, in words a user can act on; Qt's own text for the rest.
+QString offlineReason(QNetworkReply::NetworkError error, const QString &host,
+                      const QString &otherwise)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return DavClient::tr("Host not found: %1").arg(host);
+    case QNetworkReply::ConnectionRefusedError:
+        return DavClient::tr("Connection refused: %1").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return DavClient::tr("Connection closed by %1").arg(host);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return DavClient::tr("No answer from %1").arg(host);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return DavClient::tr("No network");
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace
 
 void DavClient::setAccount(const QUrl &server, const QString &userName, const QString &secret)
@@ -143,8 +165,11 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
             this, [done, r] { done(r); }, Qt::QueuedConnection);
     };
     if (!isAllowedAddress(url)) {
+        // Plain HTTP is what a user types most often; it gets the one word that mends it.
         failNow(Failure::Unsafe,
-                tr("Unsafe address: %1 (HTTPS is required)").arg(url.toDisplayString()));
+                url.scheme() == QLatin1String("http")
+                    ? tr("Not sent: this address needs https://")
+                    : tr("Unsafe address: %1 (HTTPS is required)").arg(url.toDisplayString()));
         return;
     }
     if (!sameOrigin(url)) {
@@ -233,7 +258,7 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                     break;
                 default:
                     r.failure = Failure::Offline;
-                    r.error = reply->errorString();
+                    r.error = offlineReason(netError, reply->url().host(), reply->errorString());
                     break;
                 }
                 done(r);

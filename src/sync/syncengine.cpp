@@ -160,9 +160,11 @@ void SyncEngine::fail(const DavClient::Reply &reply)
     case DavClient::Failure::Offline: {
         // English has no plural forms of its own here: one is spelt out apart.
         const int waiting = SyncLog::pendingChanges(db());
+        const QString count = waiting == 1 ? tr("Offline — %n change waiting", nullptr, waiting)
+                                           : tr("Offline — %n changes waiting", nullptr, waiting);
+        // Why comes first: a wrong host name and a dead network need different mends.
         failText(Outcome::Offline,
-                 waiting == 1 ? tr("Offline — %n change waiting", nullptr, waiting)
-                              : tr("Offline — %n changes waiting", nullptr, waiting));
+                 reply.error.isEmpty() ? count : reply.error + QLatin1Char('\n') + count);
         break;
     }
     case DavClient::Failure::Refused:
@@ -171,6 +173,13 @@ void SyncEngine::fail(const DavClient::Reply &reply)
     case DavClient::Failure::None:
         failText(Outcome::ServerError, tr("Server error: unreadable answer"));
         break;
+    case DavClient::Failure::Unsafe:
+        // Refused before it was sent: the address is the user's to mend, no server is at fault.
+        if (reply.error.startsWith(tr("Not sent:"))) {
+            failText(Outcome::ServerError, reply.error);
+            break;
+        }
+        [[fallthrough]];
     default:
         failText(Outcome::ServerError,
                  reply.error.startsWith(tr("Server error:"))

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -249,6 +250,16 @@ void ShopWindow::syncNowClicked()
 {
     if (!syncEngine)
         return;
+    // What is typed is not the account until OK keeps it; syncing the old one instead would
+    // answer for an account the page no longer shows.
+    const QsSettings &settings = QsSettings::instance();
+    if (syncServerEdit
+        && (syncServerEdit->text().trimmed() != settings.syncServer()
+            || syncUserEdit->text().trimmed() != settings.syncUser()
+            || !syncPasswordEdit->text().isEmpty())) {
+        showSyncStatus(tr("Press OK first: the account typed here is not saved yet"));
+        return;
+    }
     if (syncPasswordWanted) {
         showSyncStatus(tr("Enter the password for the new account"));
         return;
@@ -262,8 +273,25 @@ void ShopWindow::syncNowClicked()
 
 void ShopWindow::showSyncStatus(const QString &text)
 {
-    if (syncStatusLabel)
-        syncStatusLabel->setText(text);
+    if (!syncStatusLabel)
+        return;
+    syncStatusLabel->setText(text);
+    // The line sits at the foot of a long page: a change nobody sees is no answer.
+    if (!syncStatusLabel->isVisible())
+        return;
+    // Once the page is laid out again, so a line that grew to several is shown whole.
+    QLabel *label = syncStatusLabel;
+    QMetaObject::invokeMethod(
+        label,
+        [label] {
+            for (QWidget *w = label->parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    area->ensureWidgetVisible(label);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ShopWindow::addListSharedSwitch(QWidget *page, QVBoxLayout *form)
