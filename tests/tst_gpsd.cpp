@@ -3,6 +3,7 @@
 // fed over a pseudo-terminal, through to a reminder in the real window.
 #include "database.h"
 #include "gpsddaemon.h"
+#include "gpsdflood.h"
 #include "gpsdprotocol.h"
 #include "gpsdsource.h"
 #include "nmeafeed.h"
@@ -13,6 +14,7 @@
 #include "uidriver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGeoCoordinate>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -110,6 +112,7 @@ private slots:
     void requestTimesOutAndIsPassedOn();
     void refusedIsToldThenReconnects();
     void updatesKeepToTheInterval();
+    void floodKeepsTheLoopTurningAndTheNewestWins();
 
     // Debian's gpsd
     void walkWithGpsdEndsInReminder();
@@ -371,7 +374,8 @@ void TstGpsd::requestTimesOutAndIsPassedOn()
     QTest::qWait(400);
     QCOMPARE(positions.count(), 1);
     QCOMPARE(timeouts.count(), 1);
-    QVERIFY(near(positions.first().at(1).toDouble(), 1.5));
+    // Both came in one piece: the newer one answers.
+    QVERIFY(near(positions.first().at(1).toDouble(), 1.6));
 }
 
 void TstGpsd::refusedIsToldThenReconnects()
@@ -431,13 +435,54 @@ void TstGpsd::updatesKeepToTheInterval()
     QCOMPARE(source->updateInterval(), 3000);
     QVERIFY(peer.waitForClient());
     QTRY_VERIFY(peer.received.contains("?WATCH"));
-    // gpsd reports every second; three in a row give one position per interval.
+    // gpsd reports every second; three in a row give one position per interval, and the newest
+    // of them is not lost: it comes when the interval is up, if it did not come first.
     for (int i = 0; i < 3; ++i)
         peer.send(tpv("\"mode\":2,\"lat\":5." + QByteArray::number(i) + ",\"lon\":6") + "\n");
     QTRY_COMPARE(positions.count(), 1);
     QTest::qWait(300);
     QCOMPARE(positions.count(), 1);
-    QVERIFY(near(positions.first().at(1).toDouble(), 5.0));
+    QTRY_VERIFY_WITH_TIMEOUT(near(positions.last().at(1).toDouble(), 5.2), 4000);
+    QTest::qWait(300);
+    QVERIFY(positions.count() <= 2);
+}
+
+void TstGpsd::floodKeepsTheLoopTurningAndTheNewestWins()
+{
+    // Far more reports than anyone uses, then a last one that differs.
+    GpsdFlood flood(tpv("\"mode\":2,\"lat\":10.0,\"lon\":20.0,\"eph\":5"), 200LL * 1024 * 1024,
+                    tpv("\"mode\":2,\"lat\":45.5,\"lon\":-3.25,\"eph\":7"));
+    QVERIFY(flood.port() != 0);
+    auto *source = new GpsdPositionSource(QStringLiteral("127.0.0.1"), flood.port());
+    QsShopGps gps;
+    gps.setSource(source);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.startUpdates();
+    source->setUpdateInterval(1000);
+    QTRY_VERIFY(flood.bytesSent() > 0);
+
+    // A timer due while the flood is on keeps firing while it is on: the loop is never held
+    // for long. (Reading the whole flood in one go held it for a second at a time.)
+    QElapsedTimer flooding;
+    flooding.start();
+    int firedDuringFlood = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+        if (!flood.finished())
+            ++firedDuringFlood;
+    });
+    tick.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.finished(), 120000);
+    const qint64 floodMs = flooding.elapsed();
+    tick.stop();
+    QVERIFY2(firedDuringFlood >= 1 + floodMs / 250,
+             qPrintable(QStringLiteral("a 20 ms timer fired %1 times in a %2 ms flood")
+                            .arg(firedDuringFlood)
+                            .arg(floodMs)));
+    // The last report is the newest fix: it is the one delivered, within an interval.
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && near(positions.last().at(1).toDouble(), 45.5),
+                             3000);
+    QVERIFY(near(positions.last().at(0).toDouble(), -3.25));
 }
 
 bool TstGpsd::startDaemon(GpsdDaemon &daemon)

@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace {
 // A report may come a little early against the interval; gpsd reports once a second.
 constexpr int intervalSlackMs = 100;
-// Bounds one read, so a flooding peer cannot keep the event loop in here.
+// Bounds one read and what the socket holds, so a flooding peer is slowed by TCP itself.
 constexpr qint64 readChunk = 64 * 1024;
+constexpr qint64 socketBuffer = 256 * 1024;
+// One pass over the socket leaves the event loop this soon; the rest waits for the next turn.
+constexpr qint64 passBudgetNs = 4'000'000;
 } // namespace
 
 GpsdPositionSource::GpsdPositionSource(const QString &host, quint16 port, QObject *parent)
@@ -16,6 +21,12 @@ GpsdPositionSource::GpsdPositionSource(const QString &host, quint16 port, QObjec
 {
     reconnectTimer.setSingleShot(true);
     requestTimer.setSingleShot(true);
+    moreToRead.setSingleShot(true);
+    moreToRead.setInterval(0);
+    intervalTimer.setSingleShot(true);
+    socket.setReadBufferSize(socketBuffer);
+    connect(&moreToRead, &QTimer::timeout, this, &GpsdPositionSource::readReports);
+    connect(&intervalTimer, &QTimer::timeout, this, &GpsdPositionSource::deliverHeld);
     connect(&reconnectTimer, &QTimer::timeout, this, &GpsdPositionSource::connectNow);
     connect(&requestTimer, &QTimer::timeout, this, &GpsdPositionSource::requestTimedOut);
     connect(&socket, &QTcpSocket::connected, this, &GpsdPositionSource::connected);
@@ -70,6 +81,8 @@ void GpsdPositionSource::startUpdates()
 void GpsdPositionSource::stopUpdates()
 {
     running = false;
+    intervalTimer.stop();
+    heldFix.reset();
     updateConnection();
 }
 
@@ -123,15 +136,29 @@ void GpsdPositionSource::connected()
 
 void GpsdPositionSource::readReports()
 {
-    while (socket.bytesAvailable() > 0) {
+    QElapsedTimer pass;
+    pass.start();
+    std::optional<QGeoPositionInfo> newest;
+    while (socket.bytesAvailable() > 0 && pass.nsecsElapsed() < passBudgetNs) {
         const QByteArray data = socket.read(readChunk);
         if (data.isEmpty())
             break;
-        for (const QByteArray &line : reader.feed(data)) {
-            if (const std::optional<QGeoPositionInfo> info = Gpsd::positionFromReport(line))
-                deliver(*info);
+        const QList<QByteArray> lines = reader.feed(data);
+        // Only the newest fix of a pass is used, so the lines are read from the last one back
+        // and the older ones are never parsed.
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            if (std::optional<QGeoPositionInfo> info = Gpsd::positionFromReport(*line)) {
+                newest = std::move(info);
+                break;
+            }
+            if (pass.nsecsElapsed() >= passBudgetNs)
+                break;
         }
     }
+    if (socket.bytesAvailable() > 0)
+        moreToRead.start();
+    if (newest)
+        offer(*newest);
 }
 
 void GpsdPositionSource::socketFailed(QAbstractSocket::SocketError socketError)
@@ -154,14 +181,36 @@ void GpsdPositionSource::requestTimedOut()
     updateConnection();
 }
 
-void GpsdPositionSource::deliver(const QGeoPositionInfo &info)
+void GpsdPositionSource::offer(const QGeoPositionInfo &info)
 {
     lastPosition = info;
     const bool answersRequest = requestPending;
-    const bool intervalPassed = !sinceDelivery.isValid()
-        || sinceDelivery.elapsed() + intervalSlackMs >= qint64(updateInterval());
-    if (!answersRequest && !(running && intervalPassed))
+    const qint64 wait = sinceDelivery.isValid()
+        ? qint64(updateInterval()) - intervalSlackMs - sinceDelivery.elapsed()
+        : 0;
+    if (answersRequest || (running && wait <= 0)) {
+        deliver(info);
         return;
+    }
+    if (!running)
+        return;
+    heldFix = info;
+    if (!intervalTimer.isActive())
+        intervalTimer.start(int(qMin<qint64>(wait, std::numeric_limits<int>::max())));
+}
+
+void GpsdPositionSource::deliverHeld()
+{
+    if (!heldFix || !running)
+        return;
+    const QGeoPositionInfo info = *heldFix;
+    deliver(info);
+}
+
+void GpsdPositionSource::deliver(const QGeoPositionInfo &info)
+{
+    heldFix.reset();
+    intervalTimer.stop();
     requestPending = false;
     requestTimer.stop();
     sinceDelivery.start();

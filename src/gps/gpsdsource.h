@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
+
 // Positions from a gpsd daemon over its JSON protocol. It behaves like the platform's sources:
 // periodic updates at the update interval, one-shot requests with a time-out, errors through
 // errorOccurred(). The connection is held only while positions are wanted, and comes back by
@@ -46,6 +48,8 @@ private:
     void scheduleReconnect();
     void connected();
     void readReports();
+    void offer(const QGeoPositionInfo &info);
+    void deliverHeld();
     void socketFailed(QAbstractSocket::SocketError socketError);
     void requestTimedOut();
     void deliver(const QGeoPositionInfo &info);
@@ -56,6 +60,11 @@ private:
     QTcpSocket socket;
     QTimer reconnectTimer;
     QTimer requestTimer;
+    // The rest of a flood is read on the next turn of the event loop.
+    QTimer moreToRead;
+    // A fix that came before the interval was up waits here for it; a newer one replaces it.
+    QTimer intervalTimer;
+    std::optional<QGeoPositionInfo> heldFix;
     QElapsedTimer sinceDelivery;
     Gpsd::LineReader reader;
     QGeoPositionInfo lastPosition;
