@@ -102,6 +102,8 @@ private slots:
     void reportToPosition_data();
     void reportToPosition();
     void reportTimeIsKeptOrSupplied();
+    void valuesPastBoundsAreLeftOut_data();
+    void valuesPastBoundsAreLeftOut();
     void lineReader_data();
     void lineReader();
     void address_data();
@@ -113,6 +115,7 @@ private slots:
     void refusedIsToldThenReconnects();
     void updatesKeepToTheInterval();
     void floodKeepsTheLoopTurningAndTheNewestWins();
+    void absurdAccuracyIsNotShown();
 
     // Debian's gpsd
     void walkWithGpsdEndsInReminder();
@@ -167,6 +170,18 @@ void TstGpsd::reportToPosition_data()
     QTest::newRow("negative error left out")
         << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":-1") << true << 48.1 << 11.5 << none
         << none;
+    QTest::newRow("error past the Earth left out")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":1e308") << true << 48.1 << 11.5 << none
+        << none;
+    QTest::newRow("error past the Earth, its parts kept")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"eph\":1e308,\"epx\":3,\"epy\":4") << true
+        << 48.1 << 11.5 << none << 5.0;
+    QTest::newRow("parts past the Earth left out")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"epx\":1e308,\"epy\":1e308") << true << 48.1
+        << 11.5 << none << none;
+    QTest::newRow("height of 1e308 left out")
+        << tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"altMSL\":1e308,\"eph\":20") << true << 48.1
+        << 11.5 << none << 20.0;
     QTest::newRow("edges of the globe")
         << tpv("\"mode\":2,\"lat\":-90,\"lon\":180") << true << -90.0 << 180.0 << none << none;
 
@@ -231,6 +246,53 @@ void TstGpsd::reportTimeIsKeptOrSupplied()
     QVERIFY(untimed->isValid());
     QVERIFY(untimed->timestamp() >= before.addSecs(-1));
     QVERIFY(untimed->timestamp() <= QDateTime::currentDateTimeUtc().addSecs(1));
+}
+
+void TstGpsd::valuesPastBoundsAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("attribute");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("kept");
+
+    const int speed = QGeoPositionInfo::GroundSpeed;
+    const int vertical = QGeoPositionInfo::VerticalAccuracy;
+    const int direction = QGeoPositionInfo::Direction;
+    QTest::newRow("walking speed") << QByteArray("speed") << speed << 1.4 << true;
+    QTest::newRow("airliner speed") << QByteArray("speed") << speed << 250.0 << true;
+    QTest::newRow("speed of 1e308") << QByteArray("speed") << speed << 1e308 << false;
+    QTest::newRow("faster than receivers report")
+        << QByteArray("speed") << speed << 5000.0 << false;
+    QTest::newRow("height error") << QByteArray("epv") << vertical << 12.0 << true;
+    QTest::newRow("height error of 1e308") << QByteArray("epv") << vertical << 1e308 << false;
+    QTest::newRow("heading") << QByteArray("track") << direction << 359.5 << true;
+    QTest::newRow("heading past a turn") << QByteArray("track") << direction << 1e300 << false;
+}
+
+void TstGpsd::valuesPastBoundsAreLeftOut()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(int, attribute);
+    QFETCH(double, value);
+    QFETCH(bool, kept);
+
+    const auto key = QGeoPositionInfo::Attribute(attribute);
+    const auto fromGpsd
+        = Gpsd::positionFromReport(tpv("\"mode\":3,\"lat\":48.1,\"lon\":11.5,\"" + field
+                                       + "\":" + QByteArray::number(value, 'g', 17)));
+    QVERIFY(fromGpsd);
+    QCOMPARE(fromGpsd->hasAttribute(key), kept);
+
+    // The same from any other source, through the slot every source reaches; its height of
+    // 1e308 m goes too.
+    QGeoPositionInfo fix(QGeoCoordinate(48.1, 11.5, 1e308), QDateTime::currentDateTimeUtc());
+    fix.setAttribute(key, value);
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.positionUpdated(fix);
+    QCOMPARE(positions.count(), 1);
+    QCOMPARE(gps.lastPosition().hasAttribute(key), kept);
+    QVERIFY(std::isnan(positions.first().at(2).toDouble()));
 }
 
 void TstGpsd::lineReader_data()
@@ -483,6 +545,37 @@ void TstGpsd::floodKeepsTheLoopTurningAndTheNewestWins()
     QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && near(positions.last().at(1).toDouble(), 45.5),
                              3000);
     QVERIFY(near(positions.last().at(0).toDouble(), -3.25));
+}
+
+void TstGpsd::absurdAccuracyIsNotShown()
+{
+    FakeGpsd peer;
+    QVERIFY(peer.isListening());
+    QsSettings::instance().setPositionSource(
+        QStringLiteral("gpsd://127.0.0.1:%1").arg(peer.port()));
+    QsSettings::instance().setGpsEnabled(true);
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+    probe = new ShopWindowProbe(*window);
+    CLICK(window, "mainOptionsButton");
+    probe->gps()->requestUpdate();
+    QVERIFY(peer.waitForClient());
+    QTRY_VERIFY(peer.received.contains("?WATCH"));
+
+    // A broken receiver's error of 1e308 m is no accuracy at all.
+    peer.send(tpv("\"mode\":3,\"lat\":59.9,\"lon\":10.7,\"epx\":1e308,\"epy\":1e308,"
+                  "\"eph\":1e308,\"speed\":1e308")
+              + "\r\n");
+    QTRY_VERIFY(probe->gps()->lastPositionAge() >= 0);
+    QCOMPARE(probe->labelText("lastPositionLabel"),
+             QStringLiteral("Last position: 0 s ago, accuracy unknown."));
+
+    probe->gps()->requestUpdate();
+    QTRY_VERIFY(peer.client && peer.client->state() == QAbstractSocket::ConnectedState);
+    QTRY_VERIFY(peer.received.count("?WATCH={\"enable\":true") >= 2);
+    peer.send(tpv("\"mode\":3,\"lat\":59.9,\"lon\":10.7,\"eph\":12.4") + "\r\n");
+    QTRY_COMPARE(probe->labelText("lastPositionLabel"),
+                 QStringLiteral("Last position: 0 s ago, accurate to ±12 m."));
 }
 
 bool TstGpsd::startDaemon(GpsdDaemon &daemon)

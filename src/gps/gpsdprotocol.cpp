@@ -1,4 +1,5 @@
 #include "gpsdprotocol.h"
+#include "positionbounds.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -110,8 +111,7 @@ std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
         std::optional<double> altitude = number(report, "altMSL");
         if (!altitude)
             altitude = number(report, "alt");
-        // Deeper than any mine or higher than any aircraft: a broken value, not a height.
-        if (altitude && std::abs(*altitude) < 100000.0)
+        if (altitude && PositionBounds::isPlausibleAltitude(*altitude))
             coordinate.setAltitude(*altitude);
     }
 
@@ -124,7 +124,9 @@ std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
         time = QDateTime::currentDateTimeUtc();
     info.setTimestamp(time.toUTC());
 
-    if (const auto eph = nonNegative(report, "eph")) {
+    using PositionBounds::isPlausible;
+    if (const auto eph = nonNegative(report, "eph");
+        eph && isPlausible(QGeoPositionInfo::HorizontalAccuracy, *eph)) {
         info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, *eph);
     } else {
         const auto epx = nonNegative(report, "epx");
@@ -136,9 +138,10 @@ std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
         info.setAttribute(QGeoPositionInfo::VerticalAccuracy, *epv);
     if (const auto speed = nonNegative(report, "speed"))
         info.setAttribute(QGeoPositionInfo::GroundSpeed, *speed);
-    if (const auto track = number(report, "track"); track && *track >= 0 && *track <= 360)
+    if (const auto track = number(report, "track"))
         info.setAttribute(QGeoPositionInfo::Direction, *track);
-    return info;
+    // A broken receiver's 1e308 m error or speed is left out, not passed on.
+    return PositionBounds::withinBounds(info);
 }
 
 Address addressFromSetting(const QString &setting)

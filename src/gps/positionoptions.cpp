@@ -2,6 +2,7 @@
 
 #include "elidingbutton.h"
 #include "pagekit.h"
+#include "positionbounds.h"
 #include "positionsetting.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
@@ -202,10 +203,11 @@ void ShopWindow::showLastPositionAge()
         return;
     }
     const QString ageText = tr("Last position: %1 s ago").arg(age / 1000);
-    const qreal accuracy = gps->lastHorizontalAccuracy();
-    if (qIsNaN(accuracy)) {
+    // Checked: the accuracy came from outside, and no int holds every double.
+    const std::optional<int> accuracy = PositionBounds::roundedToInt(gps->lastHorizontalAccuracy());
+    if (!accuracy) {
         lastPositionLabel->setText(tr("%1, accuracy unknown.").arg(ageText));
         return;
     }
-    lastPositionLabel->setText(tr("%1, accurate to ±%2 m.").arg(ageText).arg(qRound(accuracy)));
+    lastPositionLabel->setText(tr("%1, accurate to ±%2 m.").arg(ageText).arg(*accuracy));
 }

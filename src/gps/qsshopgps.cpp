@@ -2,6 +2,7 @@
 
 #include "gpsdsource.h"
 #include "nmeareader.h"
+#include "positionbounds.h"
 #include "qssettings.h"
 
 #include <QCoreApplication>
@@ -214,8 +215,10 @@ qreal QsShopGps::distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const
     return qreal(first.distanceTo(second));
 }
 
-void QsShopGps::positionUpdated(const QGeoPositionInfo &info)
+void QsShopGps::positionUpdated(const QGeoPositionInfo &fix)
 {
+    // Whatever the source, a value past what is physically possible goes no further.
+    const QGeoPositionInfo info = PositionBounds::withinBounds(fix);
     if (isUsablePosition(info)) {
         last = info;
         sinceLast.start();
