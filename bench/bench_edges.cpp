@@ -3,6 +3,8 @@
 //    event-loop gap and the time until the fix, beside a receiver that sends only the fix (and
 //    Qt's own nmea plugin on a smaller flood, which is what the program used before); the same
 //    from a receiver on a serial port (a pseudo-terminal);
+//  - a gpsd that floods TPV reports as fast as the machine allows: the longest event-loop gap and
+//    peak memory over two seconds, beside a gpsd that reports once a second, interleaved;
 //  - tile bodies without a length (500 MB each) over an 800 x 480 view: peak memory beside the
 //    same view from a well-behaved server;
 //  - a tile server that never answers: the time until the view has settled grey, beside the
@@ -13,6 +15,8 @@
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_edges
 #include "floodserver.h"
+#include "gpsdflood.h"
+#include "gpsdsource.h"
 #include "mapscore.h"
 #include "nmeafeed.h"
 #include "qssettings.h"
@@ -372,6 +376,71 @@ void reportNmea()
                 serialPlugin.peakMb, serialPlugin.gapMs, serialPlugin.untilFixMs);
 }
 
+struct GpsdFigures
+{
+    double gapMs = 0;
+    double peakMb = 0;
+    int positions = 0;
+    double sentMb = 0;
+};
+
+// Two seconds of a gpsd that floods (pauseMs 0) or reports once a second, through the
+// program's own source and QsShopGps, with updates at the shortest interval.
+GpsdFigures gpsdRun(int pauseMs)
+{
+    const QByteArray report = "{\"class\":\"TPV\",\"device\":\"/dev/ttyUSB0\",\"mode\":3,"
+                              "\"time\":\"2024-06-01T12:00:00.000Z\",\"lat\":59.9,\"lon\":10.7,"
+                              "\"altMSL\":20.0,\"epx\":3.1,\"epy\":4.2,\"epv\":8.5,\"speed\":1.4}";
+    GpsdFlood gpsd(report, 1LL << 40, report, pauseMs);
+    GpsdFigures figures;
+    PeakMeter peak;
+    GapMeter gaps;
+    {
+        auto *source = new GpsdPositionSource(QStringLiteral("127.0.0.1"), gpsd.port());
+        QsShopGps gps;
+        gps.setSource(source);
+        QObject::connect(&gps, &QsShopGps::coordinateUpdated, [&figures] { ++figures.positions; });
+        gps.startUpdates();
+        source->setUpdateInterval(source->minimumUpdateInterval());
+        spin(2000);
+        figures.gapMs = gaps.longestMs();
+        figures.peakMb = peak.grownMb();
+    }
+    figures.sentMb = gpsd.bytesSent() / 1048576.0;
+    return figures;
+}
+
+void printSpread(const char *what, QList<double> values, const char *unit)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s median %.1f %s (min %.1f, max %.1f)", what, values.at(values.size() / 2), unit,
+                values.first(), values.last());
+}
+
+void reportGpsd()
+{
+    QList<double> floodGaps, floodPeaks, calmGaps, calmPeaks;
+    int floodPositions = 0;
+    double floodSent = 0;
+    for (int run = 0; run < 5; ++run) {
+        const GpsdFigures calm = gpsdRun(1000);
+        const GpsdFigures flood = gpsdRun(0);
+        calmGaps << calm.gapMs;
+        calmPeaks << calm.peakMb;
+        floodGaps << flood.gapMs;
+        floodPeaks << flood.peakMb;
+        floodPositions += flood.positions;
+        floodSent += flood.sentMb;
+    }
+    printSpread("gpsd flooding TPV reports, 2 s: longest gap", floodGaps, "ms");
+    printSpread(",", floodPeaks, "MB peak growth");
+    printSpread("\n  baseline (gpsd reporting once a second): longest gap", calmGaps, "ms");
+    printSpread(",", calmPeaks, "MB peak growth");
+    std::printf(
+        "\n  (the flood got %.0f MB out per run on average; %.1f positions delivered per run)\n",
+        floodSent / 5, floodPositions / 5.0);
+}
+
 double settleView(const QString &server, double *peakMb)
 {
     setSetting("TileServer", server);
@@ -522,6 +591,8 @@ int main(int argc, char *argv[])
     };
     if (wanted("nmea"))
         reportNmea();
+    if (wanted("gpsd"))
+        reportGpsd();
     if (wanted("tiles"))
         reportTiles();
     if (wanted("reminder"))
