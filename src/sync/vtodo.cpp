@@ -278,6 +278,15 @@ void writeStamps(icalcomponent *todo, const SyncConflicts::Times &times, const Q
     icalcomponent_add_property(todo, p);
 }
 
+// The UID as the program keeps it: without control characters, which no page or log shows.
+// Writing leaves the task's own alone while it reads as this.
+QString readUid(icalcomponent *todo)
+{
+    QString uid = text(icalcomponent_get_uid(todo));
+    uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return uid;
+}
+
 } // namespace
 
 std::optional<Item> read(const QByteArray &ics, QString *error)
@@ -300,9 +309,7 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         return fail(QStringLiteral("no task"));
 
     Item item;
-    // Control characters cannot survive a write; the UID we keep is the one we would send.
-    item.uid = text(icalcomponent_get_uid(todo));
-    item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    item.uid = readUid(todo);
     if (item.uid.isEmpty())
         return fail(QStringLiteral("task without UID"));
     item.name = shownName(text(icalcomponent_get_summary(todo)));
@@ -367,10 +374,16 @@ QByteArray write(const Item &item, const QByteArray &previous)
 
     const QDateTime modified
         = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
-    icalcomponent_set_uid(todo, utf8(item.uid).constData());
-    // A name shown cut and not edited here leaves the server's whole text alone.
-    const QString summary = text(icalcomponent_get_summary(todo));
-    if (summary == item.name || shownName(summary) != item.name)
+    // Another client's UID stays as it came, control characters and all: libical would trim
+    // what is left of it once they are gone, and the task would be another.
+    if (readUid(todo) != item.uid)
+        icalcomponent_set_uid(todo, utf8(item.uid).constData());
+    // A name not edited here leaves the server's whole text alone, a cut one or one with a
+    // line break in it.
+    const QByteArray rawSummary(icalcomponent_get_summary(todo));
+    const bool keptSummary = shownName(text(icalcomponent_get_summary(todo))) == item.name
+        && icalcomponent_get_summary(todo);
+    if (!keptSummary)
         icalcomponent_set_summary(todo, oneLine(item.name).constData());
     removeX(todo, amountName);
     icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
@@ -394,9 +407,28 @@ QByteArray write(const Item &item, const QByteArray &previous)
     if (item.place.valid)
         setPlace(todo, item.place);
 
+    // libical drops a bare CR from text it writes: it goes out as a byte libical keeps and
+    // nothing else in the task uses, and comes back at the end.
+    char crStandIn = 0;
+    if (keptSummary && rawSummary.contains('\r')) {
+        char *whole = icalcomponent_as_ical_string_r(root.get());
+        const QByteArray before(whole);
+        free(whole);
+        for (char c = 0x01; c < 0x20 && !crStandIn; ++c)
+            if (c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f'
+                && !before.contains(c))
+                crStandIn = c;
+        if (crStandIn) {
+            QByteArray marked = rawSummary;
+            marked.replace('\r', crStandIn);
+            icalcomponent_set_summary(todo, marked.constData());
+        }
+    }
     char *out = icalcomponent_as_ical_string_r(root.get());
-    const QByteArray result(out);
+    QByteArray result(out);
     free(out);
+    if (crStandIn)
+        result.replace(crStandIn, '\r');
     return result;
 }
 
