@@ -386,6 +386,8 @@ void TstVtodo::foreignUidAndTextSurviveByteForByte_data()
     QTest::newRow("space after control characters")
         << QByteArray("\x01\x02 shared-7") << QByteArray("Milk");
     QTest::newRow("bare CR in the summary") << QByteArray("cr-1") << QByteArray("Milk\rand eggs");
+    QTest::newRow("backspace, form feed and CR libical drops")
+        << QByteArray("u\b1\r2") << QByteArray("x\fy\bz");
     QTest::newRow("both, with escapes") << QByteArray("\x1f\t x") << QByteArray("a\rb\\, c\\; d");
 }
 
