@@ -2,6 +2,7 @@
 #include "davclient.h"
 #include "davfakeserver.h"
 #include "davxml.h"
+#include "floodserver.h"
 #include "syncengine.h"
 
 #include "testhome.h"
@@ -47,6 +48,9 @@ private slots:
     void redirects_data();
     void redirects();
     void bodiesAreBounded();
+    void chunkedBodyIsCutAtTheCap();
+    void drippingAnswerMeetsTheDeadline();
+    void syncAfterADrippingServerRuns();
     void untrustedCertificateIsRefused();
     void multistatusReadsWhatMatters();
     void forbiddenTellsADroppedTokenFromARefusal_data();
@@ -131,6 +135,94 @@ void TstDavClient::bodiesAreBounded()
     const DavClient::Reply r = sendAndWait(client, home);
     QCOMPARE(r.failure, DavClient::Failure::TooLarge);
     QVERIFY(r.body.isEmpty());
+}
+
+void TstDavClient::chunkedBodyIsCutAtTheCap()
+{
+    // No length up front: only the bytes as they come can tell the answer is too large.
+    FloodServer flood(1024LL * 1024 * 1024, FloodServer::Chunked);
+    QVERIFY(!flood.address().isEmpty());
+    DavClient client;
+    const QUrl home(flood.address() + QStringLiteral("/"));
+    client.setAccount(home, {}, {});
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.failure, DavClient::Failure::TooLarge);
+    QCOMPARE(r.error, QStringLiteral("Server error: answer too large"));
+    QVERIFY(r.body.isEmpty());
+    // The client hung up soon after the cap instead of draining the server: what it took
+    // is the cap, its read buffer and the sockets' own, far from the gigabyte on offer.
+    QVERIFY2(flood.bytesSent() < 64LL * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 bytes taken").arg(flood.bytesSent())));
+}
+
+namespace {
+
+// Puts the request deadline back however a test ends.
+struct DeadlineFor
+{
+    explicit DeadlineFor(int ms)
+        : saved(DavClient::deadlineMs())
+    {
+        DavClient::deadlineMs() = ms;
+    }
+    ~DeadlineFor() { DavClient::deadlineMs() = saved; }
+    int saved;
+};
+
+const QByteArray dripBody = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response>"
+                            "<href>/</href><status>HTTP/1.1 200 OK</status></response>"
+                            "</multistatus>";
+
+} // namespace
+
+void TstDavClient::drippingAnswerMeetsTheDeadline()
+{
+    // Every byte would reset an inactivity timer; only a deadline ends this answer.
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::Drip);
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n", dripBody);
+    const DeadlineFor deadline(2000);
+    DavClient client;
+    const QUrl home(fake.address() + QStringLiteral("/"));
+    client.setAccount(home, {}, {});
+    const DavClient::Reply r = sendAndWait(client, home);
+    QCOMPARE(r.error, QStringLiteral("Server error: no answer in 2 s"));
+    QCOMPARE(r.failure, DavClient::Failure::Timeout);
+    QVERIFY(r.body.isEmpty());
+}
+
+void TstDavClient::syncAfterADrippingServerRuns()
+{
+    DavFakeServer fake;
+    fake.setMode(DavFakeServer::Mode::Drip);
+    fake.setAnswer("HTTP/1.1 207 Multi-Status", "Content-Type: application/xml\r\n", dripBody);
+    const DeadlineFor deadline(2000);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drip"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+        SyncEngine engine(QStringLiteral("drip"));
+        engine.setAccount(QUrl(fake.address() + QStringLiteral("/")), QStringLiteral("anna"),
+                          QStringLiteral("pw"));
+        QSignalSpy finished(&engine, &SyncEngine::finished);
+        engine.syncNow();
+        // A save made meanwhile queues the next sync behind the one that hangs.
+        engine.syncNow();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().first().value<SyncEngine::Outcome>(),
+                 SyncEngine::Outcome::ServerError);
+        QCOMPARE(engine.status(), QStringLiteral("Server error: no answer in 2 s"));
+        // The server mends; the queued sync now reaches it and ends on its answer.
+        fake.setMode(DavFakeServer::Mode::Canned);
+        fake.setAnswer("HTTP/1.1 503 Service Unavailable", {}, {});
+        const int before = fake.requestCount();
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() == 2; }, 15000));
+        QVERIFY(fake.requestCount() > before);
+        QVERIFY2(engine.status().contains(QLatin1String("503")), qPrintable(engine.status()));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("drip"));
 }
 
 void TstDavClient::untrustedCertificateIsRefused()

@@ -53,6 +53,8 @@ private slots:
     void longNameIsShownCut_data();
     void longNameIsShownCut();
     void cutNameKeepsTheServersText();
+    void foreignUidAndTextSurviveByteForByte_data();
+    void foreignUidAndTextSurviveByteForByte();
     void brokenInputIsRefused_data();
     void brokenInputIsRefused();
 };
@@ -358,6 +360,65 @@ void TstVtodo::cutNameKeepsTheServersText()
     const QByteArray renamed = Vtodo::write(*item, ticked);
     QVERIFY(unfolded(renamed).contains("SUMMARY:Rye flour\r\n"));
     QCOMPARE(Vtodo::read(renamed)->name, QStringLiteral("Rye flour"));
+}
+
+namespace {
+
+// The raw value of the task's first property of that name, as its line carries it.
+QByteArray rawValue(const QByteArray &ics, const QByteArray &name)
+{
+    for (const QByteArray &line : unfolded(ics).split('\n')) {
+        QByteArray l = line;
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (l.startsWith(name + ':'))
+            return l.mid(name.size() + 1);
+    }
+    return "(none)";
+}
+
+} // namespace
+
+void TstVtodo::foreignUidAndTextSurviveByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("uid");
+    QTest::addColumn<QByteArray>("summary");
+    QTest::newRow("space after control characters")
+        << QByteArray("\x01\x02 shared-7") << QByteArray("Milk");
+    QTest::newRow("bare CR in the summary") << QByteArray("cr-1") << QByteArray("Milk\rand eggs");
+    QTest::newRow("backspace, form feed and CR libical drops")
+        << QByteArray("u\b1\r2") << QByteArray("x\fy\bz");
+    QTest::newRow("both, with escapes") << QByteArray("\x1f\t x") << QByteArray("a\rb\\, c\\; d");
+}
+
+void TstVtodo::foreignUidAndTextSurviveByteForByte()
+{
+    QFETCH(QByteArray, uid);
+    QFETCH(QByteArray, summary);
+    const QByteArray original = crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other//EN\n"
+                                     "BEGIN:VTODO\nUID:")
+        + uid + "\r\nSUMMARY:" + summary
+        + crlf("\nDTSTAMP:20261201T090000Z\nEND:VTODO\nEND:VCALENDAR\n");
+    QCOMPARE(rawValue(original, "UID"), uid);
+    auto item = Vtodo::read(original);
+    QVERIFY(item);
+    // The user ticks it twice over two syncs: UID and name are not theirs to change.
+    item->bought = true;
+    const QByteArray once = Vtodo::write(*item, original);
+    item->bought = false;
+    const QByteArray twice = Vtodo::write(*item, once);
+    for (const QByteArray &written : { once, twice }) {
+        QCOMPARE(rawValue(written, "UID"), uid);
+        QCOMPARE(rawValue(written, "SUMMARY"), summary);
+        const auto back = Vtodo::read(written);
+        QVERIFY(back);
+        QCOMPARE(back->uid, item->uid);
+        QCOMPARE(back->name, item->name);
+    }
+    // A name the user edits is theirs: it is written as typed, on one line.
+    item->name = QStringLiteral("Oat milk");
+    QCOMPARE(rawValue(Vtodo::write(*item, twice), "SUMMARY"), QByteArray("Oat milk"));
+    QCOMPARE(rawValue(Vtodo::write(*item, twice), "UID"), uid);
 }
 
 void TstVtodo::brokenInputIsRefused_data()

@@ -63,6 +63,10 @@
         <translation>Уход с сервера %1 запрещён</translation>
     </message>
     <message>
+        <source>Server error: no answer in %1 s</source>
+        <translation>Ошибка сервера: нет ответа за %1 с</translation>
+    </message>
+    <message>
         <source>Server error: answer too large</source>
         <translation>Ошибка сервера: слишком большой ответ</translation>
     </message>

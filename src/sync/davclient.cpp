@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 DavClient::DavClient(QObject *parent)
     : QObject(parent)
@@ -150,11 +151,13 @@ void DavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &
             done(r);
         };
     }
-    start(verb, url, body, headers, std::move(done), accepted, 0);
+    const int allowed = deadlineMs();
+    start(verb, url, body, headers, std::move(done), accepted, 0, QDeadlineTimer(allowed), allowed);
 }
 
 void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
-                      const Headers &headers, Done done, const QList<int> &accepted, int redirects)
+                      const Headers &headers, Done done, const QList<int> &accepted, int redirects,
+                      QDeadlineTimer deadline, int allowedMs)
 {
     auto failNow = [this, done](Failure failure, const QString &error) {
         Reply r;
@@ -194,28 +197,51 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
 
     ++requests;
     QNetworkReply *reply = network->sendCustomRequest(request, verb, body);
+    reply->setReadBufferSize(readBufferBytes);
+    // A request with a body reaches Qt's network thread one turn of the event loop later, and
+    // a size set before that is lost (Qt 6.4): the chunked gigabyte then flows in unchecked.
+    // Set again once it is there, before any answer can arrive.
+    if (!body.isEmpty())
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
+    auto timedOut = std::make_shared<bool>(false);
 
+    // Checked as the bytes come, whatever the transfer encoding.
     connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge] {
         if (*tooLarge)
             return;
-        const QByteArray chunk = reply->read(maxBodyBytes + 1 - received->size());
-        received->append(chunk);
+        received->append(reply->read(maxBodyBytes + 1 - received->size()));
         if (received->size() > maxBodyBytes) {
             *tooLarge = true;
             received->clear();
             reply->abort();
         }
     });
+
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    timer->start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
     // TLS errors are never ignored: the reply then fails and the sync reports it.
     connect(
         reply, &QNetworkReply::finished, this,
-        [this, reply, received, tooLarge, verb, body, headers, done, accepted, redirects] {
+        [this, reply, received, tooLarge, timedOut, verb, body, headers, done, accepted, redirects,
+         deadline, allowedMs] {
             reply->deleteLater();
             Reply r;
             r.url = reply->url();
             r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (*timedOut) {
+                r.failure = Failure::Timeout;
+                r.error = tr("Server error: no answer in %1 s").arg((allowedMs + 999) / 1000);
+                done(r);
+                return;
+            }
             if (*tooLarge) {
                 r.failure = Failure::TooLarge;
                 r.error = tr("Server error: answer too large");
@@ -281,7 +307,8 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
                     done(r);
                     return;
                 }
-                start(verb, target, body, headers, done, accepted, redirects + 1);
+                start(verb, target, body, headers, done, accepted, redirects + 1, deadline,
+                      allowedMs);
                 return;
             }
             // A dropped sync token is no refusal: the caller asked for it and lists afresh.
@@ -299,4 +326,10 @@ void DavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray 
             }
             done(r);
         });
+}
+
+int &DavClient::deadlineMs()
+{
+    static int ms = 60000;
+    return ms;
 }

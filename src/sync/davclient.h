@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -28,6 +29,7 @@ public:
         Tls, // certificate or handshake refused
         Unsafe, // plain HTTP to a remote host, a redirect elsewhere, too many redirects
         TooLarge,
+        Timeout, // no whole answer before the deadline
         Server // any other HTTP error status
     };
 
@@ -45,6 +47,9 @@ public:
     using Done = std::function<void(const Reply &)>;
 
     static constexpr qint64 maxBodyBytes = 4 * 1024 * 1024;
+    // What Qt's network thread may hold unread per reply; without it a body with no length
+    // (chunked) is read as fast as the server sends, whatever we make of it.
+    static constexpr qint64 readBufferBytes = 256 * 1024;
     static constexpr int maxRedirects = 3;
 
     explicit DavClient(QObject *parent = nullptr);
@@ -70,10 +75,15 @@ public:
     using Observer = std::function<bool(const QByteArray &verb, const QUrl &url, const Reply &)>;
     void setObserver(Observer o) { observer = std::move(o); }
     void setTimeout(int ms) { timeoutMs = ms; }
+    // The most a request may take from send to its last byte, redirects included: the
+    // time-out above is reset by every byte, so a server that drips its answer would hold
+    // the sync forever. Read when a request is sent, so a test can shorten it.
+    static int &deadlineMs();
 
 private:
     void start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
-               const Headers &headers, Done done, const QList<int> &accepted, int redirects);
+               const Headers &headers, Done done, const QList<int> &accepted, int redirects,
+               QDeadlineTimer deadline, int allowedMs);
 
     QNetworkAccessManager *newNetwork();
     void retireNetwork();

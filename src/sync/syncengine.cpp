@@ -191,9 +191,10 @@ void SyncEngine::fail(const DavClient::Reply &reply)
 
 void SyncEngine::listFailed(const QString &name, const DavClient::Reply &reply)
 {
-    // Without a connection or a sign-in no other list would fare better.
+    // Without a connection, a sign-in or a server that answers in time no other list would
+    // fare better.
     if (reply.failure == DavClient::Failure::Offline || reply.failure == DavClient::Failure::Refused
-        || reply.failure == DavClient::Failure::Tls
+        || reply.failure == DavClient::Failure::Tls || reply.failure == DavClient::Failure::Timeout
         || reply.failure == DavClient::Failure::Unsafe) {
         fail(reply);
         return;

@@ -278,6 +278,15 @@ void writeStamps(icalcomponent *todo, const SyncConflicts::Times &times, const Q
     icalcomponent_add_property(todo, p);
 }
 
+// The UID as the program keeps it: without control characters, which no page or log shows.
+// Writing leaves the task's own alone while it reads as this.
+QString readUid(icalcomponent *todo)
+{
+    QString uid = text(icalcomponent_get_uid(todo));
+    uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return uid;
+}
+
 } // namespace
 
 std::optional<Item> read(const QByteArray &ics, QString *error)
@@ -300,9 +309,7 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         return fail(QStringLiteral("no task"));
 
     Item item;
-    // Control characters cannot survive a write; the UID we keep is the one we would send.
-    item.uid = text(icalcomponent_get_uid(todo));
-    item.uid.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    item.uid = readUid(todo);
     if (item.uid.isEmpty())
         return fail(QStringLiteral("task without UID"));
     item.name = shownName(text(icalcomponent_get_summary(todo)));
@@ -352,8 +359,22 @@ QByteArray write(const Item &item, const QByteArray &previous)
     icalcomponent *todo = nullptr;
     if (!previous.isEmpty() && previous.size() <= maxTaskBytes) {
         root.reset(icalcomponent_new_from_string(previous.constData()));
-        if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT)
+        if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
             todo = icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
+        } else if (root) {
+            // A task that read without a calendar around it keeps what it carries in one.
+            icalcomponent *found = icalcomponent_isa(root.get()) == ICAL_VTODO_COMPONENT
+                ? root.get()
+                : icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
+            if (found) {
+                todo = icalcomponent_new_clone(found);
+                root.reset(icalcomponent_new_vcalendar());
+                icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
+                icalcomponent_add_property(root.get(),
+                                           icalproperty_new_prodid("-//Orvell//Kestrova//EN"));
+                icalcomponent_add_component(root.get(), todo);
+            }
+        }
         if (!todo)
             root.reset();
     }
@@ -367,10 +388,18 @@ QByteArray write(const Item &item, const QByteArray &previous)
 
     const QDateTime modified
         = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
-    icalcomponent_set_uid(todo, utf8(item.uid).constData());
-    // A name shown cut and not edited here leaves the server's whole text alone.
-    const QString summary = text(icalcomponent_get_summary(todo));
-    if (summary == item.name || shownName(summary) != item.name)
+    // Another client's UID stays as it came, control characters and all: libical would trim
+    // what is left of it once they are gone, and the task would be another.
+    const QByteArray rawUid(icalcomponent_get_uid(todo));
+    const bool keptUid = readUid(todo) == item.uid && icalcomponent_get_uid(todo);
+    if (!keptUid)
+        icalcomponent_set_uid(todo, utf8(item.uid).constData());
+    // A name not edited here leaves the server's whole text alone, a cut one or one with a
+    // line break in it.
+    const QByteArray rawSummary(icalcomponent_get_summary(todo));
+    const bool keptSummary = shownName(text(icalcomponent_get_summary(todo))) == item.name
+        && icalcomponent_get_summary(todo);
+    if (!keptSummary)
         icalcomponent_set_summary(todo, oneLine(item.name).constData());
     removeX(todo, amountName);
     icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
@@ -394,9 +423,42 @@ QByteArray write(const Item &item, const QByteArray &previous)
     if (item.place.valid)
         setPlace(todo, item.place);
 
+    // libical drops a bare CR, a backspace and a form feed from text it writes: in what we
+    // keep each goes out as a byte libical keeps and nothing else in the task uses, and comes
+    // back at the end.
+    QList<QPair<char, char>> standIns; // stand-in, the byte it stands for
+    auto mark = [&standIns](QByteArray raw) {
+        for (const auto &standIn : standIns)
+            raw.replace(standIn.second, standIn.first);
+        return raw;
+    };
+    const QByteArray kept = (keptUid ? rawUid : QByteArray()) + (keptSummary ? rawSummary : "");
+    if (kept.contains('\r') || kept.contains('\b') || kept.contains('\f')) {
+        char *whole = icalcomponent_as_ical_string_r(root.get());
+        const QByteArray before(whole);
+        free(whole);
+        char next = 0x01;
+        for (const char dropped : { '\r', '\b', '\f' }) {
+            if (!kept.contains(dropped))
+                continue;
+            while (next < 0x20
+                   && (next == '\t' || next == '\n' || next == '\b' || next == '\f' || next == '\r'
+                       || before.contains(next) || kept.contains(next)))
+                ++next;
+            if (next == 0x20)
+                break;
+            standIns.append({ next++, dropped });
+        }
+        if (keptUid)
+            icalcomponent_set_uid(todo, mark(rawUid).constData());
+        if (keptSummary)
+            icalcomponent_set_summary(todo, mark(rawSummary).constData());
+    }
     char *out = icalcomponent_as_ical_string_r(root.get());
-    const QByteArray result(out);
+    QByteArray result(out);
     free(out);
+    for (const auto &standIn : standIns)
+        result.replace(standIn.first, standIn.second);
     return result;
 }
 

@@ -4,6 +4,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -168,6 +171,23 @@ void DavFakeServer::answer()
             case Mode::Huge:
                 writeHuge(socket);
                 return;
+            case Mode::Drip: {
+                socket->write(status + "\r\n" + extraHeaders + "Content-Length: "
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+                auto *drip = new QTimer(socket);
+                auto left = std::make_shared<QByteArray>(body);
+                connect(drip, &QTimer::timeout, socket, [socket, drip, left] {
+                    if (left->isEmpty()) {
+                        drip->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(left->left(1));
+                    left->remove(0, 1);
+                });
+                drip->start(1000);
+                return;
+            }
             case Mode::ForwardForgettingTokens:
             case Mode::ForwardCuttingListings:
             case Mode::ForwardWithHugeChangeData:

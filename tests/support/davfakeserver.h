@@ -16,6 +16,7 @@ public:
         Canned, // status line, headers and body as set
         Reset, // reads the request, then resets the connection
         Huge, // 207 with a body far over any limit, sent as fast as it goes
+        Drip, // the canned answer, its head at once and then one body byte a second
         // Passes every request to a real server, but answers sync-collection reports with 501,
         // as a server that only has ETags would.
         ForwardWithoutSyncCollection,

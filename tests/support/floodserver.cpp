@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 FloodServer::FloodServer(long long bodyLimit, Mode mode)
@@ -77,19 +78,36 @@ void FloodServer::answer(int client)
         return;
     }
     const char head[] = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
-    (void)::send(client, head, sizeof head - 1, MSG_NOSIGNAL);
+    const char chunkedHead[] = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
+                               "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    if (mode == Chunked)
+        (void)::send(client, chunkedHead, sizeof chunkedHead - 1, MSG_NOSIGNAL);
+    else
+        (void)::send(client, head, sizeof head - 1, MSG_NOSIGNAL);
+    // In chunked mode each piece is one chunk: its size line, the data and a line end.
     static const std::vector<char> chunk(256 * 1024, 'z');
+    static const std::vector<char> framed = [] {
+        const std::string size = "3fff0\r\n"; // 262128 bytes of data
+        std::vector<char> c(size.begin(), size.end());
+        c.resize(c.size() + 0x3fff0, ' ');
+        c.push_back('\r');
+        c.push_back('\n');
+        return c;
+    }();
+    const std::vector<char> &piece = mode == Chunked ? framed : chunk;
     long long mine = 0;
     while (!stopping && mine < limit) {
         pollfd writable { client, POLLOUT, 0 };
         if (::poll(&writable, 1, 50) <= 0)
             continue;
-        const ssize_t n = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
         if (n <= 0)
             break;
         mine += n;
         sent += n;
     }
+    if (mode == Chunked && mine >= limit)
+        (void)::send(client, "0\r\n\r\n", 5, MSG_NOSIGNAL);
     long long previous = most.load();
     while (mine > previous && !most.compare_exchange_weak(previous, mine)) { }
     ::close(client);

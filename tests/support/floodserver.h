@@ -8,11 +8,12 @@
 // A hostile tile server on its own thread, so it sends as fast as the machine allows and not
 // only when the test's event loop runs: every request is answered "200 OK" with no length and a
 // body of up to bodyLimit bytes, until the client hangs up. Silent: it accepts, reads the request
-// and never answers.
+// and never answers. Chunked: a CalDAV "207 Multi-Status" in chunked transfer encoding, so no
+// length says in advance how much is coming.
 class FloodServer
 {
 public:
-    enum Mode { Flood, Silent };
+    enum Mode { Flood, Silent, Chunked };
     explicit FloodServer(long long bodyLimit, Mode mode = Flood);
     ~FloodServer();
 
