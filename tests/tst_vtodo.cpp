@@ -389,6 +389,14 @@ void TstVtodo::foreignUidAndTextSurviveByteForByte_data()
     QTest::newRow("backspace, form feed and CR libical drops")
         << QByteArray("u\b1\r2") << QByteArray("x\fy\bz");
     QTest::newRow("both, with escapes") << QByteArray("\x1f\t x") << QByteArray("a\rb\\, c\\; d");
+    // libical reads an escape it does not know as a blank, and trims blanks when it reads:
+    // rewritten in its own form, these would come back as "abc", "Milk" and no UID at all.
+    QTest::newRow("unknown escapes at the ends")
+        << QByteArray("\\1abc") << QByteArray("Milk\\)");
+    QTest::newRow("a UID that is one unknown escape") << QByteArray("\\1") << QByteArray("x");
+    QTest::newRow("long, folded, Cyrillic")
+        << QByteArray("\\1") + QString(QStringLiteral("молоко-")).repeated(12).toUtf8()
+        << QString(QStringLiteral("Молоко и яйца, ")).repeated(6).toUtf8();
 }
 
 void TstVtodo::foreignUidAndTextSurviveByteForByte()

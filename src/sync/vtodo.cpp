@@ -287,6 +287,131 @@ QString readUid(icalcomponent *todo)
     return uid;
 }
 
+// The logical lines of an iCalendar text, unfolded, each with the range of bytes it took.
+struct Line
+{
+    QByteArray text;
+    qsizetype from = 0, to = 0; // to: past its line break
+};
+
+QList<Line> logicalLines(const QByteArray &ics)
+{
+    QList<Line> lines;
+    qsizetype at = 0;
+    while (at < ics.size()) {
+        qsizetype end = ics.indexOf('\n', at);
+        const qsizetype next = end < 0 ? ics.size() : end + 1;
+        if (end < 0)
+            end = ics.size();
+        QByteArray piece = ics.mid(at, end - at);
+        if (piece.endsWith('\r'))
+            piece.chop(1);
+        const bool continued = !lines.isEmpty() && !piece.isEmpty()
+            && (piece.front() == ' ' || piece.front() == '\t');
+        if (continued) {
+            lines.last().text += piece.mid(1);
+            lines.last().to = next;
+        } else {
+            lines.append({ piece, at, next });
+        }
+        at = next;
+    }
+    return lines;
+}
+
+// The first task's own line for a property (not one of its alarms'), in text libical wrote; -1
+// when there is none.
+qsizetype ownLine(const QList<Line> &lines, const QByteArray &name)
+{
+    int depth = 0; // inside the first task: 1, deeper in its alarms
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray upper = lines[i].text.toUpper();
+        if (upper.startsWith("BEGIN:")) {
+            if (depth > 0 || upper.trimmed() == "BEGIN:VTODO")
+                ++depth;
+        } else if (upper.startsWith("END:") && depth > 0) {
+            if (--depth == 0)
+                return -1;
+        } else if (depth == 1 && (upper.startsWith(name + ':') || upper.startsWith(name + ';'))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A property of another client's task that Kestrova leaves as it came: its name, how libical
+// reads it from a task, and the value libical read.
+struct KeptProperty
+{
+    QByteArray name;
+    const char *(*get)(icalcomponent *);
+    QByteArray value;
+};
+
+// The first line that libical reads, inside a task, as this property with this value.
+qsizetype lineReadingAs(const QList<Line> &lines, const KeptProperty &kept)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].text.toUpper().startsWith(kept.name))
+            continue;
+        // Read inside a task, as the whole text was: libical reads a line with a broken
+        // parameter there, and on its own it does not.
+        const Component alone(icalcomponent_new_from_string(
+            ("BEGIN:VTODO\r\n" + lines[i].text + "\r\nEND:VTODO\r\n").constData()));
+        const char *read = alone ? kept.get(alone.get()) : nullptr;
+        if (read && kept.value == read)
+            return i;
+    }
+    return -1;
+}
+
+// The text as libical is given it: up to its first NUL, where libical stops, and with its last
+// line ended, since libical reads an unended last line in pieces.
+QByteArray ended(const QByteArray &ics)
+{
+    QByteArray text(ics.constData());
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += "\r\n";
+    return text;
+}
+
+// A logical line folded at 75 octets, never inside a UTF-8 sequence.
+QByteArray folded(const QByteArray &line)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    qsizetype room = 75;
+    while (line.size() - at > room) {
+        qsizetype cut = at + room;
+        while (cut > at + 1 && (uchar(line[cut]) & 0xc0) == 0x80)
+            --cut;
+        out += line.mid(at, cut - at) + "\r\n ";
+        at = cut;
+        room = 74;
+    }
+    return out + line.mid(at) + "\r\n";
+}
+
+// Puts the lines of previous that carried the kept properties, as they came, in place of the
+// ones libical wrote. libical drops a bare CR, a backspace and a form feed from what it
+// writes, decodes an escape it does not know as a space, and trims what it reads: its own
+// rendering of another client's UID or name can read back as another, or as none.
+QByteArray withLinesOf(const QByteArray &previous, const QList<KeptProperty> &kept,
+                       QByteArray written)
+{
+    // Where each property came from is found by what libical made of it, since its reading of
+    // lines and components is its own.
+    const QList<Line> was = logicalLines(ended(previous));
+    for (const KeptProperty &property : kept) {
+        const QList<Line> now = logicalLines(written);
+        const qsizetype from = lineReadingAs(was, property), to = ownLine(now, property.name);
+        if (from < 0 || to < 0 || was[from].text == now[to].text)
+            continue;
+        written.replace(now[to].from, now[to].to - now[to].from, folded(was[from].text));
+    }
+    return written;
+}
+
 } // namespace
 
 std::optional<Item> read(const QByteArray &ics, QString *error)
@@ -299,7 +424,7 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
     if (ics.size() > maxTaskBytes)
         return fail(QStringLiteral("task too large"));
     icalerror_set_errors_are_fatal(0);
-    Component root(icalcomponent_new_from_string(ics.constData()));
+    Component root(icalcomponent_new_from_string(ended(ics).constData()));
     if (!root)
         return fail(QStringLiteral("not iCalendar"));
     icalcomponent *todo = icalcomponent_isa(root.get()) == ICAL_VTODO_COMPONENT
@@ -358,7 +483,7 @@ QByteArray write(const Item &item, const QByteArray &previous)
     Component root;
     icalcomponent *todo = nullptr;
     if (!previous.isEmpty() && previous.size() <= maxTaskBytes) {
-        root.reset(icalcomponent_new_from_string(previous.constData()));
+        root.reset(icalcomponent_new_from_string(ended(previous).constData()));
         if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
             todo = icalcomponent_get_first_component(root.get(), ICAL_VTODO_COMPONENT);
         } else if (root) {
@@ -388,14 +513,13 @@ QByteArray write(const Item &item, const QByteArray &previous)
 
     const QDateTime modified
         = item.lastModified.isValid() ? item.lastModified : QDateTime::currentDateTimeUtc();
-    // Another client's UID stays as it came, control characters and all: libical would trim
-    // what is left of it once they are gone, and the task would be another.
+    // Another client's UID stays as it came, its line copied at the end.
     const QByteArray rawUid(icalcomponent_get_uid(todo));
     const bool keptUid = readUid(todo) == item.uid && icalcomponent_get_uid(todo);
     if (!keptUid)
         icalcomponent_set_uid(todo, utf8(item.uid).constData());
     // A name not edited here leaves the server's whole text alone, a cut one or one with a
-    // line break in it.
+    // line break in it: its line is copied at the end.
     const QByteArray rawSummary(icalcomponent_get_summary(todo));
     const bool keptSummary = shownName(text(icalcomponent_get_summary(todo))) == item.name
         && icalcomponent_get_summary(todo);
@@ -423,43 +547,15 @@ QByteArray write(const Item &item, const QByteArray &previous)
     if (item.place.valid)
         setPlace(todo, item.place);
 
-    // libical drops a bare CR, a backspace and a form feed from text it writes: in what we
-    // keep each goes out as a byte libical keeps and nothing else in the task uses, and comes
-    // back at the end.
-    QList<QPair<char, char>> standIns; // stand-in, the byte it stands for
-    auto mark = [&standIns](QByteArray raw) {
-        for (const auto &standIn : standIns)
-            raw.replace(standIn.second, standIn.first);
-        return raw;
-    };
-    const QByteArray kept = (keptUid ? rawUid : QByteArray()) + (keptSummary ? rawSummary : "");
-    if (kept.contains('\r') || kept.contains('\b') || kept.contains('\f')) {
-        char *whole = icalcomponent_as_ical_string_r(root.get());
-        const QByteArray before(whole);
-        free(whole);
-        char next = 0x01;
-        for (const char dropped : { '\r', '\b', '\f' }) {
-            if (!kept.contains(dropped))
-                continue;
-            while (next < 0x20
-                   && (next == '\t' || next == '\n' || next == '\b' || next == '\f' || next == '\r'
-                       || before.contains(next) || kept.contains(next)))
-                ++next;
-            if (next == 0x20)
-                break;
-            standIns.append({ next++, dropped });
-        }
-        if (keptUid)
-            icalcomponent_set_uid(todo, mark(rawUid).constData());
-        if (keptSummary)
-            icalcomponent_set_summary(todo, mark(rawSummary).constData());
-    }
     char *out = icalcomponent_as_ical_string_r(root.get());
     QByteArray result(out);
     free(out);
-    for (const auto &standIn : standIns)
-        result.replace(standIn.first, standIn.second);
-    return result;
+    QList<KeptProperty> kept;
+    if (keptUid)
+        kept.append({ "UID", icalcomponent_get_uid, rawUid });
+    if (keptSummary)
+        kept.append({ "SUMMARY", icalcomponent_get_summary, rawSummary });
+    return withLinesOf(previous, kept, result);
 }
 
 QString shownName(const QString &full)

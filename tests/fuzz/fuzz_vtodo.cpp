@@ -17,10 +17,14 @@ void require(bool condition)
         __builtin_trap();
 }
 
-// The UID's bytes as libical reads them, or null when the text has no task.
+// The UID's bytes as libical reads them, or null when the text has no task. A text that stops
+// inside its last line is read with that line ended.
 std::optional<QByteArray> rawUid(const QByteArray &ics)
 {
-    icalcomponent *root = icalcomponent_new_from_string(ics.constData());
+    QByteArray text(ics.constData());
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += "\r\n";
+    icalcomponent *root = icalcomponent_new_from_string(text.constData());
     if (!root)
         return std::nullopt;
     icalcomponent *todo = icalcomponent_isa(root) == ICAL_VTODO_COMPONENT
@@ -33,15 +37,26 @@ std::optional<QByteArray> rawUid(const QByteArray &ics)
     return uid;
 }
 
-// The place is ours to write: its name goes on one line, without the backspace and form feed
-// that iCalendar text cannot carry, its coordinates with six decimals.
+// A valid place is ours to write: its name goes on one line, without the backspace and form
+// feed that iCalendar text cannot carry and the blanks at its ends, its coordinates with six
+// decimals. Without one, the
+// task's own location is another client's text and stays as libical keeps it; a property
+// libical cannot read back as it came (a bare CR inside coordinates) may read differently.
 bool samePlace(const Vtodo::Place &back, const Vtodo::Place &sent)
 {
-    if (back.valid != sent.valid)
+    if (!sent.valid)
+        return true;
+    if (!back.valid)
         return false;
     QString name = sent.name;
     name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     name.remove(QLatin1Char('\b')).remove(QLatin1Char('\f'));
+    // libical reads a text without the blanks at its ends.
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (!name.isEmpty() && blank(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && blank(name.back()))
+        name.chop(1);
     return !sent.valid
         || (back.name == name && std::abs(back.latitude - sent.latitude) < 1e-6
             && std::abs(back.longitude - sent.longitude) < 1e-6);
@@ -77,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Vtodo::Item changed = *item;
     changed.bought = !changed.bought;
     changed.amount = changed.amount % Vtodo::maxAmount + 1;
+    roundTrip(changed, input, *uid);
+
+    // The list's store goes on the task, named as another client named something.
+    changed.place = { item->name.isEmpty() ? QStringLiteral("Corner shop") : item->name,
+                      double(size % 181) - 90.0, double(size % 361) - 180.0, true };
     roundTrip(changed, input, *uid);
     return 0;
 }
