@@ -6,8 +6,8 @@
 #include "radicaleserver.h"
 #include "syncengine.h"
 #include "syncfixture.h"
-#include "syncscene.h"
 #include "synclog.h"
+#include "syncscene.h"
 #include "testhome.h"
 #include "vtodo.h"
 
@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,6 +47,7 @@ private slots:
     void forgottenTokenStartsOverWithAWholeListing();
     void recordsOfTheFirstSchemaCarryOver();
     void listingCutShortDeletesNothing();
+    void largeAnswerIsReadWhileTheWindowTurns();
 
 private:
     bool twoDevicesSharing();
@@ -513,6 +515,98 @@ void TstSyncFaults::listingCutShortDeletesNothing()
     QCOMPARE(raw().tasks(collectionOf(*a, listA)), expected);
     QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(b->items(listB), expected);
+}
+
+// A list with very many changes: the answer takes longer to read and plan than a frame lasts,
+// so that work happens off the GUI thread and the window goes on being served meanwhile.
+void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
+{
+    const int tasks = 10000;
+    const int list = a->addList(QStringLiteral("Big"));
+    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
+                           "'/u/big/', 'old', 'Big', 1)"),
+            { list });
+    DavFakeServer fake;
+    const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
+    // The account's principal and home, then the list's state, then its changes.
+    const QByteArray account
+        = "<d:multistatus xmlns:d=\"DAV:\" "
+          "xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response>"
+          "<d:href>/u/</d:href><d:propstat><d:prop><d:current-user-principal>"
+          "<d:href>/u/</d:href></d:current-user-principal><c:calendar-home-set>"
+          "<d:href>/u/</d:href></c:calendar-home-set></d:prop><d:status>"
+          "HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+          "</d:multistatus>";
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head,
+                     "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/u/big/</d:href>"
+                     "<d:propstat><d:prop><d:displayname>Big</d:displayname>"
+                     "<d:sync-token>new</d:sync-token></d:prop>"
+                     "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                     "</d:multistatus>");
+    QByteArray listing = "<d:multistatus xmlns:d=\"DAV:\" "
+                         "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
+    for (int i = 0; i < tasks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        listing += "<d:response><d:href>/u/big/" + n
+            + ".ics</d:href><d:propstat><d:prop>"
+              "<d:getetag>\""
+            + n
+            + "\"</d:getetag><c:calendar-data>BEGIN:VCALENDAR\r\n"
+              "BEGIN:VTODO\r\nUID:"
+            + n + "\r\nSUMMARY:Item " + n
+            + "\r\nEND:VTODO\r\n"
+              "END:VCALENDAR\r\n</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK"
+              "</d:status></d:propstat></d:response>";
+    }
+    listing += "<d:sync-token>new</d:sync-token></d:multistatus>";
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
+    a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+
+    // Turns of the event loop from the moment the listing reaches the engine to the moment its
+    // rows are written: in one stretch of work, none.
+    int turns = 0;
+    int turnsAtListing = -1;
+    int turnsAtRows = -1;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] {
+        ++turns;
+        if (turnsAtListing >= 0 && turnsAtRows < 0
+            && a->value(
+                    QStringLiteral("select count(*) from purchase where shoplistid = %1").arg(list))
+                    .toInt()
+                > 0)
+            turnsAtRows = turns;
+    });
+    turn.start();
+    a->engine->client()->setObserver(
+        [&](const QByteArray &verb, const QUrl &, const DavClient::Reply &) {
+            if (verb == "REPORT")
+                turnsAtListing = turns;
+            return true;
+        });
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    a->engine->client()->setObserver({});
+    QVERIFY(turnsAtListing >= 0);
+    // Reading the answer and planning from it each go to the thread pool and back, a turn or
+    // more each; read on the GUI thread, the rows are there at the first turn.
+    QVERIFY2(turnsAtRows - turnsAtListing > 2,
+             qPrintable(QStringLiteral("%1 turns between the answer and its rows")
+                            .arg(turnsAtRows - turnsAtListing)));
+    QCOMPARE(
+        a->value(QStringLiteral("select count(*) from purchase where shoplistid = %1").arg(list))
+            .toInt(),
+        tasks);
+    QCOMPARE(a->value(QStringLiteral("select name from purchase where shoplistid = %1 order by "
+                                     "id desc limit 1")
+                          .arg(list))
+                 .toString(),
+             QStringLiteral("Item %1").arg(tasks - 1));
+    QCOMPARE(a->value(QStringLiteral("select token from synclist where listid = %1").arg(list))
+                 .toString(),
+             QStringLiteral("new"));
 }
 
 KESTROVA_TEST_MAIN(TstSyncFaults)

@@ -59,6 +59,7 @@ public:
     QUrl server() const { return base; }
     // Within the account's origin only; anything else is refused before it is sent.
     QUrl resolve(const QString &href) const;
+    const QUrl &baseUrl() const { return base; }
     static bool isAllowedAddress(const QUrl &url);
     bool sameOrigin(const QUrl &url) const;
 

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "listlogic.h"
 #include "synclog.h"
+#include "syncpass.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -31,59 +32,63 @@ void SyncEngine::discover(Next then)
                          then();
                          return;
                      }
-                     const DavXml::Multistatus ms = DavXml::parse(r.body);
-                     QString home;
-                     for (const auto &e : ms.entries)
-                         if (!e.calendarHome.isEmpty())
-                             home = e.calendarHome;
-                     if (home.isEmpty()) {
-                         failText(Outcome::ServerError, tr("Server error: no task lists here"));
+                     SyncPass::parsed(this, r.body, [this, then](const DavXml::Multistatus &ms) {
+                         QString home;
+                         for (const auto &e : ms.entries)
+                             if (!e.calendarHome.isEmpty())
+                                 home = e.calendarHome;
+                         if (home.isEmpty()) {
+                             failText(Outcome::ServerError, tr("Server error: no task lists here"));
+                             then();
+                             return;
+                         }
+                         homePath = pathOf(home);
+                         if (!homePath.endsWith(QLatin1Char('/')))
+                             homePath += QLatin1Char('/');
                          then();
-                         return;
-                     }
-                     homePath = pathOf(home);
-                     if (!homePath.endsWith(QLatin1Char('/')))
-                         homePath += QLatin1Char('/');
-                     then();
+                     });
                  });
     };
     auto askPrincipal = std::make_shared<std::function<void(const QString &, bool)>>();
     // The function holds itself only weakly; each request in flight holds it strongly.
     std::weak_ptr<std::function<void(const QString &, bool)>> weakPrincipal = askPrincipal;
-    *askPrincipal
-        = [this, then, depth0, askHome, weakPrincipal](const QString &path, bool wellKnown) {
-              auto askPrincipal = weakPrincipal.lock();
-              dav.send("PROPFIND", urlFor(path), DavXml::propfindPrincipal(), depth0,
-                       [this, then, askHome, askPrincipal, wellKnown](const DavClient::Reply &r) {
-                           QString principal;
-                           if (r.ok()) {
-                               for (const auto &e : DavXml::parse(r.body).entries)
-                                   if (!e.principal.isEmpty())
-                                       principal = e.principal;
-                           }
-                           if (!principal.isEmpty()) {
-                               askHome(pathOf(principal));
-                               return;
-                           }
-                           // The well-known address is optional; the address typed in may be the
-                           // service itself.
-                           // A redirect to another host is refused, but the address typed
-                           // in may still be the service.
-                           if (wellKnown
-                               && (r.ok() || r.failure == DavClient::Failure::Server
-                                   || r.failure == DavClient::Failure::Unsafe)) {
-                               (*askPrincipal)(dav.server().path(), false);
-                               return;
-                           }
-                           if (r.ok())
-                               failText(Outcome::ServerError,
-                                        tr("Server error: no CalDAV service at this address"));
-                           else
-                               fail(r);
-                           then();
-                       },
-                       { 404, 405 });
-          };
+    *askPrincipal = [this, then, depth0, askHome, weakPrincipal](const QString &path,
+                                                                 bool wellKnown) {
+        auto askPrincipal = weakPrincipal.lock();
+        dav.send("PROPFIND", urlFor(path), DavXml::propfindPrincipal(), depth0,
+                 [this, then, askHome, askPrincipal, wellKnown](const DavClient::Reply &r) {
+                     SyncPass::parsed(
+                         this, r.ok() ? r.body : QByteArray(),
+                         [this, then, askHome, askPrincipal, wellKnown,
+                          r](const DavXml::Multistatus &ms) {
+                             QString principal;
+                             for (const auto &e : ms.entries)
+                                 if (!e.principal.isEmpty())
+                                     principal = e.principal;
+                             if (!principal.isEmpty()) {
+                                 askHome(pathOf(principal));
+                                 return;
+                             }
+                             // The well-known address is optional; the address typed in may be the
+                             // service itself.
+                             // A redirect to another host is refused, but the address typed
+                             // in may still be the service.
+                             if (wellKnown
+                                 && (r.ok() || r.failure == DavClient::Failure::Server
+                                     || r.failure == DavClient::Failure::Unsafe)) {
+                                 (*askPrincipal)(dav.server().path(), false);
+                                 return;
+                             }
+                             if (r.ok())
+                                 failText(Outcome::ServerError,
+                                          tr("Server error: no CalDAV service at this address"));
+                             else
+                                 fail(r);
+                             then();
+                         });
+                 },
+                 { 404, 405 });
+    };
     (*askPrincipal)(QStringLiteral("/.well-known/caldav"), true);
 }
 
@@ -97,43 +102,44 @@ void SyncEngine::findCollections()
                 done();
                 return;
             }
-            dav.send("PROPFIND", urlFor(homePath), DavXml::propfindCollections(),
-                     { { "Depth", "1" } }, [this, done](const DavClient::Reply &r) {
-                         if (!r.ok()) {
-                             fail(r);
-                             done();
-                             return;
-                         }
-                         const DavXml::Multistatus ms = DavXml::parse(r.body);
-                         if (!ms.ok) {
-                             failText(Outcome::ServerError, tr("Server error: unreadable answer"));
-                             done();
-                             return;
-                         }
-                         QSet<QString> local;
-                         QSqlQuery q(db());
-                         q.exec(QStringLiteral("select href from synclist"));
-                         while (q.next())
-                             local.insert(q.value(0).toString());
-                         QList<RemoteCollection> found;
-                         for (const auto &e : ms.entries) {
-                             QString path = pathOf(e.href);
-                             if (!path.endsWith(QLatin1Char('/')))
-                                 path += QLatin1Char('/');
-                             if (path == homePath || !e.calendar || !e.todos
-                                 || local.contains(path))
-                                 continue;
-                             found.append({ path,
-                                            e.displayName.isEmpty()
-                                                ? path.section(QLatin1Char('/'), -2, -2)
-                                                : e.displayName });
-                         }
-                         std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
-                             return a.name.localeAwareCompare(b.name) < 0;
-                         });
-                         emit collectionsFound(found);
-                         done();
-                     });
+            dav.send(
+                "PROPFIND", urlFor(homePath), DavXml::propfindCollections(), { { "Depth", "1" } },
+                [this, done](const DavClient::Reply &r) {
+                    if (!r.ok()) {
+                        fail(r);
+                        done();
+                        return;
+                    }
+                    SyncPass::parsed(this, r.body, [this, done](const DavXml::Multistatus &ms) {
+                        if (!ms.ok) {
+                            failText(Outcome::ServerError, tr("Server error: unreadable answer"));
+                            done();
+                            return;
+                        }
+                        QSet<QString> local;
+                        QSqlQuery q(db());
+                        q.exec(QStringLiteral("select href from synclist"));
+                        while (q.next())
+                            local.insert(q.value(0).toString());
+                        QList<RemoteCollection> found;
+                        for (const auto &e : ms.entries) {
+                            QString path = pathOf(e.href);
+                            if (!path.endsWith(QLatin1Char('/')))
+                                path += QLatin1Char('/');
+                            if (path == homePath || !e.calendar || !e.todos || local.contains(path))
+                                continue;
+                            found.append({ path,
+                                           e.displayName.isEmpty()
+                                               ? path.section(QLatin1Char('/'), -2, -2)
+                                               : e.displayName });
+                        }
+                        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+                            return a.name.localeAwareCompare(b.name) < 0;
+                        });
+                        emit collectionsFound(found);
+                        done();
+                    });
+                });
         });
     });
 }

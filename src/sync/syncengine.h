@@ -119,6 +119,7 @@ private:
     void fetchAllEtags(std::shared_ptr<Pass> pass, Next then);
     void fetchData(std::shared_ptr<Pass> pass, Next then);
     void planAndApply(std::shared_ptr<Pass> pass, Next then);
+    void applyPlan(std::shared_ptr<Pass> pass, Next then);
     void upload(std::shared_ptr<Pass> pass, int index, Next then);
     void recordLanded(std::shared_ptr<Pass> pass, int index, Next then);
     void finishPass(std::shared_ptr<Pass> pass, Next done);

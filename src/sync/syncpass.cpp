@@ -206,48 +206,41 @@ void SyncEngine::fetchChanges(std::shared_ptr<Pass> pass, Next then)
                 then();
                 return;
             }
-            const DavXml::Multistatus ms = DavXml::parse(r.body);
-            if (!ms.ok || r.status != 207) {
+            if (r.status != 207) {
                 listFailed(pass->listName, DavClient::Reply {});
                 pass->failed = true;
                 then();
                 return;
             }
-            pass->newToken = ms.syncToken;
-            bool truncated = false;
-            for (const auto &e : ms.entries) {
-                const QString path = pathOf(e.href);
-                if (e.status == 507) {
-                    truncated = true; // more to come from the new token
-                    continue;
-                }
-                if (path.endsWith(QLatin1Char('/')))
-                    continue;
-                if (e.status == 404) {
-                    pass->listedEtags.remove(path);
-                    pass->fetched.remove(path);
-                    pass->removed.insert(path);
-                } else if (!e.etag.isEmpty()) {
-                    pass->removed.remove(path);
-                    if (!pass->listedEtags.contains(path))
-                        pass->order << path;
-                    pass->listedEtags.insert(path, e.etag);
-                    if (e.status / 100 == 2 && !e.calendarData.isEmpty())
-                        pass->fetched.insert(path, { e.etag, e.calendarData });
-                    else
-                        pass->fetched.remove(path);
-                }
-            }
-            ++pass->rounds;
-            pass->truncated = pass->truncated || truncated;
-            if (truncated && !ms.syncToken.isEmpty() && pass->rounds < maxListingRounds) {
-                fetchChanges(pass, then);
-                return;
-            }
-            // Only a whole listing from no token names every task; one the server cut short
-            // deletes nothing, however it went on.
-            pass->complete = pass->fromEmptyToken && !pass->truncated;
-            then();
+            SyncPass::offThread(
+                this,
+                [body = r.body, base = dav.baseUrl(),
+                 listing = std::move(pass->listing)]() mutable {
+                    const SyncPass::Round round = SyncPass::foldChanges(body, base, listing);
+                    return std::make_pair(round, std::move(listing));
+                },
+                [this, pass, then](std::pair<SyncPass::Round, SyncPass::Listing> folded) {
+                    pass->listing = std::move(folded.second);
+                    const SyncPass::Round &round = folded.first;
+                    if (!round.ok) {
+                        listFailed(pass->listName, DavClient::Reply {});
+                        pass->failed = true;
+                        then();
+                        return;
+                    }
+                    pass->newToken = round.syncToken;
+                    ++pass->rounds;
+                    pass->truncated = pass->truncated || round.truncated;
+                    if (round.truncated && !round.syncToken.isEmpty()
+                        && pass->rounds < maxListingRounds) {
+                        fetchChanges(pass, then);
+                        return;
+                    }
+                    // Only a whole listing from no token names every task; one the server cut
+                    // short deletes nothing, however it went on.
+                    pass->complete = pass->fromEmptyToken && !pass->truncated;
+                    then();
+                });
         },
         { 400, 403, 404, 409, 415, 501, 405 });
 }
@@ -258,28 +251,30 @@ void SyncEngine::fetchAllEtags(std::shared_ptr<Pass> pass, Next then)
     pass->restartListing();
     dav.send("PROPFIND", urlFor(pass->collection), DavXml::propfindEtags(), { { "Depth", "1" } },
              [this, pass, then](const DavClient::Reply &r) {
-                 const DavXml::Multistatus ms = DavXml::parse(r.body);
-                 if (!r.ok() || !ms.ok) {
+                 if (!r.ok()) {
                      listFailed(pass->listName, r);
                      pass->failed = true;
                      then();
                      return;
                  }
-                 bool truncated = false;
-                 for (const auto &e : ms.entries) {
-                     if (e.status == 507) {
-                         truncated = true;
-                         continue;
-                     }
-                     const QString path = pathOf(e.href);
-                     if (!path.endsWith(QLatin1Char('/')) && !e.etag.isEmpty()) {
-                         if (!pass->listedEtags.contains(path))
-                             pass->order << path;
-                         pass->listedEtags.insert(path, e.etag);
-                     }
-                 }
-                 pass->complete = !truncated;
-                 then();
+                 SyncPass::offThread(
+                     this,
+                     [body = r.body, base = dav.baseUrl()] {
+                         SyncPass::Listing listing;
+                         const SyncPass::Round round = SyncPass::foldEtags(body, base, listing);
+                         return std::make_pair(round, std::move(listing));
+                     },
+                     [this, pass, then](std::pair<SyncPass::Round, SyncPass::Listing> folded) {
+                         if (!folded.first.ok) {
+                             listFailed(pass->listName, DavClient::Reply {});
+                             pass->failed = true;
+                             then();
+                             return;
+                         }
+                         pass->listing = std::move(folded.second);
+                         pass->complete = !folded.first.truncated;
+                         then();
+                     });
              });
 }
 
@@ -291,11 +286,11 @@ void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
     for (const SyncLog::Status &s : std::as_const(pass->status))
         knownEtags.insert(s.href, s.etag);
     QStringList wanted;
-    for (const QString &path : std::as_const(pass->order)) {
-        const auto listed = pass->listedEtags.constFind(path);
-        if (listed == pass->listedEtags.cend())
+    for (const QString &path : std::as_const(pass->listing.order)) {
+        const auto listed = pass->listing.etags.constFind(path);
+        if (listed == pass->listing.etags.cend())
             continue;
-        if (knownEtags.value(path) != *listed && !pass->fetched.contains(path))
+        if (knownEtags.value(path) != *listed && !pass->listing.fetched.contains(path))
             wanted << path;
     }
     auto step = std::make_shared<std::function<void(int)>>();
@@ -305,7 +300,7 @@ void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
         if (from >= wanted.size()) {
             for (const QString &path : wanted) {
                 // A task that did not come is asked for again next time: the token stays.
-                if (!pass->fetched.contains(path))
+                if (!pass->listing.fetched.contains(path))
                     pass->newToken = pass->token;
             }
             then();
@@ -314,18 +309,29 @@ void SyncEngine::fetchData(std::shared_ptr<Pass> pass, Next then)
         const QStringList batch = wanted.mid(from, multigetBatch);
         dav.send("REPORT", urlFor(pass->collection), DavXml::multiget(batch), {},
                  [this, pass, then, step, from](const DavClient::Reply &r) {
-                     const DavXml::Multistatus ms = DavXml::parse(r.body);
-                     if (!r.ok() || !ms.ok) {
+                     if (!r.ok()) {
                          listFailed(pass->listName, r);
                          pass->failed = true;
                          then();
                          return;
                      }
-                     for (const auto &e : ms.entries) {
-                         if (e.status / 100 == 2 && !e.calendarData.isEmpty())
-                             pass->fetched.insert(pathOf(e.href), { e.etag, e.calendarData });
-                     }
-                     (*step)(from + multigetBatch);
+                     SyncPass::offThread(
+                         this,
+                         [body = r.body, base = dav.baseUrl(),
+                          listing = std::move(pass->listing)]() mutable {
+                             const bool ok = SyncPass::foldData(body, base, listing);
+                             return std::make_pair(ok, std::move(listing));
+                         },
+                         [this, pass, then, step, from](std::pair<bool, SyncPass::Listing> folded) {
+                             pass->listing = std::move(folded.second);
+                             if (!folded.first) {
+                                 listFailed(pass->listName, DavClient::Reply {});
+                                 pass->failed = true;
+                                 then();
+                                 return;
+                             }
+                             (*step)(from + multigetBatch);
+                         });
                  });
     };
     (*step)(0);
@@ -341,19 +347,19 @@ void SyncEngine::planAndApply(std::shared_ptr<Pass> pass, Next done)
     in.basePlace = pass->record.place;
     in.collectionPlace = pass->collectionPlace;
     in.now = SyncLog::now(db());
-    in.listing.removed = pass->removed;
-    in.listing.etags = pass->listedEtags;
+    in.listing.removed = pass->listing.removed;
+    in.listing.etags = pass->listing.etags;
     in.listing.complete = pass->complete;
-    for (const QString &path : std::as_const(pass->order)) {
-        const auto got = pass->fetched.constFind(path);
-        if (got == pass->fetched.cend())
-            continue;
-        const auto item = Vtodo::read(got->second);
-        if (!item)
-            continue; // unreadable: left on the server, nothing local changes
-        in.listing.changed.append({ path, got->first, got->second, *item });
-    }
-    pass->plan = SyncPlan::plan(in);
+    SyncPass::offThread(
+        this, [in, listing = pass->listing] { return SyncPass::readAndPlan(in, listing); },
+        [this, pass, done](SyncPlan::Result plan) {
+            pass->plan = std::move(plan);
+            applyPlan(pass, done);
+        });
+}
+
+void SyncEngine::applyPlan(std::shared_ptr<Pass> pass, Next done)
+{
     if (!applyListing(*pass)) {
         listFailedText(pass->listName, tr("cannot save"));
         done();

@@ -1,13 +1,74 @@
 #pragma once
 
+#include "davxml.h"
 #include "syncengine.h"
 #include "synclog.h"
 #include "syncplan.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <type_traits>
+
+namespace SyncPass {
+
+// What the server holds that differs from what we know, by path, in its order.
+struct Listing
+{
+    QStringList order;
+    QHash<QString, QByteArray> etags;
+    QSet<QString> removed;
+    QHash<QString, QPair<QByteArray, QByteArray>> fetched; // path -> (etag, calendar data)
+};
+
+// What one listing answer said beside its entries.
+struct Round
+{
+    bool ok = false; // a multistatus at all
+    QByteArray syncToken;
+    bool truncated = false; // some entry said the listing was cut short (507)
+};
+
+// The answers of a large collection take longer to read than a frame lasts: these run off the
+// GUI thread, on data of their own, and touch nothing else. Paths are resolved against base.
+//
+// A sync-collection answer, folded into what the listings before it said.
+Round foldChanges(const QByteArray &body, const QUrl &base, Listing &listing);
+// A Depth 1 listing of every task's ETag, as a listing of its own.
+Round foldEtags(const QByteArray &body, const QUrl &base, Listing &listing);
+// A multiget answer's tasks, added to what was fetched; false when it is no multistatus.
+bool foldData(const QByteArray &body, const QUrl &base, Listing &listing);
+// Reads the tasks fetched, in the listing's order, into in and plans from it; a task that does
+// not read is left on the server and changes nothing here.
+SyncPlan::Result readAndPlan(SyncPlan::Input in, const Listing &listing);
+
+// Runs work on the thread pool and hands its result to then on context's thread; then is
+// dropped when context is gone first.
+template<typename Work, typename Then> void offThread(QObject *context, Work work, Then then)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, then = std::move(then)]() mutable {
+                         watcher->deleteLater();
+                         then(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// Parses an answer on the thread pool and hands it to then on context's thread.
+template<typename Then> void parsed(QObject *context, const QByteArray &body, Then then)
+{
+    offThread(
+        context, [body] { return DavXml::parse(body); }, std::move(then));
+}
+
+} // namespace SyncPass
 
 // One shared list's sync while it runs: what the server listed, the plan made from it, and
 // how far the uploads got.
@@ -32,13 +93,9 @@ struct SyncEngine::Pass
     QString localNameAtStart;
     Vtodo::Place collectionPlace; // the store the collection names
 
-    // What the server holds that differs from what we know, by path, in its order.
-    QStringList order;
-    QHash<QString, QByteArray> listedEtags;
-    QSet<QString> removed;
-    bool complete = false; // listedEtags is every task of the collection
+    SyncPass::Listing listing;
+    bool complete = false; // the listing has every task of the collection
     QByteArray newToken;
-    QHash<QString, QPair<QByteArray, QByteArray>> fetched; // path -> (etag, calendar data)
 
     QList<SyncLog::Status> status;
     SyncPlan::Result plan;
@@ -49,10 +106,7 @@ struct SyncEngine::Pass
 
     void restartListing()
     {
-        order.clear();
-        listedEtags.clear();
-        removed.clear();
-        fetched.clear();
+        listing = {};
         rounds = 0;
         complete = false;
         truncated = false;
