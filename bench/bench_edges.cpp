@@ -9,11 +9,20 @@
 //    same view from a well-behaved server;
 //  - a tile server that never answers: the time until the view has settled grey, beside the
 //    same view from a well-behaved server;
+//  - a CalDAV server that answers with a 1 GB chunked body: peak memory and the longest
+//    event-loop gap until the client has given up, beside a server that answers 1 MB with its
+//    length, interleaved;
+//  - a sync whose listing brings 10,000 tasks, and one whose listing has 300,000 entries: the
+//    longest event-loop gap and peak memory from the request to the end of the sync, beside
+//    the same sync bringing 50 tasks, interleaved;
 //  - a reminder through the window: the longest event-loop gap while the alarm starts and is
 //    stopped, beside the same wait without a reminder and beside a media player started and
 //    stopped in the program itself.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_edges
+#include "davclient.h"
+#include "davfakeserver.h"
+#include "davxml.h"
 #include "floodserver.h"
 #include "gpsdflood.h"
 #include "gpsdsource.h"
@@ -22,6 +31,8 @@
 #include "qssettings.h"
 #include "qsshopgps.h"
 #include "shopwindow.h"
+#include "syncfixture.h"
+#include "synclog.h"
 #include "testhome.h"
 #include "tileserver.h"
 
@@ -37,6 +48,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -441,6 +453,156 @@ void reportGpsd()
         floodSent / 5, floodPositions / 5.0);
 }
 
+struct DavFigures
+{
+    double gapMs = 0;
+    double peakMb = 0;
+    bool asExpected = false; // refused as too large, or synced
+};
+
+// One PROPFIND through the program's own client, to the end of its answer.
+DavFigures davRun(const QString &address, DavClient::Failure expected)
+{
+    DavFigures figures;
+    PeakMeter peak;
+    GapMeter gaps;
+    DavClient client;
+    const QUrl home(address + QStringLiteral("/"));
+    client.setAccount(home, {}, {});
+    bool done = false;
+    client.send("PROPFIND", home, DavXml::propfindEtags(), { { "Depth", "1" } },
+                [&](const DavClient::Reply &r) {
+                    figures.asExpected = r.failure == expected;
+                    done = true;
+                });
+    runUntil([&] { return done; }, 60000);
+    figures.gapMs = gaps.longestMs();
+    figures.peakMb = peak.grownMb();
+    return figures;
+}
+
+void reportDavBodies()
+{
+    QList<double> floodGaps, floodPeaks, calmGaps, calmPeaks;
+    int unexpected = 0;
+    QByteArray megabyte = "<d:multistatus xmlns:d=\"DAV:\">";
+    while (megabyte.size() < 1024 * 1024)
+        megabyte += "<d:response><d:href>/u/list/task.ics</d:href><d:propstat><d:prop>"
+                    "<d:getetag>\"1\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                    "</d:propstat></d:response>";
+    megabyte += "</d:multistatus>";
+    for (int run = 0; run < 5; ++run) {
+        DavFakeServer calm;
+        calm.setAnswer("HTTP/1.1 207 Multi-Status",
+                       "Content-Type: application/xml; charset=utf-8\r\n", megabyte);
+        const DavFigures good = davRun(calm.address(), DavClient::Failure::None);
+        FloodServer flood(1024LL * 1024 * 1024, FloodServer::Chunked);
+        const DavFigures bad = davRun(flood.address(), DavClient::Failure::TooLarge);
+        unexpected += !good.asExpected + !bad.asExpected;
+        calmGaps << good.gapMs;
+        calmPeaks << good.peakMb;
+        floodGaps << bad.gapMs;
+        floodPeaks << bad.peakMb;
+    }
+    printSpread("CalDAV answer of 1 GB, chunked: longest gap", floodGaps, "ms");
+    printSpread(",", floodPeaks, "MB peak growth");
+    printSpread("\n  baseline (1 MB with its length): longest gap", calmGaps, "ms");
+    printSpread(",", calmPeaks, "MB peak growth");
+    std::printf("\n  (%d of 10 answers not taken as expected)\n", unexpected);
+}
+
+// The multistatus a sync-collection report answers with: tasks with their data, or as many
+// bare entries (nothing to take from them, all still to be read).
+QByteArray syncListing(int tasks, int bare)
+{
+    QByteArray listing = "<d:multistatus xmlns:d=\"DAV:\" "
+                         "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
+    for (int i = 0; i < tasks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        listing += "<d:response><d:href>/u/big/" + n
+            + ".ics</d:href><d:propstat><d:prop><d:getetag>\"" + n
+            + "\"</d:getetag><c:calendar-data>BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + n
+            + "\r\nSUMMARY:Item " + n
+            + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n</c:calendar-data></d:prop><d:status>HTTP/1.1 "
+              "200 OK</d:status></d:propstat></d:response>";
+    }
+    for (int i = 0; i < bare; ++i)
+        listing += "<d:response/>";
+    return listing + "<d:sync-token>new</d:sync-token></d:multistatus>";
+}
+
+// One sync of a shared list, from a fresh device, through the program's engine.
+DavFigures syncRun(const QByteArray &listing, int tasks, int run)
+{
+    QTemporaryDir folder;
+    DavFigures figures;
+    const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
+    const QByteArray account
+        = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+          "<d:response><d:href>/u/</d:href><d:propstat><d:prop><d:current-user-principal>"
+          "<d:href>/u/</d:href></d:current-user-principal><c:calendar-home-set><d:href>/u/"
+          "</d:href></c:calendar-home-set></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+          "</d:propstat></d:response></d:multistatus>";
+    DavFakeServer fake;
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head,
+                     "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/u/big/</d:href>"
+                     "<d:propstat><d:prop><d:displayname>Big</d:displayname><d:sync-token>new"
+                     "</d:sync-token></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                     "</d:response></d:multistatus>");
+    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
+    {
+        SyncDevice device(QStringLiteral("bench%1").arg(run), folder.path());
+        const int list = device.addList(QStringLiteral("Big"));
+        SyncLog::ensureTables(device.db());
+        device.exec(QStringLiteral("insert into synclist (listid, href, token, name, active) "
+                                   "values (?, '/u/big/', 'old', 'Big', 1)"),
+                    { list });
+        device.engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+        PeakMeter peak;
+        GapMeter gaps;
+        const bool synced = device.sync() == SyncEngine::Outcome::Synced;
+        figures.gapMs = gaps.longestMs();
+        figures.peakMb = peak.grownMb();
+        figures.asExpected = synced
+            && device.value(QStringLiteral("select count(*) from purchase")).toInt() == tasks
+            && device.value(QStringLiteral("select token from synclist")).toString()
+                == QStringLiteral("new");
+    }
+    return figures;
+}
+
+void reportSyncListings()
+{
+    const QByteArray calmListing = syncListing(50, 0);
+    const QByteArray tasksListing = syncListing(10000, 0);
+    const QByteArray bareListing = syncListing(0, 300000);
+    QList<double> calmGaps, calmPeaks, taskGaps, taskPeaks, bareGaps, barePeaks;
+    int unexpected = 0;
+    for (int run = 0; run < 5; ++run) {
+        const DavFigures calm = syncRun(calmListing, 50, 3 * run);
+        const DavFigures tasks = syncRun(tasksListing, 10000, 3 * run + 1);
+        const DavFigures bare = syncRun(bareListing, 0, 3 * run + 2);
+        unexpected += !calm.asExpected + !tasks.asExpected + !bare.asExpected;
+        calmGaps << calm.gapMs;
+        calmPeaks << calm.peakMb;
+        taskGaps << tasks.gapMs;
+        taskPeaks << tasks.peakMb;
+        bareGaps << bare.gapMs;
+        barePeaks << bare.peakMb;
+    }
+    std::printf("sync answers (listing %.1f MB with 10,000 tasks, %.1f MB with 300,000 entries):\n",
+                tasksListing.size() / 1048576.0, bareListing.size() / 1048576.0);
+    printSpread("  10,000 tasks: longest gap", taskGaps, "ms");
+    printSpread(",", taskPeaks, "MB peak growth");
+    printSpread("\n  300,000 entries: longest gap", bareGaps, "ms");
+    printSpread(",", barePeaks, "MB peak growth");
+    printSpread("\n  baseline (50 tasks): longest gap", calmGaps, "ms");
+    printSpread(",", calmPeaks, "MB peak growth");
+    std::printf("\n  (%d of 15 syncs did not end as synced)\n", unexpected);
+}
+
 double settleView(const QString &server, double *peakMb)
 {
     setSetting("TileServer", server);
@@ -597,5 +759,9 @@ int main(int argc, char *argv[])
         reportTiles();
     if (wanted("reminder"))
         reportReminder();
+    if (wanted("dav"))
+        reportDavBodies();
+    if (wanted("sync"))
+        reportSyncListings();
     return 0;
 }

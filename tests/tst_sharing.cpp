@@ -673,6 +673,10 @@ void TstSharing::changedAccountNeverGetsTheOldPassword()
     QVERIFY(enterAccount(firstAddress, QStringLiteral("anna"), QStringLiteral("old-secret")));
     QTRY_VERIFY_WITH_TIMEOUT(basicPasswords(first).contains(QStringLiteral("old-secret")), 15000);
     QCOMPARE(secrets.value(QStringLiteral("anna@") + firstAddress), QStringLiteral("old-secret"));
+    // What the first account began runs to its end with its own password; only then is the
+    // account changed.
+    SyncEngine *engine = ShopWindowProbe(*window).syncEngine();
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isBusy(), 15000);
 
     DavFakeServer &target = serverChanges ? second : first;
     const QString address = serverChanges ? second.address() + QStringLiteral("/") : firstAddress;

@@ -107,13 +107,13 @@ bool SyncEngine::stillShared(const Pass &pass)
     return q.exec() && q.next();
 }
 
-bool SyncEngine::applyListing(Pass &pass)
+bool SyncEngine::applyListing(Pass &pass, qsizetype from, qsizetype to)
 {
     QSqlDatabase d = db();
     Transaction t(d);
     if (!t.isOpen())
         return false;
-    // Unshared or deleted while the server was asked: nothing of this pass is written.
+    // Unshared or deleted while the server was asked: nothing more of this pass is written.
     if (!stillShared(pass)) {
         pass.abandoned = true;
         return true;
@@ -121,13 +121,15 @@ bool SyncEngine::applyListing(Pass &pass)
     SyncLog::Quiet quiet(d);
     bool ok = true;
     bool touchedRows = false;
+    const bool last = to >= pass.plan.apply.size();
     KestrovaDb::IdAllocator ids(KestrovaDb::IdTable::Purchase, d);
     SyncLog::StatusWriter records(d);
     QSqlQuery insert(d);
     insert.prepare(QStringLiteral("insert into purchase values (?, ?, ?, ?, ?)"));
     using Op = SyncPlan::LocalOp;
     using StatusWrite = SyncPlan::Apply::StatusWrite;
-    for (const SyncPlan::Apply &a : std::as_const(pass.plan.apply)) {
+    for (qsizetype i = from; i < qMin(to, pass.plan.apply.size()); ++i) {
+        const SyncPlan::Apply &a = pass.plan.apply[i];
         SyncLog::Status status = a.status;
         StatusWrite statusWrite = a.statusWrite;
         status.itemId = records.itemOf(pass.listId, status.href).value_or(status.itemId);
@@ -189,6 +191,18 @@ bool SyncEngine::applyListing(Pass &pass)
         else if (statusWrite == StatusWrite::Forget)
             ok = ok && records.forget(pass.listId, status.href);
     }
+
+    pass.touchedRows = pass.touchedRows || touchedRows;
+    if (!last) {
+        // A part of a long listing: its rows and their records together, the rest in later
+        // parts. The token moves only with the last, so a sync cut off between parts asks
+        // again and finds the parts written as known.
+        if (!ok)
+            return false;
+        quiet.end();
+        return t.commit();
+    }
+    touchedRows = pass.touchedRows;
 
     // A new task's UID and path are kept before it is first sent.
     for (const SyncLog::Status &s : std::as_const(pass.plan.reserve)) {

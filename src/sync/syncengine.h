@@ -125,7 +125,10 @@ private:
     void finishPass(std::shared_ptr<Pass> pass, Next done);
 
     // Writing what the server answered (syncapply.cpp)
-    bool applyListing(Pass &pass);
+    // Writes the plan's local changes from..to in one transaction; the part that reaches the
+    // end also writes the list's own state and token.
+    bool applyListing(Pass &pass, qsizetype from, qsizetype to);
+    void applyFrom(std::shared_ptr<Pass> pass, qsizetype from, Next done);
     bool recordUpload(Pass &pass, const SyncPlan::Upload &up, const DavClient::Reply &reply);
     int adoptPlace(const Vtodo::Place &place, int listId);
     bool stillShared(const Pass &pass);

@@ -4,6 +4,7 @@
 #include "syncpass.h"
 
 #include <QSqlQuery>
+#include <QTimer>
 
 // One shared list's sync: the list's own state, what changed on the server, the plan, and the
 // uploads, each answer written as it comes.
@@ -11,6 +12,8 @@
 namespace {
 
 const int multigetBatch = 1000;
+// Local rows written in one transaction: a few milliseconds' work.
+const qsizetype applyBatch = 500;
 // A server that cuts its listings short (507) is asked again from where it stopped; this many
 // rounds at most.
 const int maxListingRounds = 100;
@@ -360,13 +363,25 @@ void SyncEngine::planAndApply(std::shared_ptr<Pass> pass, Next done)
 
 void SyncEngine::applyPlan(std::shared_ptr<Pass> pass, Next done)
 {
-    if (!applyListing(*pass)) {
+    applyFrom(pass, 0, done);
+}
+
+void SyncEngine::applyFrom(std::shared_ptr<Pass> pass, qsizetype from, Next done)
+{
+    // Thousands of rows take longer to write than a frame lasts: they go in parts, a turn of
+    // the event loop between them.
+    const qsizetype to = from + applyBatch;
+    if (!applyListing(*pass, from, to)) {
         listFailedText(pass->listName, tr("cannot save"));
         done();
         return;
     }
     if (pass->abandoned) {
         done();
+        return;
+    }
+    if (to < pass->plan.apply.size()) {
+        QTimer::singleShot(0, this, [this, pass, to, done] { applyFrom(pass, to, done); });
         return;
     }
     pass->sharing = pass->record.token.isEmpty() && pass->plan.uploads.size() > 20;

@@ -102,6 +102,7 @@ struct SyncEngine::Pass
     QSet<QString> skipped; // uploads of items deleted before their task was made
     bool abandoned = false; // unshared or deleted while the server was asked
     bool uploadFailed = false;
+    bool touchedRows = false; // some part of the listing changed the list's items
     bool sharing = false; // many first uploads: the status line counts them
 
     void restartListing()
