@@ -48,6 +48,7 @@ private slots:
     void recordsOfTheFirstSchemaCarryOver();
     void listingCutShortDeletesNothing();
     void largeAnswerIsReadWhileTheWindowTurns();
+    void largeAnswerCutBetweenPartsDoublesNothing();
 
 private:
     bool twoDevicesSharing();
@@ -517,16 +518,13 @@ void TstSyncFaults::listingCutShortDeletesNothing()
     QCOMPARE(b->items(listB), expected);
 }
 
-// A list with very many changes: the answer takes longer to read and plan than a frame lasts,
-// so that work happens off the GUI thread and the window goes on being served meanwhile.
-void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
+namespace {
+
+// A stand-in server's answers to one sync of list "Big" (at /u/big/) from a device that has not
+// found the account's home yet: the principal and home, the list's state, then a listing of
+// that many new tasks with their data.
+void answerWithABigList(DavFakeServer &fake, int tasks)
 {
-    const int tasks = 10000;
-    const int list = a->addList(QStringLiteral("Big"));
-    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
-                           "'/u/big/', 'old', 'Big', 1)"),
-            { list });
-    DavFakeServer fake;
     const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
     // The account's principal and home, then the list's state, then its changes.
     const QByteArray account
@@ -562,6 +560,21 @@ void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
     }
     listing += "<d:sync-token>new</d:sync-token></d:multistatus>";
     fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
+}
+
+} // namespace
+
+// A list with very many changes: the answer takes longer to read and plan than a frame lasts,
+// so that work happens off the GUI thread and the window goes on being served meanwhile.
+void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
+{
+    const int tasks = 10000;
+    const int list = a->addList(QStringLiteral("Big"));
+    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
+                           "'/u/big/', 'old', 'Big', 1)"),
+            { list });
+    DavFakeServer fake;
+    answerWithABigList(fake, tasks);
     a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
 
     // Turns of the event loop from the moment the listing reaches the engine to the moment its
@@ -604,6 +617,63 @@ void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
                           .arg(list))
                  .toString(),
              QStringLiteral("Item %1").arg(tasks - 1));
+    QCOMPARE(a->value(QStringLiteral("select token from synclist where listid = %1").arg(list))
+                 .toString(),
+             QStringLiteral("new"));
+}
+
+// The rows of a long listing are written in parts; a program ended between two parts leaves
+// those written known, and the next sync neither doubles nor loses a task.
+void TstSyncFaults::largeAnswerCutBetweenPartsDoublesNothing()
+{
+    const int tasks = 3000;
+    const int list = a->addList(QStringLiteral("Big"));
+    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
+                           "'/u/big/', 'old', 'Big', 1)"),
+            { list });
+    DavFakeServer fake;
+    answerWithABigList(fake, tasks);
+    a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+    const QString count
+        = QStringLiteral("select count(*) from purchase where shoplistid = %1").arg(list);
+    int writtenWhenCut = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const int written = a->value(count).toInt();
+        if (written > 0 && !writtenWhenCut) {
+            writtenWhenCut = written;
+            a->engine.reset();
+            watch.stop();
+        }
+    });
+    watch.start();
+    a->engine->syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(!a->engine, 20000);
+    QVERIFY2(writtenWhenCut > 0 && writtenWhenCut < tasks,
+             qPrintable(QStringLiteral("%1 rows when cut").arg(writtenWhenCut)));
+    QCOMPARE(a->value(count).toInt(), writtenWhenCut);
+    QCOMPARE(a->value(QStringLiteral("select token from synclist where listid = %1").arg(list))
+                 .toString(),
+             QStringLiteral("old"));
+
+    // Started again, the same listing comes again from the token it still holds.
+    a->engine = std::make_unique<SyncEngine>(a->connection);
+    a->engine->setSettleInterval(0);
+    answerWithABigList(fake, tasks);
+    a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->value(count).toInt(), tasks);
+    QCOMPARE(a->value(QStringLiteral("select count(distinct name) from purchase where shoplistid "
+                                     "= %1")
+                          .arg(list))
+                 .toInt(),
+             tasks);
+    QCOMPARE(a->value(QStringLiteral("select count(*) from syncitem where listid = %1 and itemid "
+                                     "is not null")
+                          .arg(list))
+                 .toInt(),
+             tasks);
     QCOMPARE(a->value(QStringLiteral("select token from synclist where listid = %1").arg(list))
                  .toString(),
              QStringLiteral("new"));
