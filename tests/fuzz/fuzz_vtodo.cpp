@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     roundTrip(changed, input, *uid);
 
     // The list's store goes on the task, named as another client named something.
-    changed.place = { item->name.isEmpty() ? QStringLiteral("Corner shop") : item->name,
+    // (A store's name is never blank.)
+    changed.place = { item->name.trimmed().isEmpty() ? QStringLiteral("Corner shop") : item->name,
                       double(size % 181) - 90.0, double(size % 361) - 180.0, true };
     roundTrip(changed, input, *uid);
     return 0;
