@@ -410,6 +410,7 @@ private:
     // The indicator goes and the window comes up, raised with the token when there is one.
     void leaveBackground(const QString &activationToken);
     void updateTrackingIndicator();
+    void hideTrackingIndicator();
     // After tracking stopped while hidden: the user stopped it, so the program ends; or it ended
     // by itself, and the window shows why.
     void trackingEndedInBackground();

@@ -167,7 +167,10 @@ void ShopWindow::stopTracking()
         hasGpsPosition = false;
     }
     showPage(TrackingPage);
-    // Once the answer that stopped it has shown the window, or not.
-    if (inBackground)
+    if (inBackground) {
+        // The sign says that tracking goes on; it no longer does. What comes next is decided
+        // once the answer that stopped it has shown the window, or not.
+        hideTrackingIndicator();
         QTimer::singleShot(0, this, &ShopWindow::trackingEndedInBackground);
+    }
 }

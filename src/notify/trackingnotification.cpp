@@ -28,6 +28,12 @@ quint64 connectionCount = 0;
 
 } // namespace
 
+int &TrackingNotification::updateIntervalMs()
+{
+    static int interval = 20000;
+    return interval;
+}
+
 TrackingNotification::TrackingNotification(QObject *parent)
     : QObject(parent)
     , connectionName(QStringLiteral("kestrova-tracking-%1").arg(++connectionCount))
@@ -35,7 +41,6 @@ TrackingNotification::TrackingNotification(QObject *parent)
 {
     updateTimer = new QTimer(this);
     updateTimer->setSingleShot(true);
-    updateTimer->setInterval(updateIntervalMs);
     connect(updateTimer, &QTimer::timeout, this, &TrackingNotification::send);
 
     const QString address = ReminderNotifier::sessionBusAddress();
@@ -104,7 +109,7 @@ void TrackingNotification::show(const QString &newSummary, const QString &newBod
     if (first)
         send();
     else if (!updateTimer->isActive() && body != sentBody)
-        updateTimer->start();
+        updateTimer->start(updateIntervalMs());
 }
 
 void TrackingNotification::send()
@@ -152,7 +157,7 @@ void TrackingNotification::send()
         shownId = reply.value();
         // A text that changed meanwhile goes out in its turn.
         if (body != sentBody && !updateTimer->isActive())
-            updateTimer->start();
+            updateTimer->start(updateIntervalMs());
     });
 }
 

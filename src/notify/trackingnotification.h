@@ -33,7 +33,8 @@ public:
     void close();
     bool isUp() const { return wanted; }
 
-    static constexpr int updateIntervalMs = 20000;
+    // 20 s; tests shorten it.
+    static int &updateIntervalMs();
     static const char *category() { return "x-kestrova.tracking"; }
 
 signals:

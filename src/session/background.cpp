@@ -61,8 +61,7 @@ bool ShopWindow::enterBackground()
 
 void ShopWindow::leaveBackground(const QString &activationToken)
 {
-    if (trackingIndicator)
-        trackingIndicator->hide();
+    hideTrackingIndicator();
     inBackground = false;
     QGuiApplication::setQuitOnLastWindowClosed(true);
     // On Wayland only the launcher's or the shell's token lets the window take the focus; Qt
@@ -74,6 +73,12 @@ void ShopWindow::leaveBackground(const QString &activationToken)
     show();
     raise();
     activateWindow();
+}
+
+void ShopWindow::hideTrackingIndicator()
+{
+    if (trackingIndicator)
+        trackingIndicator->hide();
 }
 
 void ShopWindow::updateTrackingIndicator()
@@ -97,8 +102,7 @@ void ShopWindow::trackingEndedInBackground()
 void ShopWindow::endProgram()
 {
     endingProgram = true;
-    if (trackingIndicator)
-        trackingIndicator->hide();
+    hideTrackingIndicator();
     close();
     QCoreApplication::quit();
 }

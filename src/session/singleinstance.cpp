@@ -4,7 +4,6 @@
 #include "../app/commandline.h"
 #include "remindernotifier.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -43,14 +42,16 @@ QString tokenOf(const QVariantMap &platformData)
 } // namespace
 
 // org.freedesktop.Application as the desktop entry specification has it.
-class ApplicationAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+// An object of its own rather than an adaptor: the call's context, which an error reply needs,
+// is only given to the object that is exported.
+class ApplicationObject : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    explicit ApplicationAdaptor(SingleInstance *instance)
-        : QDBusAbstractAdaptor(instance)
+    explicit ApplicationObject(SingleInstance *instance)
+        : QObject(instance)
         , instance(instance)
     {
     }
@@ -129,8 +130,8 @@ SingleInstance::Role SingleInstance::claim()
     QDBusConnectionInterface *daemon = bus.interface();
     // The object first: a call queued for the name while the program starts (D-Bus activation)
     // is delivered as soon as the name is ours.
-    new ApplicationAdaptor(this);
-    if (!bus.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors)) {
+    auto *exported = new ApplicationObject(this);
+    if (!bus.registerObject(objectPath(), exported, QDBusConnection::ExportAllSlots)) {
         alone = QStringLiteral("cannot export %1").arg(objectPath());
         return current = Role::Alone;
     }

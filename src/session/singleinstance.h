@@ -56,7 +56,7 @@ signals:
     void actionActivated(const QString &name, const QString &activationToken);
 
 private:
-    friend class ApplicationAdaptor;
+    friend class ApplicationObject;
     void answerActivate(const QVariantMap &platformData);
     // False when the name is unknown.
     bool answerAction(const QString &name, const QVariantMap &platformData);
