@@ -12,6 +12,7 @@
 #include "singleinstance.h"
 #include "testhome.h"
 #include "trackingnotification.h"
+#include "traywatcher.h"
 #include "uidriver.h"
 
 #include <QCheckBox>
@@ -115,6 +116,8 @@ private slots:
     void stopWhileHiddenEndsTheProgram_data();
     void stopWhileHiddenEndsTheProgram();
     void stopTrackingWithNothingRunning();
+    void trayItemWhereTheDesktopHasATray_data();
+    void trayItemWhereTheDesktopHasATray();
 
 private:
     void seed();
@@ -818,6 +821,69 @@ void TstBackground::stopTrackingWithNothingRunning()
     QVERIFY(!QFile::exists(home.databasePath()));
     QVERIFY(server->notifications.isEmpty());
     QVERIFY(!nameOwned());
+}
+
+void TstBackground::trayItemWhereTheDesktopHasATray_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Stop tracking") << "Stop tracking" << true;
+    QTest::newRow("Quit") << "Quit" << true;
+    QTest::newRow("Open") << "Open" << false;
+    QTest::newRow("SIGTERM") << "SIGTERM" << true;
+}
+
+void TstBackground::trayItemWhereTheDesktopHasATray()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, ends);
+    CALL(startServer());
+    XServerFixture x;
+    QString why;
+    if (!x.start(&why))
+        QSKIP(qPrintable(why));
+    StatusNotifierWatcherFixture tray(bus->address());
+    QVERIFY(tray.isRegistered());
+    CALL(seed());
+
+    // QSystemTrayIcon speaks StatusNotifierItem only on a real platform, so this one runs on X.
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", x.display());
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("XDG_CURRENT_DESKTOP");
+    program.setProcessEnvironment(environment);
+    program.start(KESTROVA_PROGRAM, { "--background" });
+    QVERIFY(program.waitForStarted(10000));
+    STOP_AT_THE_END(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!tray.registeredItems().isEmpty(), 20000);
+    const QString item = tray.registeredItems().constFirst();
+    QCOMPARE(tray.toolTipTitle(item), QStringLiteral("Tracking 2 stores"));
+    const QVariantMap labels = tray.menuLabels(item);
+    for (const char *label : { "Open", "Stop tracking", "Quit" })
+        QVERIFY2(labels.contains(label), qPrintable(QStringList(labels.keys()).join(", ")));
+    // The tray is the sign: no notification besides.
+    QVERIFY(!trackingSign());
+    QVERIFY(nameOwned());
+
+    if (how == "SIGTERM")
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    else
+        QVERIFY(tray.clickMenu(item, labels.value(how).toInt()));
+    if (ends) {
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    } else {
+        // The window is up: the item goes, the program stays.
+        QDBusConnection client = QDBusConnection::connectToBus(bus->address(), clientName);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.interface()->isServiceRegistered(item).value(), 10000);
+        QCOMPARE(program.state(), QProcess::Running);
+    }
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"),
+             qPrintable(errors));
 }
 
 KESTROVA_TEST_MAIN(TstBackground)
