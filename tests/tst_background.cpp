@@ -31,6 +31,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -116,6 +117,8 @@ private slots:
     void stopWhileHiddenEndsTheProgram_data();
     void stopWhileHiddenEndsTheProgram();
     void stopTrackingWithNothingRunning();
+    void busStartsTheProgramForALauncher_data();
+    void busStartsTheProgramForALauncher();
     void trayItemWhereTheDesktopHasATray_data();
     void trayItemWhereTheDesktopHasATray();
 
@@ -821,6 +824,81 @@ void TstBackground::stopTrackingWithNothingRunning()
     QVERIFY(!QFile::exists(home.databasePath()));
     QVERIFY(server->notifications.isEmpty());
     QVERIFY(!nameOwned());
+}
+
+void TstBackground::busStartsTheProgramForALauncher_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("tracks");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Activate") << "Activate"
+                              << "" << false << true;
+    QTest::newRow("Start tracking") << "ActivateAction"
+                                    << "start-tracking" << true << true;
+    // Nothing to stop: it ends as soon as it has answered.
+    QTest::newRow("Stop tracking") << "ActivateAction"
+                                   << "stop-tracking" << false << false;
+}
+
+// DBusActivatable: a launcher calls the name, and the bus starts the program through the
+// service file to answer.
+void TstBackground::busStartsTheProgramForALauncher()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, action);
+    QFETCH(bool, tracks);
+    QFETCH(bool, stays);
+    QTemporaryDir services;
+    QFile in(KESTROVA_SOURCE_DIR "/resources/org.orvell.Kestrova.service.in");
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace("@KESTROVA_SERVICE_BINDIR@", QFileInfo(KESTROVA_PROGRAM).absolutePath());
+    QFile out(services.filePath("org.orvell.Kestrova.service"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+    // This case's bus starts services.
+    bus = std::make_unique<SessionBusFixture>();
+    if (!bus->start(&busProblem, services.path()))
+        QSKIP(qPrintable(busProblem));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+    CALL(startServer());
+    CALL(seed());
+
+    clientName = "test-client";
+    QDBusConnection client = QDBusConnection::connectToBus(bus->address(), clientName);
+    QVERIFY(!nameOwned());
+    QDBusMessage m = QDBusMessage::createMethodCall(appId, "/org/orvell/Kestrova",
+                                                    "org.freedesktop.Application", method);
+    if (action.isEmpty())
+        m << QVariantMap();
+    else
+        m << action << QVariantList() << QVariantMap();
+    QDBusPendingCall pending = client.asyncCall(m, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 20000);
+    QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
+    if (tracks) {
+        QTRY_VERIFY_WITH_TIMEOUT(trackingSign(), 10000);
+        QCOMPARE(trackingSign()->body, QStringLiteral("Tracking 2 stores"));
+    }
+    if (!stays) {
+        QTRY_VERIFY_WITH_TIMEOUT(!nameOwned(), 10000);
+        QVERIFY(server->notifications.isEmpty());
+        return;
+    }
+    QVERIFY(nameOwned());
+    const uint pid = client.interface()->servicePid(appId).value();
+    QVERIFY(pid > 0);
+    if (!tracks) {
+        QTest::qWait(300);
+        QVERIFY(!trackingSign());
+    }
+    // It ends as it was asked to: on a logout.
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!nameOwned(), 10000);
+    if (tracks)
+        QTRY_VERIFY(server->closeRequests.contains(trackingSign()->id));
 }
 
 void TstBackground::trayItemWhereTheDesktopHasATray_data()
