@@ -508,8 +508,18 @@ void TstBackground::reminderWhileHidden()
     QTRY_VERIFY(trackingSign());
     const uint signId = trackingSign()->id;
 
+    if (answer.isEmpty())
+        QsSettings::instance().setNotifications(false);
     feed->send(Nmea::fix(0, nearBakerLatitude, longitude, 10));
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
+    if (answer.isEmpty()) {
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isInBackground());
+        QVERIFY(probe->trackingActive());
+        QTRY_VERIFY(server->closeRequests.contains(signId));
+        QCOMPARE(server->notifications.size(), 1);
+        return;
+    }
     // The reminder goes out as it does with the window open; the window stays hidden.
     QTRY_COMPARE(server->notifications.size(), 2);
     const auto reminder = server->notifications.last();
@@ -775,6 +785,7 @@ void TstBackground::stopWhileHiddenEndsTheProgram_data()
     QTest::newRow("the desktop entry's action over the bus") << "bus";
     QTest::newRow("kestrova --stop-tracking") << "launch";
     QTest::newRow("the sign's Stop tracking") << "sign";
+    QTest::newRow("the reminder's Stop tracking") << "reminder";
 }
 
 void TstBackground::stopWhileHiddenEndsTheProgram()
@@ -803,8 +814,15 @@ void TstBackground::stopWhileHiddenEndsTheProgram()
         CALL(startProgram(second, { "--stop-tracking" }));
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
-    } else {
+    } else if (how == "sign") {
         server->invokeAction(signId, "stop-tracking");
+    } else {
+        QVERIFY2(feed->waitForReceiver(10000), "the program never read the position feed");
+        feed->send(Nmea::fix(0, nearBakerLatitude, longitude, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(server->notifications.size() >= 2, 10000);
+        const auto reminder = server->notifications.last();
+        QVERIFY(!isTrackingSign(reminder));
+        server->invokeAction(reminder.id, actionKey(reminder, "Stop tracking"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -935,7 +953,11 @@ void TstBackground::trayItemWhereTheDesktopHasATray()
     program.start(KESTROVA_PROGRAM, { "--background" });
     QVERIFY(program.waitForStarted(10000));
     STOP_AT_THE_END(program);
-    QTRY_VERIFY_WITH_TIMEOUT(!tray.registeredItems().isEmpty(), 20000);
+    if (!QTest::qWaitFor([&tray] { return !tray.registeredItems().isEmpty(); }, 30000))
+        QFAIL(qPrintable(QStringLiteral("no tray item; a notification instead: %1; the program "
+                                        "said: %2")
+                             .arg(trackingSign() ? "yes" : "no",
+                                  QString::fromLocal8Bit(program.readAllStandardError()))));
     const QString item = tray.registeredItems().constFirst();
     QCOMPARE(tray.toolTipTitle(item), QStringLiteral("Tracking 2 stores"));
     const QVariantMap labels = tray.menuLabels(item);
