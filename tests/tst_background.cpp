@@ -479,7 +479,9 @@ void TstBackground::closingEndsAsBefore()
         QVERIFY(server->notifications.isEmpty());
     // Said once: a second close is as quiet as the first was loud.
     if (!withServer) {
+        QTest::failOnWarning(QRegularExpression("neither a tray nor a notification"));
         window->show();
+        QVERIFY(probe->trackingActive());
         QVERIFY(window->close());
     }
 }
@@ -668,7 +670,7 @@ void TstBackground::loginEntryThatCannotBeWritten()
 
 void TstBackground::entryRunsTheProgramItWasWrittenBy()
 {
-    // Quoted as the desktop entry specification wants, where a path needs it.
+    // Quoted as freedesktop.org's Exec rules want, where a path needs it.
     QCOMPARE(Autostart::entryText("kestrova").section("Exec=", 1).section('\n', 0, 0),
              QStringLiteral("kestrova --background"));
     QCOMPARE(Autostart::entryText("/opt/my apps/kestrova").section("Exec=", 1).section('\n', 0, 0),

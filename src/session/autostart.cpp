@@ -14,7 +14,7 @@ namespace Autostart {
 
 namespace {
 
-// An argument in Exec is quoted when it holds anything the specification reserves.
+// An argument in Exec is quoted when it holds anything freedesktop.org reserves there.
 QString quotedForExec(const QString &argument)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");

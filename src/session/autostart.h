@@ -8,7 +8,7 @@
 namespace Autostart {
 
 // $XDG_CONFIG_HOME/autostart/org.orvell.Kestrova.desktop (~/.config when the variable is unset
-// or not absolute, as the base directory specification says).
+// or not absolute, as freedesktop.org's base directory rules say).
 QString entryPath();
 
 // The entry's text; program is what Exec runs.

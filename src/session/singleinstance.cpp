@@ -41,7 +41,7 @@ QString tokenOf(const QVariantMap &platformData)
 
 } // namespace
 
-// org.freedesktop.Application as the desktop entry specification has it.
+// org.freedesktop.Application, the interface freedesktop.org gives launchers for this.
 // An object of its own rather than an adaptor: the call's context, which an error reply needs,
 // is only given to the object that is exported.
 class ApplicationObject : public QObject, protected QDBusContext
@@ -87,7 +87,7 @@ QStringList SingleInstance::actionNames()
 
 QString SingleInstance::objectPath()
 {
-    // The path the specification derives from the name: dots become slashes.
+    // The path launchers derive from the name: dots become slashes.
     return QLatin1Char('/')
         + CommandLine::applicationId().replace(QLatin1Char('.'), QLatin1Char('/'));
 }
