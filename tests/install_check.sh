@@ -19,6 +19,16 @@ check /usr/share/applications/org.orvell.Kestrova.desktop
 check /usr/share/metainfo/org.orvell.Kestrova.metainfo.xml
 check /usr/share/icons/hicolor/scalable/apps/org.orvell.Kestrova.svg
 check /usr/share/man/man1/kestrova.1
+check /usr/share/dbus-1/services/org.orvell.Kestrova.service
+# The bus starts the installed program under the name the desktop entry activates.
+service="$root/usr/share/dbus-1/services/org.orvell.Kestrova.service"
+if grep -qxF 'Name=org.orvell.Kestrova' "$service" && grep -qxF 'Exec=/usr/bin/kestrova --service' "$service"; then
+    echo "ok: D-Bus service runs /usr/bin/kestrova"
+else
+    echo "wrong D-Bus service file:"; cat "$service"; fail=1
+fi
+grep -qxF 'DBusActivatable=true' "$root/usr/share/applications/org.orvell.Kestrova.desktop" \
+    || { echo "the desktop entry is not DBusActivatable"; fail=1; }
 desktop-file-validate "$root/usr/share/applications/org.orvell.Kestrova.desktop" || fail=1
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.orvell.Kestrova.metainfo.xml" \
     || fail=1

@@ -36,6 +36,7 @@ has ./usr/share/applications/org.orvell.Kestrova.desktop
 has ./usr/share/metainfo/org.orvell.Kestrova.metainfo.xml
 has ./usr/share/icons/hicolor/scalable/apps/org.orvell.Kestrova.svg
 has ./usr/share/man/man1/kestrova.1.gz
+has ./usr/share/dbus-1/services/org.orvell.Kestrova.service
 has ./usr/share/doc/kestrova/copyright
 # Nothing outside /usr, no test program, no static library.
 stray=$(grep -vE '^\./(usr(/.*)?)?$' <<<"$contents" || true)

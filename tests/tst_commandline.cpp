@@ -74,6 +74,8 @@ private slots:
     void initTestCase();
     void decide_data();
     void decide();
+    void launchFollowsTheOption_data();
+    void launchFollowsTheOption();
     void missingDisplay_data();
     void missingDisplay();
     void waylandDefaultSocketCounts();
@@ -148,7 +150,8 @@ void TstCommandLine::decide_data()
     const QStringList none;
     const QStringList x11 { "DISPLAY=" + x11Display };
     const QString version = "^kestrova " KESTROVA_VERSION "\\n$";
-    const QString help = "^Usage: kestrova \\[options\\]\\n(.|\\n)*--help(.|\\n)*--version";
+    const QString help = "^Usage: kestrova \\[options\\]\\n(.|\\n)*--help(.|\\n)*--version"
+                         "(.|\\n)*--background(.|\\n)*--stop-tracking(.|\\n)*--service";
 
     QTest::newRow("--version without a display")
         << QStringList { "--version" } << none << false << 0 << version << "";
@@ -176,6 +179,14 @@ void TstCommandLine::decide_data()
                                 << "^kestrova: no display available .*\\n$";
     QTest::newRow("X11 display") << none << x11 << true << 0 << ""
                                  << "";
+    QTest::newRow("--background") << QStringList { "--background" } << x11 << true << 0 << ""
+                                  << "";
+    QTest::newRow("two ways to start")
+        << QStringList { "--background", "--stop-tracking" } << x11 << false << 2 << ""
+        << "^kestrova: --background, --stop-tracking and --service exclude each other ";
+    QTest::newRow("--background without a display")
+        << QStringList { "--background" } << none << false << 1 << ""
+        << "^kestrova: no display available ";
     QTest::newRow("Qt's style option is left to Qt")
         << QStringList { "-style", "fusion", "-reverse" } << x11 << true << 0 << ""
         << "";
@@ -223,6 +234,30 @@ void TstCommandLine::decide()
         QCOMPARE(outcome.err.count('\n'), 1);
         QVERIFY(outcome.err.endsWith('\n'));
     }
+}
+
+void TstCommandLine::launchFollowsTheOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("launch");
+    QTest::newRow("none") << QStringList() << int(CommandLine::Launch::Window);
+    QTest::newRow("--background") << QStringList { "--background" }
+                                  << int(CommandLine::Launch::Background);
+    QTest::newRow("--stop-tracking")
+        << QStringList { "--stop-tracking" } << int(CommandLine::Launch::StopTracking);
+    QTest::newRow("--service") << QStringList { "--service" } << int(CommandLine::Launch::Service);
+    QTest::newRow("beside Qt's options") << QStringList { "-style", "fusion", "--background" }
+                                         << int(CommandLine::Launch::Background);
+}
+
+void TstCommandLine::launchFollowsTheOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, launch);
+    const CommandLine::Outcome outcome = CommandLine::decide(
+        QStringList { "kestrova", "-platform", "offscreen" } + arguments, environmentOf({}));
+    QVERIFY2(outcome.start, qPrintable(outcome.err));
+    QCOMPARE(int(outcome.launch), launch);
 }
 
 void TstCommandLine::missingDisplay_data()

@@ -51,6 +51,22 @@
         <source>no display available (nothing answers at %1)</source>
         <translation>нет доступного дисплея (нет ответа от %1)</translation>
     </message>
+    <message>
+        <source>Start without the window and track all stores, with an icon or a notification to show it runs.</source>
+        <translation>Запуститься без окна и отслеживать все магазины; значок или уведомление покажут, что программа работает.</translation>
+    </message>
+    <message>
+        <source>Stop tracking in the running Kestrova.</source>
+        <translation>Остановить слежение в запущенной Kestrova.</translation>
+    </message>
+    <message>
+        <source>Started by D-Bus: wait for the desktop to say what to show.</source>
+        <translation>Запуск через D-Bus: ждать, что попросит показать рабочий стол.</translation>
+    </message>
+    <message>
+        <source>--background, --stop-tracking and --service exclude each other</source>
+        <translation>--background, --stop-tracking и --service нельзя указывать вместе</translation>
+    </message>
 </context>
 <context>
     <name>DavClient</name>
@@ -1678,6 +1694,18 @@
         <source>Press OK first: the account typed here is not saved yet</source>
         <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
     </message>
+    <message>
+        <source>Keep reminding with the window closed</source>
+        <translation>Напоминать и при закрытом окне</translation>
+    </message>
+    <message>
+        <source>Start tracking at login</source>
+        <translation>Начинать слежение при входе в систему</translation>
+    </message>
+    <message>
+        <source>The login entry could not be changed: %1</source>
+        <translation>Не удалось изменить запись автозапуска: %1</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
@@ -1748,6 +1776,21 @@
     <message>
         <source>Not sent:</source>
         <translation>Не отправлено:</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingIndicator</name>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Stop tracking</source>
+        <translation>Остановить слежение</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выйти</translation>
     </message>
 </context>
 </TS>

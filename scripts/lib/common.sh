@@ -17,6 +17,8 @@ KESTROVA_PACKAGES=(
     clang libclang-rt-14-dev
     # the tests' own session bus for the desktop notification
     dbus-daemon
+    # an X server for the test of the tray item (QSystemTrayIcon needs a real platform)
+    xvfb
 )
 
 # What scripts/package and its test need besides the build's packages.

@@ -64,10 +64,23 @@ QString helpText(const QTranslator *translator)
                QT_TRANSLATE_NOOP("CommandLine",
                                  "Shopping lists, stores and reminders near the stores you need."))
         + nl + nl + text(translator, QT_TRANSLATE_NOOP("CommandLine", "Options:")) + nl
-        + QStringLiteral("  -h, --help     ")
+        + QStringLiteral("  -h, --help       ")
         + text(translator, QT_TRANSLATE_NOOP("CommandLine", "Show this help and exit.")) + nl
-        + QStringLiteral("  -v, --version  ")
-        + text(translator, QT_TRANSLATE_NOOP("CommandLine", "Show the version and exit.")) + nl + nl
+        + QStringLiteral("  -v, --version    ")
+        + text(translator, QT_TRANSLATE_NOOP("CommandLine", "Show the version and exit.")) + nl
+        + QStringLiteral("  --background     ")
+        + text(translator,
+               QT_TRANSLATE_NOOP("CommandLine",
+                                 "Start without the window and track all stores, with an icon "
+                                 "or a notification to show it runs."))
+        + nl + QStringLiteral("  --stop-tracking  ")
+        + text(translator,
+               QT_TRANSLATE_NOOP("CommandLine", "Stop tracking in the running Kestrova."))
+        + nl + QStringLiteral("  --service        ")
+        + text(translator,
+               QT_TRANSLATE_NOOP("CommandLine",
+                                 "Started by D-Bus: wait for the desktop to say what to show."))
+        + nl + nl
         + text(translator,
                QT_TRANSLATE_NOOP("CommandLine",
                                  "Qt's own options, such as -platform and -style, are passed on "
@@ -107,8 +120,14 @@ Outcome decide(const QStringList &arguments, const QProcessEnvironment &environm
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(
         QStringList { QStringLiteral("v"), QStringLiteral("version") });
+    const QCommandLineOption background(QStringLiteral("background"));
+    const QCommandLineOption stopTracking(QStringLiteral("stop-tracking"));
+    const QCommandLineOption service(QStringLiteral("service"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(background);
+    parser.addOption(stopTracking);
+    parser.addOption(service);
     for (const char *name : qtValueOptions)
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
@@ -150,12 +169,30 @@ Outcome decide(const QStringList &arguments, const QProcessEnvironment &environm
                       .arg(positional.constFirst())
                 + QLatin1Char(' ') + usageHint);
 
+    Outcome outcome;
+    const int launchOptions = int(parser.isSet(background)) + int(parser.isSet(stopTracking))
+        + int(parser.isSet(service));
+    if (launchOptions > 1)
+        return ending(2,
+                      QStringLiteral("kestrova: ")
+                          + text(translator,
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "--background, --stop-tracking and --service "
+                                                   "exclude each other"))
+                          + QLatin1Char(' ') + usageHint);
+    if (parser.isSet(background))
+        outcome.launch = Launch::Background;
+    else if (parser.isSet(stopTracking))
+        outcome.launch = Launch::StopTracking;
+    else if (parser.isSet(service))
+        outcome.launch = Launch::Service;
+
     const QString noDisplay
         = missingDisplay(parser.value(QStringLiteral("platform")),
                          parser.value(QStringLiteral("display")), environment, translator);
     if (!noDisplay.isEmpty())
         return ending(1, noDisplay);
-    return Outcome();
+    return outcome;
 }
 
 QString missingDisplay(const QString &platform, const QString &display,

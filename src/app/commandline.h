@@ -17,10 +17,24 @@ QString applicationId();
 // QApplication exists.
 void identifyApplication();
 
+// How the program was asked to start.
+enum class Launch {
+    // The window, as always.
+    Window,
+    // --background: no window, tracking all stores, the indicator showing (login, the desktop
+    // entry's "Start tracking").
+    Background,
+    // --stop-tracking: the running instance stops tracking; nothing starts.
+    StopTracking,
+    // --service: started by the bus for a call from a launcher; the call says what to show.
+    Service
+};
+
 struct Outcome
 {
     // False: the program ends at once with exitCode, after printing out and err.
     bool start = true;
+    Launch launch = Launch::Window;
     int exitCode = 0;
     QString out; // for standard output
     QString err; // for standard error, one line

@@ -141,6 +141,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(gpsEnabledCheck);
     column->addWidget(gpsAutoStartCheck);
     column->addWidget(trackAutoStartCheck);
+    buildBackgroundOptions(content, column);
     column->addWidget(PageKit::separator(content));
     buildPositionSourceSection(content, column);
     column->addWidget(heading(tr("Alarm settings")));
@@ -202,6 +203,7 @@ void ShopWindow::optionsClicked()
     showSoundName(soundFileButton, soundFileName, -1, textClickToSelect);
     editedSoundFileName = soundFileName;
     notificationsCheck->setChecked(QsSettings::instance().notifications());
+    showBackgroundOptions();
     switch (languageId) {
     case 0:
         langAutoRadio->setChecked(true);
@@ -249,7 +251,7 @@ void ShopWindow::chooseSoundFile()
 
 void ShopWindow::saveSettings()
 {
-    if (!sharingAddressAccepted() || !savePositionSourceOptions())
+    if (!sharingAddressAccepted() || !savePositionSourceOptions() || !saveBackgroundOptions())
         return;
     gpsEnabled = gpsEnabledCheck->isChecked();
     gpsAutoStart = gpsAutoStartCheck->isChecked();

@@ -170,5 +170,7 @@ void ShopWindow::backClicked()
 
 void ShopWindow::exitClicked()
 {
+    // Exit always ends the program, whatever the background option says.
+    endingProgram = true;
     QCoreApplication::quit();
 }

@@ -20,6 +20,7 @@ class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -41,6 +42,7 @@ class QVBoxLayout;
 class QsShopGps;
 class ReminderNotifier;
 class SyncEngine;
+class TrackingIndicator;
 struct RemoteCollection;
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
@@ -93,7 +95,24 @@ public:
     // False once the file was found unusable; the window then only shows the banner and ends.
     bool databaseUsable() const { return databaseOk; }
 
+    // --- session ---
+    // kestrova --background: tracking all stores with the window hidden and the indicator up;
+    // the window shows instead when tracking cannot start or the desktop has no indicator.
+    void startInBackground();
+    // Started by the bus: the call that started it says what to show; the window comes up
+    // after a while if none does.
+    void waitForLauncher();
+    // Ends the program as the main page's Exit does, from wherever: the window closes for good,
+    // the indicator and the notifications go, tracking stops with the window.
+    void endProgram();
+    // The window is hidden while tracking goes on.
+    bool isInBackground() const { return inBackground; }
+    static constexpr int launcherWaitMs = 10000;
+
 protected:
+    // Closing the window while tracking runs hides it instead, when the user wants reminders
+    // with the window closed and the desktop can show that the program still runs.
+    void closeEvent(QCloseEvent *event) override;
     // Turns the pages between landscape and portrait.
     void resizeEvent(QResizeEvent *event) override;
     // Escape and Return that no control took: the page's way back and its default button.
@@ -120,6 +139,11 @@ public slots:
     void mapTrackCenterByGps();
     void mapTrackCenterByStore();
     void sessionOpened();
+    // --- session ---
+    // A launcher's Activate: the window shows and is raised with the launch's token.
+    void activateFromLauncher(const QString &activationToken);
+    // A desktop entry action ("start-tracking", "stop-tracking").
+    void runDesktopAction(const QString &name, const QString &activationToken);
 
 private slots:
     // --- app: navigation ---
@@ -378,6 +402,22 @@ private:
     void showTrackedStoreMarks();
     // A map view made by a page builder takes the zoom the user last gave that view.
     void keepMapZoom(MapsWidget *map, int &sessionZoom);
+
+    // --- session ---
+    // Hides the window with the indicator up; false (and the window left as it is) when
+    // tracking does not run, the option is off or the desktop has no indicator.
+    bool enterBackground();
+    // The indicator goes and the window comes up, raised with the token when there is one.
+    void leaveBackground(const QString &activationToken);
+    void updateTrackingIndicator();
+    void hideTrackingIndicator();
+    // After tracking stopped while hidden: the user stopped it, so the program ends; or it ended
+    // by itself, and the window shows why.
+    void trackingEndedInBackground();
+    void buildBackgroundOptions(QWidget *content, QVBoxLayout *column);
+    void showBackgroundOptions();
+    // False, with the reason beside the option, when the autostart entry could not be written.
+    bool saveBackgroundOptions();
 
     // --- data ---
     void initDatabase();
@@ -645,4 +685,13 @@ private:
     QPointer<QLabel> syncPasswordNote;
     QPointer<QLabel> syncStatusLabel;
     QPointer<QCheckBox> listSharedCheck;
+
+    // --- session ---
+    TrackingIndicator *trackingIndicator = nullptr;
+    bool inBackground = false;
+    bool endingProgram = false;
+    bool noIndicatorSaid = false;
+    QPointer<QCheckBox> backgroundTrackingCheck;
+    QPointer<QCheckBox> loginTrackingCheck;
+    QPointer<QLabel> loginTrackingNote;
 };

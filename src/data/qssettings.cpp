@@ -155,3 +155,13 @@ void QsSettings::setNotifications(const bool &value)
 {
     writeKey("Notifications", value);
 }
+
+bool QsSettings::backgroundTracking() const
+{
+    return readKey("BackgroundTracking", true).toBool();
+}
+
+void QsSettings::setBackgroundTracking(const bool &value)
+{
+    writeKey("BackgroundTracking", value);
+}

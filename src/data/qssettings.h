@@ -45,6 +45,9 @@ public:
     // Whether a reminder also goes out as a desktop notification.
     bool notifications() const;
     void setNotifications(const bool &value);
+    // Whether closing the window while tracking runs keeps tracking, with a sign on the desktop.
+    bool backgroundTracking() const;
+    void setBackgroundTracking(const bool &value);
 
 private:
     QsSettings() = default;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void ShopWindow::buildReminderPage()
@@ -63,6 +64,9 @@ void ShopWindow::remindStore()
     window()->activateWindow();
     // Most desktops keep a window from raising itself; the notification reaches the user anyway.
     notifyReminder();
+    // Hidden, and no notification to carry it: the reminder must still be seen.
+    if (inBackground && !QsSettings::instance().notifications())
+        leaveBackground(QString());
 }
 
 void ShopWindow::notifyReminder()
@@ -75,6 +79,7 @@ void ShopWindow::notifyReminder()
                 [this](ReminderNotifier::Answer answer, const QString &activationToken) {
                     if (currentPage() != ReminderPage)
                         return;
+                    const bool hidden = inBackground;
                     switch (answer) {
                     case ReminderNotifier::Answer::NextStore:
                         skipStore();
@@ -86,16 +91,13 @@ void ShopWindow::notifyReminder()
                         startShoppingGps();
                         break;
                     }
-                    // Answered from outside: bring the window up with the page it led to. On
-                    // Wayland only the notification's token lets the window take the focus; Qt
-                    // hands the variable to the compositor at the next activation.
-                    if (!activationToken.isEmpty())
-                        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-                    if (isMinimized())
-                        setWindowState(windowState() & ~Qt::WindowMinimized);
-                    show();
-                    raise();
-                    activateWindow();
+                    // With the window closed, Next Store tracks on unseen and Stop tracking
+                    // ends the program; the end of tracking shows the window when it was not
+                    // the user's doing.
+                    if (hidden && answer != ReminderNotifier::Answer::StartShopping)
+                        return;
+                    // Answered from outside: bring the window up with the page it led to.
+                    leaveBackground(activationToken);
                 });
     }
     reminderNotifier->show({ tr("You have a Shopping List for this Store:"),
@@ -165,4 +167,10 @@ void ShopWindow::stopTracking()
         hasGpsPosition = false;
     }
     showPage(TrackingPage);
+    if (inBackground) {
+        // The sign says that tracking goes on; it no longer does. What comes next is decided
+        // once the answer that stopped it has shown the window, or not.
+        hideTrackingIndicator();
+        QTimer::singleShot(0, this, &ShopWindow::trackingEndedInBackground);
+    }
 }

@@ -40,4 +40,5 @@ void ShopWindow::showTrackingStatus()
     }
     const QString name = QStringLiteral("Kestrova");
     setWindowTitle(status.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, status));
+    updateTrackingIndicator();
 }

@@ -1,6 +1,7 @@
 #include "remindernotifier.h"
 
-#include <QDBusAbstractInterface>
+#include "notificationsproxy.h"
+
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -10,26 +11,6 @@
 
 #include <iterator>
 #include <utility>
-
-// The freedesktop notification service as seen from here: its two signals become Qt signals,
-// so they connect like any other.
-class NotificationsProxy : public QDBusAbstractInterface
-{
-    Q_OBJECT
-
-public:
-    NotificationsProxy(const QDBusConnection &connection, QObject *parent)
-        : QDBusAbstractInterface(QStringLiteral("org.freedesktop.Notifications"),
-                                 QStringLiteral("/org/freedesktop/Notifications"),
-                                 "org.freedesktop.Notifications", connection, parent)
-    {
-    }
-
-signals:
-    void ActionInvoked(uint id, const QString &actionKey);
-    void NotificationClosed(uint id, uint reason);
-    void ActivationToken(uint id, const QString &activationToken);
-};
 
 namespace {
 
@@ -242,5 +223,3 @@ void ReminderNotifier::warnOnce(const QString &why)
     qWarning().noquote() << "Kestrova: no desktop notifications (" + why
             + "); reminders show in the window only";
 }
-
-#include "remindernotifier.moc"

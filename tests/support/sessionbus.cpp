@@ -23,7 +23,7 @@ SessionBusFixture::~SessionBusFixture()
     }
 }
 
-bool SessionBusFixture::start(QString *why)
+bool SessionBusFixture::start(QString *why, const QString &serviceDirectory)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty()) {
@@ -47,14 +47,18 @@ bool SessionBusFixture::start(QString *why)
                               "<busconfig>\n"
                               "  <type>session</type>\n"
                               "  <listen>unix:dir=%1</listen>\n"
-                              "  <auth>EXTERNAL</auth>\n"
+                              "  <auth>EXTERNAL</auth>\n%2"
                               "  <policy context=\"default\">\n"
                               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                               "    <allow eavesdrop=\"true\"/>\n"
                               "    <allow own=\"*\"/>\n"
                               "  </policy>\n"
                               "</busconfig>\n")
-                   .arg(dir.path())
+                   .arg(dir.path(),
+                        serviceDirectory.isEmpty()
+                            ? QString()
+                            : QStringLiteral("  <servicedir>%1</servicedir>\n")
+                                  .arg(serviceDirectory.toHtmlEscaped()))
                    .toUtf8());
     file.close();
 

@@ -21,7 +21,9 @@ public:
     ~SessionBusFixture();
 
     // Starts the daemon, bounded in time; false with a reason when it is missing or fails.
-    bool start(QString *why);
+    // With a service directory, the daemon starts the services described there on demand, as
+    // a session's bus does with the installed ones.
+    bool start(QString *why, const QString &serviceDirectory = QString());
     QString address() const { return busAddress; }
 
 private:
