@@ -936,10 +936,11 @@ void TstBackground::trayItemWhereTheDesktopHasATray()
     QFETCH(QString, how);
     QFETCH(bool, ends);
     CALL(startServer());
+    if (!XServerFixture::installed())
+        QSKIP("Xvfb is not installed (Debian package xvfb)");
     XServerFixture x;
     QString why;
-    if (!x.start(&why))
-        QSKIP(qPrintable(why));
+    QVERIFY2(x.start(&why), qPrintable(why));
     StatusNotifierWatcherFixture tray(bus->address());
     QVERIFY(tray.isRegistered());
     CALL(seed());

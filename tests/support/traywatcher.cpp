@@ -5,7 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -153,6 +155,11 @@ XServerFixture::~XServerFixture()
     }
 }
 
+bool XServerFixture::installed()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
 bool XServerFixture::start(QString *why)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -185,5 +192,17 @@ bool XServerFixture::start(QString *why)
         return false;
     }
     name = QLatin1Char(':') + QString::fromLatin1(number);
-    return true;
+    // Ready is when a client gets in: a loaded machine has been seen to hand out a number that
+    // the program then could not reach.
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number);
+    while (!deadline.hasExpired() && server.state() == QProcess::Running) {
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        if (probe.waitForConnected(500))
+            return true;
+        QThread::msleep(50);
+    }
+    *why = QStringLiteral("Xvfb took no client at %1: %2")
+               .arg(socket, QString::fromLocal8Bit(server.readAllStandardError()));
+    return false;
 }

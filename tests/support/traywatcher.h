@@ -58,6 +58,7 @@ class XServerFixture
 public:
     XServerFixture() = default;
     ~XServerFixture();
+    static bool installed();
     // False with the reason when Xvfb is missing or did not start.
     bool start(QString *why);
     QString display() const { return name; }
