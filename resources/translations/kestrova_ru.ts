@@ -1678,6 +1678,10 @@
         <source>Press OK first: the account typed here is not saved yet</source>
         <translation>Сначала нажмите ОК: введённая учётная запись ещё не сохранена</translation>
     </message>
+    <message>
+        <source>Next position in %1 s.</source>
+        <translation>Следующие координаты через %1 с.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

@@ -95,7 +95,6 @@ QsShopGps::QsShopGps(QObject *parent)
     : QObject(parent)
 {
     silenceTimer.setSingleShot(true);
-    silenceTimer.setInterval(defaultNoPositionWarningMs);
     connect(&silenceTimer, &QTimer::timeout, this, &QsShopGps::silenceEnded);
 }
 
@@ -137,7 +136,8 @@ void QsShopGps::startUpdates()
     updatesRunning = true;
     waitForPosition();
     source->startUpdates();
-    source->setUpdateInterval(3000);
+    given = updateInterval();
+    source->setUpdateInterval(given);
 }
 
 void QsShopGps::stopUpdates()
@@ -183,14 +183,51 @@ qint64 QsShopGps::lastPositionAge() const
 
 void QsShopGps::setNoPositionWarningInterval(int ms)
 {
-    silenceTimer.setInterval(ms);
+    warningMs = ms;
+    retimeSilence();
+}
+
+qint64 QsShopGps::silenceLimit() const
+{
+    return qint64(warningMs) + qMax(0, updateInterval() - usualUpdateIntervalMs);
+}
+
+void QsShopGps::setWantedInterval(int ms)
+{
+    wanted = qMax(0, ms);
+    const int interval = updateInterval();
+    if (source && updatesRunning && interval != given) {
+        given = interval;
+        source->setUpdateInterval(interval);
+    }
+    retimeSilence();
+}
+
+int QsShopGps::updateInterval() const
+{
+    return sourceFollowsInterval() ? wanted : usualUpdateIntervalMs;
+}
+
+bool QsShopGps::sourceFollowsInterval() const
+{
+    // Every NMEA source, whether it reads a receiver, a stream or a log, is one of these.
+    return source && !qobject_cast<QNmeaPositionInfoSource *>(source.data());
 }
 
 void QsShopGps::waitForPosition()
 {
     // The wait is counted from its start: repeated requests after time-outs do not restart it.
-    if (!silenceTimer.isActive())
-        silenceTimer.start();
+    if (!silenceTimer.isActive()) {
+        silenceSince.start();
+        silenceTimer.start(int(updatesRunning ? silenceLimit() : warningMs));
+    }
+}
+
+void QsShopGps::retimeSilence()
+{
+    if (!silenceTimer.isActive() || !updatesRunning)
+        return;
+    silenceTimer.start(int(qMax<qint64>(0, silenceLimit() - silenceSince.elapsed())));
 }
 
 void QsShopGps::silenceEnded()
@@ -225,8 +262,10 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &fix)
         requestOutstanding = false;
         // A new silence is counted from this position on; it is told again if it lasts.
         silenceTimer.stop();
-        if (updatesRunning)
-            silenceTimer.start();
+        if (updatesRunning) {
+            silenceSince.start();
+            silenceTimer.start(int(silenceLimit()));
+        }
         const QGeoCoordinate coordinate = info.coordinate();
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
@@ -354,6 +393,7 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 {
     source = newSource;
     source->setParent(this);
+    given = 0;
     // Without this geoclue serves city-level positions and never starts a receiver.
     source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
     connect(source, &QGeoPositionInfoSource::positionUpdated, this, &QsShopGps::positionUpdated);
