@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGeoCoordinate>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNmeaPositionInfoSource>
 #include <QSerialPort>
@@ -282,8 +283,14 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
 {
     const PositionSourceChoice choice
         = parsePositionSource(QsSettings::instance().positionSource());
+    // Qt 6.4's geoclue source names the program to geoclue by this parameter only, else by the
+    // executable's name, which matches no desktop entry; geoclue's agent decides by the entry.
+    QVariantMap parameters = choice.parameters;
+    if (!QGuiApplication::desktopFileName().isEmpty()
+        && (choice.platformDefault || choice.plugin == QLatin1String("geoclue2")))
+        parameters.insert(QStringLiteral("desktopId"), QGuiApplication::desktopFileName());
     if (choice.platformDefault)
-        return QGeoPositionInfoSource::createDefaultSource(this);
+        return QGeoPositionInfoSource::createDefaultSource(parameters, this);
     if (choice.plugin.isEmpty())
         return nullptr;
     if (choice.plugin == QLatin1String("gpsd")) {
@@ -303,7 +310,7 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
         if (!parameter.isEmpty())
             return createNmeaLogSource(parameter);
     }
-    return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
+    return QGeoPositionInfoSource::createSource(choice.plugin, parameters, this);
 }
 
 // A receiver on the network is outside input: its stream passes our bounded reader before Qt's
