@@ -17,6 +17,8 @@ KESTROVA_PACKAGES=(
     clang libclang-rt-14-dev
     # the tests' own session bus for the desktop notification
     dbus-daemon
+    # bench/make-day, the recorded day of bench_rate
+    python3
 )
 
 # What scripts/package and its test need besides the build's packages.
