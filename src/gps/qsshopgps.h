@@ -63,7 +63,7 @@ public:
     int noPositionWarningInterval() const { return warningMs; }
     static constexpr int defaultNoPositionWarningMs = int(Tracking::positionSilenceMs);
     // The silence after the last position that is worth telling: the warning interval, and
-    // the time by which the wanted interval is longer than the usual one.
+    // the time by which the interval asked of the source is longer than the usual one.
     qint64 silenceLimit() const;
 
     // The pace positions are wanted at while updates run, in ms. A source that sets its own
@@ -101,7 +101,7 @@ private:
     void waitForPosition();
     void silenceEnded();
     bool sourceFollowsInterval() const;
-    // Counts the silence again to the limit, from the last position.
+    // Counts the silence now running to the current limit, from its start.
     void retimeSilence();
 
     QPointer<QGeoPositionInfoSource> source;
