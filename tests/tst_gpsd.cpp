@@ -116,10 +116,14 @@ private slots:
     void updatesKeepToTheInterval();
     void floodKeepsTheLoopTurningAndTheNewestWins();
     void absurdAccuracyIsNotShown();
+    void watchRestsPastThirtySeconds_data();
+    void watchRestsPastThirtySeconds();
+    void trackingRestsGpsdFarFromStores();
 
     // Debian's gpsd
     void walkWithGpsdEndsInReminder();
     void restartedGpsdResumes();
+    void restedWatchIsServedAgain();
 
 private:
     bool startDaemon(GpsdDaemon &daemon);
@@ -578,6 +582,109 @@ void TstGpsd::absurdAccuracyIsNotShown()
                  QStringLiteral("Last position: 0 s ago, accurate to ±12 m."));
 }
 
+void TstGpsd::watchRestsPastThirtySeconds_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("rests");
+    QTest::newRow("30 s: the watch stays") << 30000 << false;
+    QTest::newRow("31 s: closed between fixes") << 31000 << true;
+}
+
+void TstGpsd::watchRestsPastThirtySeconds()
+{
+    QFETCH(int, interval);
+    QFETCH(bool, rests);
+    FakeGpsd peer;
+    auto *source = new GpsdPositionSource(QStringLiteral("127.0.0.1"), peer.port());
+    QsShopGps gps;
+    gps.setSource(source);
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.setWantedInterval(interval);
+    gps.startUpdates();
+    QCOMPARE(source->updateInterval(), interval);
+    QVERIFY(peer.waitForClient());
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":true"));
+    peer.send(tpv("\"mode\":2,\"lat\":5.0,\"lon\":6") + "\n");
+    QTRY_COMPARE(positions.count(), 1);
+    if (!rests) {
+        QTest::qWait(500);
+        QVERIFY(!source->isResting());
+        QVERIFY(!peer.received.contains("\"enable\":false"));
+        QCOMPARE(peer.client->state(), QAbstractSocket::ConnectedState);
+        return;
+    }
+
+    // Right after the fix gpsd is told and left, so it may let the receiver sleep.
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":false}"));
+    QTRY_COMPARE(peer.client->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(source->isResting());
+    // The watch opens again the lead before the next fix is due: here 0.3 s from now.
+    const QPointer<QTcpSocket> rested = peer.client;
+    peer.received.clear();
+    source->setWakeLead(interval - 300);
+    QTRY_VERIFY(peer.client != rested);
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":true"));
+    QVERIFY(!source->isResting());
+    // A fix before its time waits for it; a shorter interval lets it out sooner.
+    peer.send(tpv("\"mode\":2,\"lat\":5.1,\"lon\":6") + "\n");
+    QTest::qWait(300);
+    QCOMPARE(positions.count(), 1);
+    gps.setWantedInterval(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(positions.count(), 2, 4000);
+    QVERIFY(near(positions.last().at(1).toDouble(), 5.1));
+    // At 3 s the watch stays open after the fix.
+    QTest::qWait(300);
+    QVERIFY(!peer.received.contains("\"enable\":false"));
+    QCOMPARE(peer.client->state(), QAbstractSocket::ConnectedState);
+}
+
+// The window's tracking: 5 km from the only store the watch rests for 2 min, and opens at once
+// when the user looks at the tracked stores.
+void TstGpsd::trackingRestsGpsdFarFromStores()
+{
+    FakeGpsd peer;
+    QVERIFY(peer.isListening());
+    seedOneStore();
+    QsSettings::instance().setPositionSource(
+        QStringLiteral("gpsd://127.0.0.1:%1").arg(peer.port()));
+    QsSettings::instance().setGpsEnabled(true);
+    window = UiDriver::showWindow();
+    QVERIFY(window);
+    probe = new ShopWindowProbe(*window);
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    QVERIFY(peer.waitForClient());
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":true"));
+    // The receiver's times: the speed between fixes is reckoned by them.
+    peer.send(tpv("\"mode\":3,\"time\":\"2026-06-01T12:00:00.000Z\",\"lat\":59.855,"
+                  "\"lon\":10.7,\"eph\":6")
+              + "\r\n");
+    QTRY_VERIFY(qAbs(probe->currentLatitude() - 59.855) < 1e-9);
+    QCOMPARE(probe->gps()->updateInterval(), 120000);
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":false}"));
+    QTRY_COMPARE(peer.client->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(probe->labelText("trackingStatusLabel").split(u'\n').last(),
+             QStringLiteral("Next position in 120 s."));
+
+    const QPointer<QTcpSocket> rested = peer.client;
+    peer.received.clear();
+    CLICK(window, "trackingViewButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackedStoresPage));
+    QTRY_VERIFY(peer.client != rested);
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":true"));
+    peer.send(tpv("\"mode\":3,\"time\":\"2026-06-01T12:00:30.000Z\",\"lat\":59.856,"
+                  "\"lon\":10.7,\"eph\":6")
+              + "\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.856) < 1e-9, 5000);
+    QTest::qWait(200);
+    QVERIFY(!peer.received.contains("\"enable\":false"));
+
+    // Back on the tracking page, the distance decides again.
+    CLICK(window, "trackedOkButton");
+    QTRY_VERIFY(peer.received.contains("?WATCH={\"enable\":false}"));
+    QTRY_COMPARE(peer.client->state(), QAbstractSocket::UnconnectedState);
+}
+
 bool TstGpsd::startDaemon(GpsdDaemon &daemon)
 {
     if (!daemon.start()) {
@@ -673,6 +780,43 @@ void TstGpsd::restartedGpsdResumes()
     latitude = 60.1;
     QVERIFY2(daemon.start(port), qPrintable(daemon.output()));
     receiver.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
+    QVERIFY(near(positions.last().at(1).toDouble(), 60.1, 1e-5));
+}
+
+// Debian's gpsd takes our watch back after a rest and serves the receiver again.
+void TstGpsd::restedWatchIsServedAgain()
+{
+    if (GpsdDaemon::program().isEmpty())
+        QSKIP("gpsd is not installed (Debian package gpsd); scripts/test installs it");
+    GpsdDaemon daemon;
+    QVERIFY(startDaemon(daemon));
+    Nmea::setPositionSource(daemon.setting());
+    QsShopGps gps;
+    QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
+    gps.init();
+    auto *source = gps.findChild<GpsdPositionSource *>();
+    QVERIFY(source);
+    gps.setWantedInterval(31000);
+    gps.startUpdates();
+
+    double latitude = 59.9;
+    int second = 0;
+    QTimer receiver;
+    connect(&receiver, &QTimer::timeout, this,
+            [&] { daemon.feed(Nmea::fix(second++, latitude, 10.7, 20)); });
+    receiver.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
+    QTRY_VERIFY(source->isResting());
+    QTest::qWait(500);
+    QCOMPARE(positions.count(), 1);
+
+    // Woken soon, with the receiver somewhere else by now.
+    latitude = 60.1;
+    positions.clear();
+    source->setWakeLead(30000);
+    QTRY_VERIFY(!source->isResting());
+    gps.setWantedInterval(1000);
     QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), 10000);
     QVERIFY(near(positions.last().at(1).toDouble(), 60.1, 1e-5));
 }

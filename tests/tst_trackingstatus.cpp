@@ -135,21 +135,22 @@ void TstTrackingStatus::statusFollowsThePositions_data()
     QTest::addColumn<double>("accuracy");
     QTest::addColumn<QStringList>("lines");
     // 59.8963 is 411 m south of the bakery (rounded as the status shows it).
-    QTest::newRow("far, accurate") << 59.8963 << 12.0
-                                   << QStringList { "Tracking 2 stores.",
-                                                    "Nearest: Bakery, 411 m. No reminder farther "
-                                                    "than 250 m.",
-                                                    "Last position 0 s ago, ±12 m." };
+    QTest::newRow("far, accurate")
+        << 59.8963 << 12.0
+        << QStringList { "Tracking 2 stores.",
+                         "Nearest: Bakery, 411 m. No reminder farther "
+                         "than 250 m.",
+                         "Last position 0 s ago, ±12 m.", "Next position in 3 s." };
     QTest::newRow("far, accuracy unknown")
         << 59.8963 << qQNaN()
         << QStringList { "Tracking 2 stores.",
                          "Nearest: Bakery, 411 m. No reminder farther than 250 m.",
-                         "Last position 0 s ago, accuracy unknown." };
+                         "Last position 0 s ago, accuracy unknown.", "Next position in 3 s." };
     QTest::newRow("too inaccurate")
         << 59.8963 << 800.0
         << QStringList { "Tracking 2 stores.",
                          "Nearest: Bakery, 411 m. Last position too inaccurate (±800 m) to decide.",
-                         "Last position 0 s ago, ±800 m." };
+                         "Last position 0 s ago, ±800 m.", "Next position in 3 s." };
     QTest::newRow("reminded") << 59.8990 << 5.0
                               << QStringList { "Tracking 2 stores.",
                                                "Nearest: Bakery, 111 m. Reminded under 250 m.",

@@ -1705,6 +1705,8 @@
     <message>
         <source>The login entry could not be changed: %1</source>
         <translation>Не удалось изменить запись автозапуска: %1</translation>
+        <source>Next position in %1 s.</source>
+        <translation>Следующие координаты через %1 с.</translation>
     </message>
 </context>
 <context>

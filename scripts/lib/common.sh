@@ -19,6 +19,8 @@ KESTROVA_PACKAGES=(
     dbus-daemon
     # an X server for the test of the tray item (QSystemTrayIcon needs a real platform)
     xvfb
+    # bench/make-day, the recorded day of bench_rate
+    python3
 )
 
 # What scripts/package and its test need besides the build's packages.

@@ -81,6 +81,8 @@ void ShopWindow::showPage(int index)
 {
     pageStack->setCurrentIndex(index);
     focusPageField(index);
+    // The tracked list and map want positions at the usual pace, other pages may do with fewer.
+    planPositionRate();
 }
 
 int ShopWindow::currentPage() const

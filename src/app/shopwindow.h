@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QGeoPositionInfo>
 #include <QHash>
 #include <QMainWindow>
 #include <QPair>
@@ -391,8 +392,18 @@ private:
     QString trackingStatusText() const;
     // Puts the status on the main page and in the window title.
     void showTrackingStatus();
-    // The tracking page's account of the run: stores, nearest, last position, last decision.
+    // The tracking page's account of the run: stores, nearest, last position, last decision,
+    // next position.
     void refreshTrackingPageStatus();
+    // Asks the source for the interval the nearest store's distance, the speed and the view
+    // allow; at every position, and whenever the tracked stores come into view or leave it.
+    void planPositionRate();
+    bool trackedStoresOnScreen() const;
+    void watchTrackedStoresView();
+    // Takes the speed this fix and the one before it show; an invalid fix shows none.
+    void followTrackingSpeed(const QGeoPositionInfo &fix);
+    // "Next position in 40 s." while positions come, else empty; now on trackingStatusClock.
+    QString nextPositionText(qint64 now) const;
     void notifyReminder();
     void closeReminderNotification();
 
@@ -620,6 +631,11 @@ private:
     std::optional<qint64> lastPositionAt;
     Tracking::Decision trackingDecision = Tracking::Decision::NoPosition;
     qreal decisionAccuracy = 0;
+    // The position rate: the run's last fix (the speed to the next one is measured from it),
+    // the speed the last two showed, and what notices the window being shown or hidden.
+    QGeoPositionInfo previousTrackingFix;
+    qreal trackingSpeed = 0;
+    QObject *positionRateWatcher = nullptr;
     // tracked stores page
     QPointer<QLabel> trackedCaptionLabel;
     QPointer<QPushButton> trackedListButton;

@@ -24,9 +24,11 @@ GpsdPositionSource::GpsdPositionSource(const QString &host, quint16 port, QObjec
     moreToRead.setSingleShot(true);
     moreToRead.setInterval(0);
     intervalTimer.setSingleShot(true);
+    wakeTimer.setSingleShot(true);
     socket.setReadBufferSize(socketBuffer);
     connect(&moreToRead, &QTimer::timeout, this, &GpsdPositionSource::readReports);
     connect(&intervalTimer, &QTimer::timeout, this, &GpsdPositionSource::deliverHeld);
+    connect(&wakeTimer, &QTimer::timeout, this, &GpsdPositionSource::wake);
     connect(&reconnectTimer, &QTimer::timeout, this, &GpsdPositionSource::connectNow);
     connect(&requestTimer, &QTimer::timeout, this, &GpsdPositionSource::requestTimedOut);
     connect(&socket, &QTcpSocket::connected, this, &GpsdPositionSource::connected);
@@ -69,6 +71,27 @@ void GpsdPositionSource::setReconnectDelays(int firstMs, int mostMs)
     nextDelay = firstDelay;
 }
 
+void GpsdPositionSource::setWakeLead(int ms)
+{
+    wakeLead = qMax(0, ms);
+    if (resting)
+        planRest();
+}
+
+void GpsdPositionSource::setUpdateInterval(int msec)
+{
+    QGeoPositionInfoSource::setUpdateInterval(msec);
+    if (!running || !sinceDelivery.isValid())
+        return;
+    // A longer interval may leave time to rest, a shorter one none.
+    planRest();
+    if (heldFix && intervalTimer.isActive()) {
+        // The held fix goes out when the new interval is up, at once if it already is.
+        const qint64 wait = qint64(updateInterval()) - intervalSlackMs - sinceDelivery.elapsed();
+        intervalTimer.start(int(qBound<qint64>(0, wait, qint64(std::numeric_limits<int>::max()))));
+    }
+}
+
 void GpsdPositionSource::startUpdates()
 {
     lastError = NoError;
@@ -81,8 +104,41 @@ void GpsdPositionSource::startUpdates()
 void GpsdPositionSource::stopUpdates()
 {
     running = false;
+    resting = false;
+    wakeTimer.stop();
     intervalTimer.stop();
     heldFix.reset();
+    updateConnection();
+}
+
+void GpsdPositionSource::planRest()
+{
+    const int interval = updateInterval();
+    if (!running || interval <= restingIntervalMs || !sinceDelivery.isValid()) {
+        wake();
+        return;
+    }
+    const qint64 untilWake = qint64(interval) - wakeLead - sinceDelivery.elapsed();
+    if (untilWake <= 0) {
+        wake();
+        return;
+    }
+    wakeTimer.start(int(qMin<qint64>(untilWake, std::numeric_limits<int>::max())));
+    resting = true;
+    heldFix.reset();
+    intervalTimer.stop();
+    // Also after a request that was answered while resting: the watch it opened closes.
+    updateConnection();
+}
+
+void GpsdPositionSource::wake()
+{
+    wakeTimer.stop();
+    if (!resting)
+        return;
+    resting = false;
+    // A fresh start: the pauses after a failure begin small again.
+    nextDelay = firstDelay;
     updateConnection();
 }
 
@@ -183,6 +239,9 @@ void GpsdPositionSource::requestTimedOut()
 
 void GpsdPositionSource::offer(const QGeoPositionInfo &info)
 {
+    // What was still on its way when the watch closed is not the fix that is due.
+    if (!wanted())
+        return;
     lastPosition = info;
     const bool answersRequest = requestPending;
     const qint64 wait = sinceDelivery.isValid()
@@ -217,6 +276,9 @@ void GpsdPositionSource::deliver(const QGeoPositionInfo &info)
     if (!running)
         updateConnection();
     emit positionUpdated(info);
+    // Whoever took the fix may have set a new interval or stopped the updates meanwhile.
+    if (running)
+        planRest();
 }
 
 void GpsdPositionSource::fail(Error newError, const QString &text)

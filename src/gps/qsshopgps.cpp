@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGeoCoordinate>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNmeaPositionInfoSource>
 #include <QSerialPort>
@@ -95,7 +96,6 @@ QsShopGps::QsShopGps(QObject *parent)
     : QObject(parent)
 {
     silenceTimer.setSingleShot(true);
-    silenceTimer.setInterval(defaultNoPositionWarningMs);
     connect(&silenceTimer, &QTimer::timeout, this, &QsShopGps::silenceEnded);
 }
 
@@ -137,7 +137,8 @@ void QsShopGps::startUpdates()
     updatesRunning = true;
     waitForPosition();
     source->startUpdates();
-    source->setUpdateInterval(3000);
+    given = updateInterval();
+    source->setUpdateInterval(given);
 }
 
 void QsShopGps::stopUpdates()
@@ -183,14 +184,51 @@ qint64 QsShopGps::lastPositionAge() const
 
 void QsShopGps::setNoPositionWarningInterval(int ms)
 {
-    silenceTimer.setInterval(ms);
+    warningMs = ms;
+    retimeSilence();
+}
+
+qint64 QsShopGps::silenceLimit() const
+{
+    return qint64(warningMs) + qMax(0, updateInterval() - usualUpdateIntervalMs);
+}
+
+void QsShopGps::setWantedInterval(int ms)
+{
+    wanted = qMax(0, ms);
+    const int interval = updateInterval();
+    if (source && updatesRunning && interval != given) {
+        given = interval;
+        source->setUpdateInterval(interval);
+    }
+    retimeSilence();
+}
+
+int QsShopGps::updateInterval() const
+{
+    return sourceFollowsInterval() ? wanted : usualUpdateIntervalMs;
+}
+
+bool QsShopGps::sourceFollowsInterval() const
+{
+    // Every NMEA source, whether it reads a receiver, a stream or a log, is one of these.
+    return source && !qobject_cast<QNmeaPositionInfoSource *>(source.data());
 }
 
 void QsShopGps::waitForPosition()
 {
     // The wait is counted from its start: repeated requests after time-outs do not restart it.
-    if (!silenceTimer.isActive())
-        silenceTimer.start();
+    if (!silenceTimer.isActive()) {
+        silenceSince.start();
+        silenceTimer.start(int(updatesRunning ? silenceLimit() : warningMs));
+    }
+}
+
+void QsShopGps::retimeSilence()
+{
+    if (!silenceTimer.isActive() || !updatesRunning)
+        return;
+    silenceTimer.start(int(qMax<qint64>(0, silenceLimit() - silenceSince.elapsed())));
 }
 
 void QsShopGps::silenceEnded()
@@ -225,8 +263,10 @@ void QsShopGps::positionUpdated(const QGeoPositionInfo &fix)
         requestOutstanding = false;
         // A new silence is counted from this position on; it is told again if it lasts.
         silenceTimer.stop();
-        if (updatesRunning)
-            silenceTimer.start();
+        if (updatesRunning) {
+            silenceSince.start();
+            silenceTimer.start(int(silenceLimit()));
+        }
         const QGeoCoordinate coordinate = info.coordinate();
         emit coordinateUpdated(qreal(coordinate.longitude()), qreal(coordinate.latitude()),
                                qreal(coordinate.altitude()));
@@ -243,8 +283,14 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
 {
     const PositionSourceChoice choice
         = parsePositionSource(QsSettings::instance().positionSource());
+    // Qt 6.4's geoclue source names the program to geoclue by this parameter only, else by the
+    // executable's name, which matches no desktop entry; geoclue's agent decides by the entry.
+    QVariantMap parameters = choice.parameters;
+    if (!QGuiApplication::desktopFileName().isEmpty()
+        && (choice.platformDefault || choice.plugin == QLatin1String("geoclue2")))
+        parameters.insert(QStringLiteral("desktopId"), QGuiApplication::desktopFileName());
     if (choice.platformDefault)
-        return QGeoPositionInfoSource::createDefaultSource(this);
+        return QGeoPositionInfoSource::createDefaultSource(parameters, this);
     if (choice.plugin.isEmpty())
         return nullptr;
     if (choice.plugin == QLatin1String("gpsd")) {
@@ -264,7 +310,7 @@ QGeoPositionInfoSource *QsShopGps::createConfiguredSource()
         if (!parameter.isEmpty())
             return createNmeaLogSource(parameter);
     }
-    return QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, this);
+    return QGeoPositionInfoSource::createSource(choice.plugin, parameters, this);
 }
 
 // A receiver on the network is outside input: its stream passes our bounded reader before Qt's
@@ -354,6 +400,7 @@ void QsShopGps::attach(QGeoPositionInfoSource *newSource)
 {
     source = newSource;
     source->setParent(this);
+    given = 0;
     // Without this geoclue serves city-level positions and never starts a receiver.
     source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
     connect(source, &QGeoPositionInfoSource::positionUpdated, this, &QsShopGps::positionUpdated);

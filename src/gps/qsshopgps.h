@@ -57,10 +57,25 @@ public:
     // Milliseconds since the last usable position arrived, or -1 before the first one. Counted
     // from its arrival, not its timestamp: a replayed log carries old times.
     qint64 lastPositionAge() const;
-    // How long positions may stay away before noPositionForAWhile(); tests shorten it.
+    // How long positions may stay away past their time before noPositionForAWhile(); tests
+    // shorten it.
     void setNoPositionWarningInterval(int ms);
-    int noPositionWarningInterval() const { return silenceTimer.interval(); }
+    int noPositionWarningInterval() const { return warningMs; }
     static constexpr int defaultNoPositionWarningMs = int(Tracking::positionSilenceMs);
+    // The silence after the last position that is worth telling: the warning interval, and
+    // the time by which the interval asked of the source is longer than the usual one.
+    qint64 silenceLimit() const;
+
+    // The pace positions are wanted at while updates run, in ms. A source that sets its own
+    // pace (the system location service, gpsd) is asked for it; an NMEA receiver or log keeps
+    // the usual one, since its positions are only read and reading fewer saves nothing.
+    void setWantedInterval(int ms);
+    int wantedInterval() const { return wanted; }
+    // What the source is asked for: the wanted interval, or the usual one where it is not
+    // followed.
+    int updateInterval() const;
+    bool updatesActive() const { return updatesRunning; }
+    static constexpr int usualUpdateIntervalMs = 3000;
 
 signals:
     void startGpsFailed();
@@ -85,12 +100,21 @@ private:
     void sourceError(QGeoPositionInfoSource::Error error);
     void waitForPosition();
     void silenceEnded();
+    bool sourceFollowsInterval() const;
+    // Counts the silence now running to the current limit, from its start.
+    void retimeSilence();
 
     QPointer<QGeoPositionInfoSource> source;
     bool available = true;
     QGeoPositionInfo last;
     QElapsedTimer sinceLast;
     QTimer silenceTimer;
+    // When the silence now counted began.
+    QElapsedTimer silenceSince;
     bool updatesRunning = false;
     bool requestOutstanding = false;
+    int warningMs = defaultNoPositionWarningMs;
+    int wanted = usualUpdateIntervalMs;
+    // What the source was last given, so an unchanged plan costs it nothing.
+    int given = 0;
 };

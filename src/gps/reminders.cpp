@@ -162,6 +162,8 @@ void ShopWindow::stopTracking()
     trackStartButton->setEnabled(true);
     trackCriteriaBox->setEnabled(true);
     showTrackingStatus();
+    // Positions that go on without tracking (GPS kept active) come at the usual pace again.
+    gps->setWantedInterval(QsShopGps::usualUpdateIntervalMs);
     if (!gpsAutoStart) {
         gps->stopUpdates();
         hasGpsPosition = false;

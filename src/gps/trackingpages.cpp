@@ -358,11 +358,16 @@ void ShopWindow::startTracking()
         trackingStatusClock.start();
     trackingStartedAt = trackingStatusClock.elapsed();
     lastPositionAt.reset();
+    previousTrackingFix = QGeoPositionInfo();
+    trackingSpeed = qQNaN();
     trackingDecision = Tracking::Decision::NoPosition;
     refreshTrackingPageStatus();
     trackStopButton->setEnabled(true);
     trackStartButton->setEnabled(false);
     trackCriteriaBox->setEnabled(false);
+    watchTrackedStoresView();
+    // The usual pace until the first position tells how far the stores are.
+    gps->setWantedInterval(QsShopGps::usualUpdateIntervalMs);
     gps->startUpdates();
     showTrackingStatus();
 }
@@ -463,25 +468,30 @@ void ShopWindow::trackingStep()
         }
     }
 
-    // The accuracy belongs to this position only if it came through the source just now.
+    // The accuracy, time and speed belong to this position only if it came through the source
+    // just now.
     const QGeoPositionInfo fix = gps->lastPosition();
+    const bool fromSource = fix.isValid() && fix.coordinate().latitude() == currentLatitude
+        && fix.coordinate().longitude() == currentLongitude;
     decisionAccuracy = qQNaN();
-    if (fix.isValid() && fix.coordinate().latitude() == currentLatitude
-        && fix.coordinate().longitude() == currentLongitude
-        && fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+    if (fromSource && fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
         decisionAccuracy = fix.attribute(QGeoPositionInfo::HorizontalAccuracy);
     if (!trackingStatusClock.isValid())
         trackingStatusClock.start();
     lastPositionAt = trackingStatusClock.elapsed();
+    followTrackingSpeed(fromSource ? fix : QGeoPositionInfo());
+    planPositionRate();
     // A fix too vague for the radius still moves the list and the map, but decides nothing.
     const bool remind = Tracking::shouldRemind(trackedStores)
         && Tracking::accurateEnoughToRemind(decisionAccuracy);
     trackingDecision = Tracking::decide(trackedStores, decisionAccuracy, remind);
     refreshTrackingPageStatus();
 
-    if (remind)
+    if (remind) {
         remindStore();
-    else if (currentPage() == StoresPage)
+        // No position comes until the user answers: the page no longer counts to the next one.
+        refreshTrackingPageStatus();
+    } else if (currentPage() == StoresPage)
         shopsClicked();
 }
 
@@ -516,8 +526,7 @@ void ShopWindow::refreshTrackingPageStatus()
     const qint64 silence = now - lastPositionAt.value_or(trackingStartedAt);
     QString decision;
     // The same span after which the source itself tells of the silence.
-    const qint64 silenceLimit
-        = gps ? gps->noPositionWarningInterval() : Tracking::positionSilenceMs;
+    const qint64 silenceLimit = gps ? gps->silenceLimit() : Tracking::positionSilenceMs;
     if (silence >= silenceLimit) {
         decision = noPositionText(silence / 1000);
     } else {
@@ -554,6 +563,8 @@ void ShopWindow::refreshTrackingPageStatus()
                       ? tr("Last position %1 s ago, accuracy unknown.").arg(age)
                       : tr("Last position %1 s ago, ±%2 m.").arg(age, metres(decisionAccuracy)));
     }
+    if (const QString next = nextPositionText(now); !next.isEmpty())
+        lines << next;
     trackingStatusLabel->setText(lines.join(u'\n'));
     trackingStatusLabel->show();
 }
