@@ -1703,10 +1703,12 @@
         <translation>Начинать слежение при входе в систему</translation>
     </message>
     <message>
-        <source>The login entry could not be changed: %1</source>
-        <translation>Не удалось изменить запись автозапуска: %1</translation>
         <source>Next position in %1 s.</source>
         <translation>Следующие координаты через %1 с.</translation>
+    </message>
+    <message>
+        <source>The login entry could not be changed: %1</source>
+        <translation>Не удалось изменить запись автозапуска: %1</translation>
     </message>
 </context>
 <context>
