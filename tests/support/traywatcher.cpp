@@ -169,8 +169,10 @@ bool XServerFixture::start(QString *why)
     }
     // It picks a free display and writes its number on standard output once it accepts.
     server.setProgram(program);
-    server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+    // An X server resets when its last client leaves, and a client that comes meanwhile is
+    // turned away: the program's own display check is such a client, just before Qt's.
+    server.setArguments({ QStringLiteral("-noreset"), QStringLiteral("-displayfd"),
+                          QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                           QStringLiteral("-screen"), QStringLiteral("0"),
                           QStringLiteral("800x600x24") });
     server.start();
