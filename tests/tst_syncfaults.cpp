@@ -562,6 +562,19 @@ void answerWithABigList(DavFakeServer &fake, int tasks)
     fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
 }
 
+// List "Big" on the device, shared with that server's /u/big/ from an old token, and the
+// server's answers to its next sync; the device's engine signed in there.
+int bigSharedList(SyncDevice &device, DavFakeServer &fake, int tasks)
+{
+    const int list = device.addList(QStringLiteral("Big"));
+    device.exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values "
+                               "(?, '/u/big/', 'old', 'Big', 1)"),
+                { list });
+    answerWithABigList(fake, tasks);
+    device.engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+    return list;
+}
+
 } // namespace
 
 // A list with very many changes: the answer takes longer to read and plan than a frame lasts,
@@ -569,13 +582,8 @@ void answerWithABigList(DavFakeServer &fake, int tasks)
 void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
 {
     const int tasks = 10000;
-    const int list = a->addList(QStringLiteral("Big"));
-    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
-                           "'/u/big/', 'old', 'Big', 1)"),
-            { list });
     DavFakeServer fake;
-    answerWithABigList(fake, tasks);
-    a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+    const int list = bigSharedList(*a, fake, tasks);
 
     // Turns of the event loop from the moment the listing reaches the engine to the moment its
     // rows are written: in one stretch of work, none.
@@ -627,13 +635,8 @@ void TstSyncFaults::largeAnswerIsReadWhileTheWindowTurns()
 void TstSyncFaults::largeAnswerCutBetweenPartsDoublesNothing()
 {
     const int tasks = 3000;
-    const int list = a->addList(QStringLiteral("Big"));
-    a->exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values (?, "
-                           "'/u/big/', 'old', 'Big', 1)"),
-            { list });
     DavFakeServer fake;
-    answerWithABigList(fake, tasks);
-    a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
+    const int list = bigSharedList(*a, fake, tasks);
     const QString count
         = QStringLiteral("select count(*) from purchase where shoplistid = %1").arg(list);
     int writtenWhenCut = 0;
