@@ -511,47 +511,13 @@ void reportDavBodies()
     std::printf("\n  (%d of 10 answers not taken as expected)\n", unexpected);
 }
 
-// The multistatus a sync-collection report answers with: tasks with their data, or as many
-// bare entries (nothing to take from them, all still to be read).
-QByteArray syncListing(int tasks, int bare)
-{
-    QByteArray listing = "<d:multistatus xmlns:d=\"DAV:\" "
-                         "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
-    for (int i = 0; i < tasks; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        listing += "<d:response><d:href>/u/big/" + n
-            + ".ics</d:href><d:propstat><d:prop><d:getetag>\"" + n
-            + "\"</d:getetag><c:calendar-data>BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + n
-            + "\r\nSUMMARY:Item " + n
-            + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n</c:calendar-data></d:prop><d:status>HTTP/1.1 "
-              "200 OK</d:status></d:propstat></d:response>";
-    }
-    for (int i = 0; i < bare; ++i)
-        listing += "<d:response/>";
-    return listing + "<d:sync-token>new</d:sync-token></d:multistatus>";
-}
-
 // One sync of a shared list, from a fresh device, through the program's engine.
 DavFigures syncRun(const QByteArray &listing, int tasks, int run)
 {
     QTemporaryDir folder;
     DavFigures figures;
-    const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
-    const QByteArray account
-        = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
-          "<d:response><d:href>/u/</d:href><d:propstat><d:prop><d:current-user-principal>"
-          "<d:href>/u/</d:href></d:current-user-principal><c:calendar-home-set><d:href>/u/"
-          "</d:href></c:calendar-home-set></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
-          "</d:propstat></d:response></d:multistatus>";
     DavFakeServer fake;
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head,
-                     "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/u/big/</d:href>"
-                     "<d:propstat><d:prop><d:displayname>Big</d:displayname><d:sync-token>new"
-                     "</d:sync-token></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
-                     "</d:response></d:multistatus>");
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
+    fake.queueSyncOfBigList(listing);
     {
         SyncDevice device(QStringLiteral("bench%1").arg(run), folder.path());
         const int list = device.addList(QStringLiteral("Big"));
@@ -575,9 +541,9 @@ DavFigures syncRun(const QByteArray &listing, int tasks, int run)
 
 void reportSyncListings()
 {
-    const QByteArray calmListing = syncListing(50, 0);
-    const QByteArray tasksListing = syncListing(10000, 0);
-    const QByteArray bareListing = syncListing(0, 300000);
+    const QByteArray calmListing = DavFakeServer::bigListing(50);
+    const QByteArray tasksListing = DavFakeServer::bigListing(10000);
+    const QByteArray bareListing = DavFakeServer::bigListing(0, 300000);
     QList<double> calmGaps, calmPeaks, taskGaps, taskPeaks, bareGaps, barePeaks;
     int unexpected = 0;
     for (int run = 0; run < 5; ++run) {

@@ -520,48 +520,6 @@ void TstSyncFaults::listingCutShortDeletesNothing()
 
 namespace {
 
-// A stand-in server's answers to one sync of list "Big" (at /u/big/) from a device that has not
-// found the account's home yet: the principal and home, the list's state, then a listing of
-// that many new tasks with their data.
-void answerWithABigList(DavFakeServer &fake, int tasks)
-{
-    const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
-    // The account's principal and home, then the list's state, then its changes.
-    const QByteArray account
-        = "<d:multistatus xmlns:d=\"DAV:\" "
-          "xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response>"
-          "<d:href>/u/</d:href><d:propstat><d:prop><d:current-user-principal>"
-          "<d:href>/u/</d:href></d:current-user-principal><c:calendar-home-set>"
-          "<d:href>/u/</d:href></c:calendar-home-set></d:prop><d:status>"
-          "HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-          "</d:multistatus>";
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head,
-                     "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/u/big/</d:href>"
-                     "<d:propstat><d:prop><d:displayname>Big</d:displayname>"
-                     "<d:sync-token>new</d:sync-token></d:prop>"
-                     "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-                     "</d:multistatus>");
-    QByteArray listing = "<d:multistatus xmlns:d=\"DAV:\" "
-                         "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
-    for (int i = 0; i < tasks; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        listing += "<d:response><d:href>/u/big/" + n
-            + ".ics</d:href><d:propstat><d:prop>"
-              "<d:getetag>\""
-            + n
-            + "\"</d:getetag><c:calendar-data>BEGIN:VCALENDAR\r\n"
-              "BEGIN:VTODO\r\nUID:"
-            + n + "\r\nSUMMARY:Item " + n
-            + "\r\nEND:VTODO\r\n"
-              "END:VCALENDAR\r\n</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK"
-              "</d:status></d:propstat></d:response>";
-    }
-    listing += "<d:sync-token>new</d:sync-token></d:multistatus>";
-    fake.queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
-}
-
 // List "Big" on the device, shared with that server's /u/big/ from an old token, and the
 // server's answers to its next sync; the device's engine signed in there.
 int bigSharedList(SyncDevice &device, DavFakeServer &fake, int tasks)
@@ -570,7 +528,7 @@ int bigSharedList(SyncDevice &device, DavFakeServer &fake, int tasks)
     device.exec(QStringLiteral("insert into synclist (listid, href, token, name, active) values "
                                "(?, '/u/big/', 'old', 'Big', 1)"),
                 { list });
-    answerWithABigList(fake, tasks);
+    fake.queueSyncOfBigList(DavFakeServer::bigListing(tasks));
     device.engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
     return list;
 }
@@ -663,7 +621,7 @@ void TstSyncFaults::largeAnswerCutBetweenPartsDoublesNothing()
     // Started again, the same listing comes again from the token it still holds.
     a->engine = std::make_unique<SyncEngine>(a->connection);
     a->engine->setSettleInterval(0);
-    answerWithABigList(fake, tasks);
+    fake.queueSyncOfBigList(DavFakeServer::bigListing(tasks));
     a->engine->setAccount(QUrl(fake.address()), QStringLiteral("u"), QStringLiteral("p"));
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QCOMPARE(a->value(count).toInt(), tasks);

@@ -110,6 +110,43 @@ void DavFakeServer::queueAnswer(const QByteArray &statusLine, const QByteArray &
     queued.append({ statusLine, headers, text });
 }
 
+void DavFakeServer::queueSyncOfBigList(const QByteArray &listing)
+{
+    const QByteArray head = "Content-Type: application/xml; charset=utf-8\r\n";
+    const QByteArray account
+        = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+          "<d:response><d:href>/u/</d:href><d:propstat><d:prop><d:current-user-principal>"
+          "<d:href>/u/</d:href></d:current-user-principal><c:calendar-home-set><d:href>/u/"
+          "</d:href></c:calendar-home-set></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+          "</d:propstat></d:response></d:multistatus>";
+    queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    queueAnswer("HTTP/1.1 207 Multi-Status", head, account);
+    queueAnswer("HTTP/1.1 207 Multi-Status", head,
+                "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/u/big/</d:href>"
+                "<d:propstat><d:prop><d:displayname>Big</d:displayname><d:sync-token>new"
+                "</d:sync-token></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                "</d:response></d:multistatus>");
+    queueAnswer("HTTP/1.1 207 Multi-Status", head, listing);
+}
+
+QByteArray DavFakeServer::bigListing(int tasks, int bare)
+{
+    QByteArray listing = "<d:multistatus xmlns:d=\"DAV:\" "
+                         "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
+    for (int i = 0; i < tasks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        listing += "<d:response><d:href>/u/big/" + n
+            + ".ics</d:href><d:propstat><d:prop><d:getetag>\"" + n
+            + "\"</d:getetag><c:calendar-data>BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + n
+            + "\r\nSUMMARY:Item " + n
+            + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n</c:calendar-data></d:prop><d:status>HTTP/1.1 "
+              "200 OK</d:status></d:propstat></d:response>";
+    }
+    for (int i = 0; i < bare; ++i)
+        listing += "<d:response/>";
+    return listing + "<d:sync-token>new</d:sync-token></d:multistatus>";
+}
+
 void DavFakeServer::requireDigest(const QByteArray &user, const QByteArray &password)
 {
     digestUser = user;

@@ -43,6 +43,13 @@ public:
     // Canned answers only to requests signed with HTTP Digest (RFC 7616: MD5, qop=auth) for this
     // user and password; anything else is answered 401 with a fresh challenge.
     void requireDigest(const QByteArray &user, const QByteArray &password);
+    // The answers to one sync of list "Big" at /u/big/ from a device that has not found the
+    // account's home yet: the principal and home, the list's state with the sync token "new",
+    // then listing (see bigListing) as its changes.
+    void queueSyncOfBigList(const QByteArray &listing);
+    // A sync-collection answer of that many new tasks with their data, then as many bare
+    // entries (nothing to take from them, all still to be read), with the token "new".
+    static QByteArray bigListing(int tasks, int bare = 0);
     int requestCount() const { return requests.size(); }
     const QList<QByteArray> &requestHeads() const { return requests; }
 
