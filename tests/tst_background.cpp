@@ -182,16 +182,8 @@ void TstBackground::cleanup()
 
 void TstBackground::exec(const QString &statement)
 {
-    {
-        QDir().mkpath(home.path() + "/.kestrova");
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "seed");
-        db.setDatabaseName(home.databasePath());
-        QVERIFY(db.open());
-        KestrovaDb::createTables(db);
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(statement), qPrintable(statement));
-    }
-    QSqlDatabase::removeDatabase("seed");
+    const QString error = home.execInDatabase(statement);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TstBackground::seed()

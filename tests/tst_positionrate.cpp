@@ -216,16 +216,8 @@ void TstPositionRate::observedSpeed()
 
 void TstPositionRate::exec(const QString &statement)
 {
-    {
-        QDir().mkpath(home.path() + "/.kestrova");
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "seed");
-        db.setDatabaseName(home.databasePath());
-        QVERIFY(db.open());
-        KestrovaDb::createTables(db);
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(statement), qPrintable(statement));
-    }
-    QSqlDatabase::removeDatabase("seed");
+    const QString error = home.execInDatabase(statement);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TstPositionRate::seedStores()

@@ -81,16 +81,8 @@ void TstTrackingStatus::decide()
 
 void TstTrackingStatus::exec(const QString &statement)
 {
-    {
-        QDir().mkpath(home.path() + "/.kestrova");
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "seed");
-        db.setDatabaseName(home.databasePath());
-        QVERIFY(db.open());
-        KestrovaDb::createTables(db);
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(statement), qPrintable(statement));
-    }
-    QSqlDatabase::removeDatabase("seed");
+    const QString error = home.execInDatabase(statement);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TstTrackingStatus::init()

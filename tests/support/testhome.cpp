@@ -1,7 +1,12 @@
 #include "testhome.h"
 
+#include "database.h"
+
 #include <QDir>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 TestHome::TestHome()
 {
@@ -41,4 +46,25 @@ void TestHome::wipe() const
             QFile::remove(entry.filePath());
     }
     keepMapsLocal();
+}
+
+QString TestHome::execInDatabase(const QString &statement) const
+{
+    QString error;
+    {
+        QDir().mkpath(path() + QStringLiteral("/.kestrova"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(databasePath());
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            KestrovaDb::createTables(db);
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                error = statement + QStringLiteral(": ") + query.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    return error;
 }

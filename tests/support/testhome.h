@@ -16,6 +16,9 @@ public:
     // Removes everything below the home, so the next case starts from a first run.
     void wipe() const;
     QString databasePath() const { return path() + QStringLiteral("/.kestrova/krova.db"); }
+    // Runs one statement on the program's database file, made with the schema when new, as
+    // a test seeds it before the window opens it; empty, or what went wrong.
+    QString execInDatabase(const QString &statement) const;
 
 private:
     static void keepMapsLocal();
