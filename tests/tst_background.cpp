@@ -941,6 +941,12 @@ void TstBackground::trayItemWhereTheDesktopHasATray()
     QProcess program;
     QProcessEnvironment environment = programEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // libxkbcommon-x11 copies X atom names with strndup out of replies that hold no NUL;
+    // AddressSanitizer's strict string checks read such a source to its end and call that an
+    // overflow. The program's own strings stay checked in every other case.
+    if (environment.contains("ASAN_OPTIONS"))
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     environment.insert("DISPLAY", x.display());
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("XDG_CURRENT_DESKTOP");
