@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -33,6 +34,22 @@ void settle(QWidget *window)
     window->repaint();
 }
 
+QStringList known;
+std::mt19937 random(25);
+
+// One more visit of the store, ticking most of the known items in an order of its own.
+bool addVisit(int visit)
+{
+    QStringList ticked = known;
+    std::shuffle(ticked.begin(), ticked.end(), random);
+    ticked = ticked.mid(0, ticked.size() * 9 / 10);
+    for (const QString &name : std::as_const(ticked)) {
+        if (!WalkLog::recordTick(1, visit, name))
+            return false;
+    }
+    return true;
+}
+
 bool fill()
 {
     QSqlDatabase db = QSqlDatabase::database();
@@ -40,7 +57,6 @@ bool fill()
     QSqlQuery query;
     query.exec(QStringLiteral("insert into magazin values (1, 'Corner shop', 0, NULL)"));
     query.exec(QStringLiteral("insert into shoplist values (1, 'Week', 1, 1)"));
-    QStringList known;
     for (int i = 1; i <= items; ++i) {
         const QString name = QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0'));
         if (!query.exec(
@@ -49,15 +65,9 @@ bool fill()
         if (i % 10 != 0)
             known << name;
     }
-    std::mt19937 random(25);
     for (int visit = 1; visit <= WalkOrder::keptVisits; ++visit) {
-        QStringList ticked = known;
-        std::shuffle(ticked.begin(), ticked.end(), random);
-        ticked = ticked.mid(0, ticked.size() * 9 / 10);
-        for (const QString &name : std::as_const(ticked)) {
-            if (!WalkLog::recordTick(1, visit, name))
-                return false;
-        }
+        if (!addVisit(visit))
+            return false;
     }
     return db.commit();
 }
@@ -99,23 +109,34 @@ int main(int argc, char *argv[])
     if (list->count() != items || list->item(0)->text() == firstAsQueried)
         return std::fprintf(stderr, "the walking order does not show\n"), 1;
 
-    QList<double> with, without, ratio;
-    for (int i = 0; i < runs; ++i) {
-        double t[2];
-        for (int k = 0; k < 2; ++k) {
-            const int which = (i + k) % 2;
-            t[which] = open(which == 0);
-        }
-        with << t[0];
-        without << t[1];
-        ratio << t[0] / t[1];
-    }
-    const SpreadMs a = spreadOf(with), b = spreadOf(without), r = spreadOf(ratio);
     std::printf("%-44s %8s %17s  %8s %17s  %5s\n", "", "walk", "(min-max)", "today", "(min-max)",
                 "ratio");
-    std::printf("%-44s %8.2f (%6.2f-%7.2f)  %8.2f (%6.2f-%7.2f)  %5.2f (%4.2f-%5.2f)\n",
-                "do-shopping page, 500 items, 20 visits kept", a.median, a.min, a.max, b.median,
-                b.min, b.max, r.median, r.min, r.max);
-    std::printf("aim: ratio <= 1.2: %s\n", r.median <= 1.2 ? "held" : "MISSED");
+    const auto report = [&](const char *what, const std::function<void()> &before) {
+        QList<double> with, without, ratio;
+        for (int i = 0; i < runs; ++i) {
+            double t[2];
+            for (int k = 0; k < 2; ++k) {
+                const int which = (i + k) % 2;
+                if (which == 0)
+                    before();
+                t[which] = open(which == 0);
+            }
+            with << t[0];
+            without << t[1];
+            ratio << t[0] / t[1];
+        }
+        const SpreadMs a = spreadOf(with), b = spreadOf(without), r = spreadOf(ratio);
+        std::printf("%-44s %8.2f (%6.2f-%7.2f)  %8.2f (%6.2f-%7.2f)  %5.2f (%4.2f-%5.2f)  %s\n",
+                    what, a.median, a.min, a.max, b.median, b.min, b.max, r.median, r.min, r.max,
+                    r.median <= 1.2 ? "aim 1.2 held" : "aim 1.2 MISSED");
+    };
+    // The page opened again and again: the places were worked out at the first opening.
+    report("500 items, 20 visits kept, opened again", [] {});
+    // The first opening after a visit works the places out from the 20 kept visits.
+    report("500 items, 20 visits kept, after a new visit", [] {
+        QSqlDatabase::database().transaction();
+        addVisit(WalkLog::nextVisit(1));
+        QSqlDatabase::database().commit();
+    });
     return 0;
 }

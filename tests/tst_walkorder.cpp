@@ -271,7 +271,7 @@ void TstWalkOrder::untickedItemLeavesNoHint()
     tick("B");
     tick("A");
     CLICK(window, "doShoppingOkButton");
-    QCOMPARE(Sql::column("select namekey from walkorder order by seq"), QStringList({ "b", "a" }));
+    QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "b", "a" } }));
     exec("update purchase set checkstate = 0");
     openDoShopping(1);
     QCOMPARE(unchecked(), QStringList({ "B", "A", "C" }));
@@ -289,8 +289,7 @@ void TstWalkOrder::optionOffShowsTheQueryOrderAndLearnsNothing()
     tick("D");
     tick("B");
     CLICK(window, "doShoppingOkButton");
-    const QVariant learned = Sql::value("select count(*) from walkorder");
-    QCOMPARE(learned.toInt(), 2);
+    QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "d", "b" } }));
     exec("update purchase set checkstate = 0 where id in (2, 4)");
 
     setOption(false);
@@ -303,7 +302,7 @@ void TstWalkOrder::optionOffShowsTheQueryOrderAndLearnsNothing()
     QCOMPARE(UiDriver::rowTexts(window, "doShoppingList"), QStringList({ "A", "B", "D", "C" }));
     tick("A");
     CLICK(window, "doShoppingOkButton");
-    QCOMPARE(Sql::value("select count(*) from walkorder").toInt(), 2);
+    QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "d", "b" } }));
     exec("update purchase set checkstate = 0 where id = 1");
 
     // What was learned before is followed again once the option is back on.
@@ -359,7 +358,7 @@ void TstWalkOrder::byStoreLearnsForTheStore()
     tick("Tea");
     tick("Milk");
     CLICK(window, "doShoppingOkButton");
-    QCOMPARE(Sql::column("select distinct magazinid from walkorder"), QStringList({ "1" }));
+    QCOMPARE(Sql::column("select distinct magazinid from walkvisit"), QStringList({ "1" }));
 
     exec("update purchase set checkstate = 0 where shoplistid = 1");
     openDoShopping(1);
@@ -379,7 +378,7 @@ void TstWalkOrder::listWithoutStoreLearnsNothing()
     tick("B");
     tick("A");
     CLICK(window, "doShoppingOkButton");
-    QVERIFY(Sql::value("select count(*) from walkorder").toInt() == 0);
+    QCOMPARE(Sql::value("select count(*) from walkvisit").toInt(), 0);
     exec("update purchase set checkstate = 0");
     openDoShopping(1);
     QCOMPARE(unchecked(), QStringList({ "A", "B" }));
@@ -394,7 +393,7 @@ void TstWalkOrder::onlyTheNewestVisitsAreKept()
         QVERIFY(WalkLog::recordTick(7, visit, QStringLiteral("item %1").arg(visit)));
         QVERIFY(WalkLog::recordTick(7, visit, QStringLiteral("Last")));
     }
-    QCOMPARE(Sql::value("select count(distinct visit) from walkorder where magazinid = 7").toInt(),
+    QCOMPARE(Sql::value("select count(*) from walkvisit where magazinid = 7").toInt(),
              WalkOrder::keptVisits);
     const QList<QStringList> kept = WalkLog::visits(7);
     QCOMPARE(kept.size(), WalkOrder::keptVisits);

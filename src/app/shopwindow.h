@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "tracking.h"
+#include "walklog.h"
 
 #include <functional>
 #include <memory>
@@ -355,7 +356,7 @@ private:
     // unsaved changes keeps its working copy (its save writes only what changed there).
     void refreshItemPages();
     // The walking order: the unbought rows as the store is walked, each tick kept as a hint.
-    QList<QListWidgetItem *> walkOrdered(const QList<QListWidgetItem *> &rows) const;
+    QList<QListWidgetItem *> walkOrdered(const QList<QListWidgetItem *> &rows);
     void rememberTick(const QString &name, bool bought);
     void buildWalkOrderOption(QWidget *content, QVBoxLayout *column);
 
@@ -552,6 +553,7 @@ private:
     // off), and this opening's visit of it (0 until its first tick).
     int walkStoreId = 0;
     int walkVisit = 0;
+    WalkLog::PlaceCache walkPlaces;
     QPointer<QCheckBox> walkOrderCheck;
 
     bool shoppingByStore = false;

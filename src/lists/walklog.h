@@ -1,5 +1,7 @@
 #pragma once
 
+#include "walkorder.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,5 +26,23 @@ bool recordTick(int storeId, int visit, const QString &name);
 
 // name was unticked again: a slip of the finger says nothing about the shelves.
 bool forgetTick(int storeId, int visit, const QString &name);
+
+// The newest kept visit of the store other than skipVisit, or 0. Visits but the one under way
+// never change, and dropping old ones comes with a new visit: this number tells whether
+// places read before still hold.
+int newestVisit(int storeId, int skipVisit = 0);
+
+// The places of one store's items, worked out from its visits once per finished visit rather
+// than at every opening of the page.
+class PlaceCache
+{
+public:
+    const WalkOrder::Places &places(int storeId, int skipVisit);
+
+private:
+    int store = 0;
+    int upTo = -1;
+    WalkOrder::Places cached;
+};
 
 } // namespace WalkLog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,18 @@ constexpr double ageFactor = 0.7;
 // so "Milk" ticked last week is the "milk " on today's list.
 QString key(const QString &name);
 
-// visits: the keys ticked in each earlier visit of the store, in tick order, newest visit
-// first. names: today's unbought items in the page's usual order. Returns the indexes into
-// names in walking order: every item ticked before, by its place in the visits (its relative
-// place in each visit, averaged, newer visits weighing more; equal places keep today's
-// order), then every item never ticked there, in today's order.
+// Where each item lies in the store, from 0 (the entrance end of the walk) to 1: its relative
+// place in each visit that ticked it, averaged, newer visits weighing more. visits: the keys
+// ticked in each earlier visit, in tick order, newest visit first.
+using Places = QHash<QString, double>;
+Places places(const QList<QStringList> &visits);
+
+// names: today's unbought items in the page's usual order. Returns the indexes into names in
+// walking order: every item with a place, by its place (equal places keep today's order),
+// then every item never ticked there, in today's order.
+QList<int> order(const Places &places, const QStringList &names);
+
+// The two in one, for a caller that holds the visits.
 QList<int> order(const QList<QStringList> &visits, const QStringList &names);
 
 } // namespace WalkOrder

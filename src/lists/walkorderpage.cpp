@@ -10,10 +10,10 @@
 #include <QListWidgetItem>
 #include <QVBoxLayout>
 
-QList<QListWidgetItem *> ShopWindow::walkOrdered(const QList<QListWidgetItem *> &rows) const
+QList<QListWidgetItem *> ShopWindow::walkOrdered(const QList<QListWidgetItem *> &rows)
 {
-    const QList<QStringList> visits = WalkLog::visits(walkStoreId, walkVisit);
-    if (visits.isEmpty())
+    const WalkOrder::Places &places = walkPlaces.places(walkStoreId, walkVisit);
+    if (places.isEmpty())
         return rows;
     QStringList names;
     names.reserve(rows.size());
@@ -21,7 +21,7 @@ QList<QListWidgetItem *> ShopWindow::walkOrdered(const QList<QListWidgetItem *> 
         names << row->text();
     QList<QListWidgetItem *> ordered;
     ordered.reserve(rows.size());
-    for (int index : WalkOrder::order(visits, names))
+    for (int index : WalkOrder::order(places, names))
         ordered << rows.at(index);
     return ordered;
 }
