@@ -35,6 +35,7 @@ private slots:
     void byStoreLearnsForTheStore();
     void listWithoutStoreLearnsNothing();
     void onlyTheNewestVisitsAreKept();
+    void deletedStoreTakesItsWalkAlong();
 
 private:
     void exec(const QString &statement);
@@ -403,6 +404,31 @@ void TstWalkOrder::onlyTheNewestVisitsAreKept()
     // The visit under way is left out.
     QCOMPARE(WalkLog::visits(7, visits).first().first(), QStringLiteral("item %1").arg(visits - 1));
     QVERIFY(WalkLog::visits(8).isEmpty());
+}
+
+void TstWalkOrder::deletedStoreTakesItsWalkAlong()
+{
+    exec("insert into magazin values (1, 'Corner shop', 0, NULL)");
+    exec("insert into magazin values (2, 'Market', 0, NULL)");
+    exec("insert into shoplist values (1, 'Monday', 2, 1)");
+    exec("insert into purchase values (1, 'A', 1, 1, 0)");
+    exec("insert into purchase values (2, 'B', 1, 1, 0)");
+    QVERIFY(WalkLog::recordTick(1, 1, "Z"));
+    openDoShopping(1);
+    tick("B");
+    tick("A");
+    CLICK(window, "doShoppingOkButton");
+    CLICK(window, "shoppingBackButton");
+    probe->currentStoreId() = 2;
+    CLICK(window, "mainShopsButton");
+    CLICK(window, "editShopButton");
+    CLICK(window, "deleteShopButton");
+    CLICK(window, "confirmYesButton");
+    QCOMPARE(probe->page(), int(ShopWindow::StoresPage));
+    QCOMPARE(Sql::value("select count(*) from magazin where id = 2").toInt(), 0);
+    // The next store to get its id starts with nothing learned; the other keeps its own.
+    QVERIFY(WalkLog::visits(2).isEmpty());
+    QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "z" } }));
 }
 
 KESTROVA_TEST_MAIN(TstWalkOrder)

@@ -110,6 +110,20 @@ bool WalkLog::forgetTick(int storeId, int visit, const QString &name)
     return writeVisit(storeId, visit, keys);
 }
 
+bool WalkLog::forgetStore(int storeId)
+{
+    QSqlQuery table;
+    if (!table.exec(QStringLiteral(
+            "select 1 from sqlite_master where type = 'table' and name = 'walkvisit'")))
+        return false;
+    if (!table.next())
+        return true;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("delete from walkvisit where magazinid = ?"));
+    query.addBindValue(storeId);
+    return query.exec();
+}
+
 int WalkLog::newestVisit(int storeId, int skipVisit)
 {
     QSqlQuery query;

@@ -27,6 +27,10 @@ bool recordTick(int storeId, int visit, const QString &name);
 // name was unticked again: a slip of the finger says nothing about the shelves.
 bool forgetTick(int storeId, int visit, const QString &name);
 
+// The store is deleted: its walk goes with it, or the next store to get its id would inherit
+// it. True when nothing of it is left (also when nothing was ever learned).
+bool forgetStore(int storeId);
+
 // The newest kept visit of the store other than skipVisit, or 0. Visits but the one under way
 // never change, and dropping old ones comes with a new visit: this number tells whether
 // places read before still hold.
