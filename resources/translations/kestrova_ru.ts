@@ -1710,6 +1710,10 @@
         <source>The login entry could not be changed: %1</source>
         <translation>Не удалось изменить запись автозапуска: %1</translation>
     </message>
+    <message>
+        <source>Order items as I walk the store</source>
+        <translation>Упорядочить товары по моему маршруту в магазине</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

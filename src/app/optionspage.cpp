@@ -152,6 +152,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(heading(tr("Interface Language")));
     column->addWidget(PageKit::separator(content));
     column->addWidget(languagePanel);
+    buildWalkOrderOption(content, column);
     buildSharingSection(content, column);
     scrollArea->setWidget(content);
 
@@ -204,6 +205,7 @@ void ShopWindow::optionsClicked()
     editedSoundFileName = soundFileName;
     notificationsCheck->setChecked(QsSettings::instance().notifications());
     showBackgroundOptions();
+    walkOrderCheck->setChecked(QsSettings::instance().walkOrder());
     switch (languageId) {
     case 0:
         langAutoRadio->setChecked(true);
@@ -263,6 +265,7 @@ void ShopWindow::saveSettings()
     settings.setTrackAutoStart(trackAutoStart);
     settings.setSoundFileName(soundFileName);
     settings.setNotifications(notificationsCheck->isChecked());
+    settings.setWalkOrder(walkOrderCheck->isChecked());
     saveSharingSettings();
     showPage(MainPage);
     applyGpsSettings();

@@ -10,14 +10,48 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+// A check box's text that wraps, as a check box's own never does: a long option would widen
+// the page past a portrait screen. A click on it ticks the box, as on the box's own text.
+class CheckText : public QLabel
+{
+public:
+    CheckText(QCheckBox *box, QWidget *parent)
+        : QLabel(box->accessibleName(), parent)
+        , box(box)
+    {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (box && box->isEnabled())
+            box->toggle();
+    }
+
+private:
+    QPointer<QCheckBox> box;
+};
+
+} // namespace
 
 namespace PageKit {
 
@@ -207,6 +241,23 @@ bool nameFits(QLineEdit *field, int limit)
         return true;
     field->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,
+                        const QString &text)
+{
+    auto *box = new QCheckBox(content);
+    box->setObjectName(objectName);
+    box->setAccessibleName(text);
+    // Its text is beside it, in a label of its own.
+    box->setToolTip(text);
+    auto *label = new CheckText(box, content);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    column->addLayout(row);
+    return box;
 }
 
 } // namespace PageKit

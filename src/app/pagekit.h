@@ -7,11 +7,13 @@
 
 #include <initializer_list>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPixmap;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Small builders every page uses, so the pages share one look.
@@ -59,6 +61,11 @@ QFont derivedFont(const QWidget *from, int delta);
 
 // Fields of one line are one line tall, however much room their row has.
 void oneLineTall(std::initializer_list<QWidget *> fields);
+
+// A check box whose text wraps, in a row of its own at the end of column; the text is its
+// accessible name and tool tip, and a click on the text ticks it.
+QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,
+                        const QString &text);
 
 // Check boxes and radio buttons below root get indicators a finger can hit.
 void fingerSizedIndicators(QWidget *root);

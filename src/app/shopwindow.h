@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "tracking.h"
+#include "walklog.h"
 
 #include <functional>
 #include <memory>
@@ -354,6 +355,10 @@ private:
     // Pages that show items read them again after a sync changed them; an open editor with
     // unsaved changes keeps its working copy (its save writes only what changed there).
     void refreshItemPages();
+    // The walking order: the unbought rows as the store is walked, each tick kept as a hint.
+    QList<QListWidgetItem *> walkOrdered(const QList<QListWidgetItem *> &rows);
+    void rememberTick(const QString &name, bool bought);
+    void buildWalkOrderOption(QWidget *content, QVBoxLayout *column);
 
     // --- stores ---
     QString categoryNameById(int id) const;
@@ -544,6 +549,12 @@ private:
     // What the page shows: the items of this list, or of every list bound to this store.
     bool doShoppingByStore = false;
     int doShoppingOwner = 0;
+    // The store whose walking order the page follows and learns (0: none, or the option is
+    // off), and this opening's visit of it (0 until its first tick).
+    int walkStoreId = 0;
+    int walkVisit = 0;
+    WalkLog::PlaceCache walkPlaces;
+    QPointer<QCheckBox> walkOrderCheck;
 
     bool shoppingByStore = false;
     bool shoppingAfterSelect = false;

@@ -165,3 +165,13 @@ void QsSettings::setBackgroundTracking(const bool &value)
 {
     writeKey("BackgroundTracking", value);
 }
+
+bool QsSettings::walkOrder() const
+{
+    return readKey("WalkOrder", true).toBool();
+}
+
+void QsSettings::setWalkOrder(const bool &value)
+{
+    writeKey("WalkOrder", value);
+}

@@ -48,6 +48,9 @@ public:
     // Whether closing the window while tracking runs keeps tracking, with a sign on the desktop.
     bool backgroundTracking() const;
     void setBackgroundTracking(const bool &value);
+    // Whether the do-shopping page learns each store's walking order and sorts by it.
+    bool walkOrder() const;
+    void setWalkOrder(const bool &value);
 
 private:
     QsSettings() = default;

@@ -2,7 +2,9 @@
 
 #include "listlogic.h"
 #include "pagekit.h"
+#include "qssettings.h"
 #include "tickstore.h"
+#include "walklog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +85,11 @@ void ShopWindow::startShopping()
     doShoppingTitleLabel->setText(listNameLabel->text());
     doShoppingByStore = shoppingByStore;
     doShoppingOwner = shoppingByStore ? currentStoreId : currentShopListId;
+    // With the option off nothing is learned and the rows come as the queries give them.
+    walkStoreId = 0;
+    if (QsSettings::instance().walkOrder())
+        walkStoreId = shoppingByStore ? currentStoreId : WalkLog::storeOfList(currentShopListId);
+    walkVisit = 0;
     fillDoShopping();
     showPage(DoShoppingPage);
     shoppingAfterSelect = false;
@@ -105,16 +112,21 @@ void ShopWindow::fillDoShopping()
     for (int checkState : { 0, 1 }) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));
+        QList<QListWidgetItem *> rows;
         while (items.next()) {
             auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
             row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
             row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toInt());
             row->setData(Qt::UserRole + 2, 1);
             row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
-            doShoppingList->addItem(row);
-            if (checkState == 1)
-                ++checkedCount;
+            rows << row;
         }
+        if (checkState == 0 && walkStoreId > 0)
+            rows = walkOrdered(rows);
+        for (QListWidgetItem *row : rows)
+            doShoppingList->addItem(row);
+        if (checkState == 1)
+            checkedCount += int(rows.size());
     }
     doShoppingList->setUpdatesEnabled(true);
     // The row the user last tapped stays current when it is still there.
@@ -162,6 +174,8 @@ void ShopWindow::toggleShoppingMark(int row)
     }
     checkedCount = t.checkedCount;
     item->setData(Qt::CheckStateRole, wasChecked ? 0 : 2);
+    if (walkStoreId > 0)
+        rememberTick(item->text(), !wasChecked);
     doShoppingList->insertItem(t.newIndex, item);
     doShoppingList->setCurrentRow(t.currentRow);
     if (const QListWidgetItem *current = doShoppingList->currentItem())

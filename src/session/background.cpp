@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "autostart.h"
+#include "pagekit.h"
 #include "qssettings.h"
 #include "singleinstance.h"
 #include "trackingindicator.h"
@@ -157,60 +158,13 @@ void ShopWindow::runDesktopAction(const QString &name, const QString &activation
     }
 }
 
-namespace {
-
-// A check box's text that wraps, as a check box's own never does: a long option would widen
-// the page past a portrait screen. A click on it ticks the box, as on the box's own text.
-class CheckText : public QLabel
-{
-public:
-    CheckText(QCheckBox *box, QWidget *parent)
-        : QLabel(box->accessibleName(), parent)
-        , box(box)
-    {
-        setWordWrap(true);
-        setTextFormat(Qt::PlainText);
-        setBuddy(box);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (box && box->isEnabled())
-            box->toggle();
-    }
-
-private:
-    QPointer<QCheckBox> box;
-};
-
-QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,
-                        const QString &text)
-{
-    auto *box = new QCheckBox(content);
-    box->setObjectName(objectName);
-    box->setAccessibleName(text);
-    // Its text is beside it, in a label of its own.
-    box->setToolTip(text);
-    auto *label = new CheckText(box, content);
-    label->setObjectName(objectName + QStringLiteral("Text"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(box, 0, Qt::AlignTop);
-    row->addWidget(label, 1);
-    column->addLayout(row);
-    return box;
-}
-
-} // namespace
-
 void ShopWindow::buildBackgroundOptions(QWidget *content, QVBoxLayout *column)
 {
     backgroundTrackingCheck
-        = wrappedCheck(content, column, QStringLiteral("backgroundTrackingCheck"),
-                       tr("Keep reminding with the window closed"));
-    loginTrackingCheck = wrappedCheck(content, column, QStringLiteral("loginTrackingCheck"),
-                                      tr("Start tracking at login"));
+        = PageKit::wrappedCheck(content, column, QStringLiteral("backgroundTrackingCheck"),
+                                tr("Keep reminding with the window closed"));
+    loginTrackingCheck = PageKit::wrappedCheck(
+        content, column, QStringLiteral("loginTrackingCheck"), tr("Start tracking at login"));
     loginTrackingNote = new QLabel(content);
     loginTrackingNote->setObjectName(QStringLiteral("loginTrackingNote"));
     loginTrackingNote->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "elidingbutton.h"
 #include "pagekit.h"
+#include "walklog.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -303,8 +304,8 @@ void ShopWindow::deleteShopConfirm()
         return KestrovaDb::exec(QStringLiteral("delete from gpscoord where id = %1").arg(id))
             && KestrovaDb::exec(QStringLiteral("delete from magazin where id = %1").arg(id))
             && KestrovaDb::exec(
-                   QStringLiteral("update shoplist set magazinid = 0 where magazinid = %1")
-                       .arg(id));
+                   QStringLiteral("update shoplist set magazinid = 0 where magazinid = %1").arg(id))
+            && WalkLog::forgetStore(id);
     });
     if (!deleted) {
         showSaveFailedMessage(StoreEditPage);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "walkorder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Where the walking order's hints are kept: per store, per visit, the items in the order they
+// were ticked. The table sits beside the program's own and is made on the first tick.
+namespace WalkLog {
+
+// The store a list is bought in, or 0 when it has none (then nothing is learned).
+int storeOfList(int listId);
+
+// The kept visits of a store, newest first, each the keys in tick order; the visit numbered
+// skipVisit (the one under way) is left out, so the page does not reorder itself mid-walk.
+QList<QStringList> visits(int storeId, int skipVisit = 0);
+
+// The number the next visit of the store gets; nothing is written until its first tick.
+int nextVisit(int storeId);
+
+// name was ticked in that visit, after everything ticked there before. The first tick of a
+// visit also drops the store's visits that are no longer kept. False if nothing was written.
+bool recordTick(int storeId, int visit, const QString &name);
+
+// name was unticked again: a slip of the finger says nothing about the shelves.
+bool forgetTick(int storeId, int visit, const QString &name);
+
+// The store is deleted: its walk goes with it, or the next store to get its id would inherit
+// it. True when nothing of it is left (also when nothing was ever learned).
+bool forgetStore(int storeId);
+
+// The newest kept visit of the store other than skipVisit, or 0. Visits but the one under way
+// never change, and dropping old ones comes with a new visit: this number tells whether
+// places read before still hold.
+int newestVisit(int storeId, int skipVisit = 0);
+
+// The places of one store's items, worked out from its visits once per finished visit rather
+// than at every opening of the page.
+class PlaceCache
+{
+public:
+    const WalkOrder::Places &places(int storeId, int skipVisit);
+
+private:
+    int store = 0;
+    int upTo = -1;
+    WalkOrder::Places cached;
+};
+
+} // namespace WalkLog

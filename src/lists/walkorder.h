@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The order in which a store is walked, learned from the order items were ticked there.
+// Items are known by name, not by id: next week's milk is a new row on a new list.
+namespace WalkOrder {
+
+// How many visits of one store are kept; older ones tell little about today's shelves.
+constexpr int keptVisits = 20;
+// Each older visit counts this much less than the one after it, so a layout that changed
+// wins after a visit or two while one odd visit does not undo many that agree.
+constexpr double ageFactor = 0.7;
+
+// The name as the order knows it: blanks trimmed and collapsed, case folded, accents dropped,
+// so "Milk" ticked last week is the "milk " on today's list.
+QString key(const QString &name);
+
+// Where each item lies in the store, from 0 (the entrance end of the walk) to 1: its relative
+// place in each visit that ticked it, averaged, newer visits weighing more. visits: the keys
+// ticked in each earlier visit, in tick order, newest visit first.
+using Places = QHash<QString, double>;
+Places places(const QList<QStringList> &visits);
+
+// names: today's unbought items in the page's usual order. Returns the indexes into names in
+// walking order: every item with a place, by its place (equal places keep today's order),
+// then every item never ticked there, in today's order.
+QList<int> order(const Places &places, const QStringList &names);
+
+// The two in one, for a caller that holds the visits.
+QList<int> order(const QList<QStringList> &visits, const QStringList &names);
+
+} // namespace WalkOrder
