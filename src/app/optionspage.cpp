@@ -153,6 +153,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(PageKit::separator(content));
     column->addWidget(languagePanel);
     buildSharingSection(content, column);
+    buildBackupSection(content, column);
     scrollArea->setWidget(content);
 
     optionsPageLayout = new QHBoxLayout;
