@@ -311,8 +311,8 @@ bool recoverInterruptedRestore(const QString &databasePath)
     removeWithCompanions(kept + QStringLiteral(".part"));
     if (!QFileInfo::exists(kept))
         return false;
-    // The journal belongs to the copy that was cut short; played back onto the kept file it
-    // would damage it.
+    // The journal belongs to the copy that was cut short, not to the kept file: nothing of it
+    // may be played back onto another file than the one it was written for.
     QFile::remove(databasePath + QStringLiteral("-journal"));
     return replaceFile(kept, databasePath, nullptr);
 }
