@@ -129,6 +129,7 @@ private slots:
     void restoreRefuses_data();
     void restoreRefuses();
     void backupOntoTheDatabaseIsRefused();
+    void keyboardReachesBothButtons();
     void backupWhileWriting_data();
     void backupWhileWriting();
     void killAtEveryStep_data();
@@ -258,6 +259,9 @@ void TstBackup::backupRestoredIntoAFreshHome()
     QVERIFY(openOptions());
     QVERIFY(dump(QSqlDatabase::database()) != rows);
     ShopWindowProbe fresh(*window);
+    // A list of the new machine was open; after the restore it names nothing.
+    QVERIFY(KestrovaDb::exec("insert into shoplist values (9, 'Made here', 0, 0)"));
+    fresh.currentShopListId() = 9;
     CLICK(window.get(), "restoreButton");
     QCOMPARE(fresh.page(), int(ShopWindow::ConfirmPage));
     QVERIFY(fresh.labelText("confirmTextLabel").contains("kestrova-backup.db"));
@@ -265,6 +269,7 @@ void TstBackup::backupRestoredIntoAFreshHome()
     QCOMPARE(fresh.labelText("messageTitleLabel"), QStringLiteral("Restored"));
     QCOMPARE(dump(QSqlDatabase::database()), rows);
     QVERIFY(!QFileInfo::exists(KestrovaBackup::beforeRestorePath(home.databasePath())));
+    QCOMPARE(fresh.currentShopListId(), 0);
     QMetaObject::invokeMethod(window.get(), "showShoppingLists");
     QCOMPARE(UiDriver::rowTexts(window.get(), "shopListsList"), lists);
 
@@ -329,6 +334,37 @@ void TstBackup::backupOntoTheDatabaseIsRefused()
     QCOMPARE(probe.labelText("messageTitleLabel"), QStringLiteral("Backup failed"));
     QCOMPARE(dump(QSqlDatabase::database()), rows);
     QCOMPARE(dumpFile(home.databasePath()), rows);
+}
+
+// Tab from the page's first control comes to both buttons, and Space presses them.
+void TstBackup::keyboardReachesBothButtons()
+{
+    const QString target = outside.filePath(QStringLiteral("by-keyboard.db"));
+    QFile::remove(target);
+    ShopWindow::backupFileChooser()
+        = [&](QWidget *, const QString &, const QString &, const QString &) { return target; };
+    ShopWindow::restoreFileChooser()
+        = [&](QWidget *, const QString &, const QString &, const QString &) { return target; };
+    QVERIFY(openOptions());
+    ShopWindowProbe probe(*window);
+    const auto tabTo = [&](const QString &name) {
+        probe.child<QWidget>("optionsHelpButton")->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->objectName() == name)
+                return true;
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Tab);
+        }
+        return false;
+    };
+    QVERIFY(tabTo("backupButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(probe.labelText("messageTitleLabel"), QStringLiteral("Backup saved"));
+    QVERIFY(QFileInfo::exists(target));
+    CLICK(window.get(), "messageOkButton");
+    QVERIFY(tabTo("restoreButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(probe.page(), int(ShopWindow::ConfirmPage));
 }
 
 void TstBackup::backupWhileWriting_data()

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -60,13 +59,12 @@ void ShopWindow::buildBackupSection(QWidget *content, QVBoxLayout *column)
     restore->setObjectName(QStringLiteral("restoreButton"));
     restore->setAccessibleName(tr("Restore the database from a backup"));
     connect(restore, &QPushButton::clicked, this, &ShopWindow::restoreClicked);
-    auto *row = new QHBoxLayout;
-    row->addWidget(backup, 1);
-    row->addWidget(restore, 1);
+    // One above the other: side by side, a portrait window cuts their longer translations.
     column->addWidget(PageKit::separator(content));
     column->addWidget(heading);
     column->addWidget(PageKit::separator(content));
-    column->addLayout(row);
+    column->addWidget(backup);
+    column->addWidget(restore);
 }
 
 void ShopWindow::backupClicked()
