@@ -128,7 +128,8 @@ private slots:
     void backupRestoredIntoAFreshHome();
     void restoreRefuses_data();
     void restoreRefuses();
-    void backupOntoTheDatabaseIsRefused();
+    void backupFails_data();
+    void backupFails();
     void keyboardReachesBothButtons();
     void backupWhileWriting_data();
     void backupWhileWriting();
@@ -322,18 +323,32 @@ void TstBackup::restoreRefuses()
     QCOMPARE(probe.page(), int(ShopWindow::OptionsPage));
 }
 
-void TstBackup::backupOntoTheDatabaseIsRefused()
+void TstBackup::backupFails_data()
 {
-    ShopWindow::backupFileChooser() = [&](QWidget *, const QString &, const QString &,
-                                          const QString &) { return home.databasePath(); };
+    QTest::addColumn<QString>("target");
+    QTest::newRow("onto the database itself") << home.databasePath();
+    QTest::newRow("into a folder that is not there")
+        << outside.filePath(QStringLiteral("gone/kestrova.db"));
+}
+
+// Said, and nothing is left behind: the database as it was, no file at the chosen name.
+void TstBackup::backupFails()
+{
+    QFETCH(QString, target);
+    ShopWindow::backupFileChooser()
+        = [&](QWidget *, const QString &, const QString &, const QString &) { return target; };
     QVERIFY(openOptions());
     PageTour::seed();
     const QStringList rows = dump(QSqlDatabase::database());
     ShopWindowProbe probe(*window);
     CLICK(window.get(), "backupButton");
     QCOMPARE(probe.labelText("messageTitleLabel"), QStringLiteral("Backup failed"));
+    QCOMPARE(probe.page(), int(ShopWindow::MessagePage));
     QCOMPARE(dump(QSqlDatabase::database()), rows);
     QCOMPARE(dumpFile(home.databasePath()), rows);
+    if (target != home.databasePath())
+        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(target + ".part"));
 }
 
 // Tab from the page's first control comes to both buttons, and Space presses them.
