@@ -1713,6 +1713,88 @@
     <message>
         <source>Order items as I walk the store</source>
         <translation>Упорядочить товары по моему маршруту в магазине</translation>
+        <source>Backup</source>
+        <translation>Резервная копия</translation>
+    </message>
+    <message>
+        <source>Back up…</source>
+        <translation>Сохранить копию…</translation>
+    </message>
+    <message>
+        <source>Back up the database to a file</source>
+        <translation>Сохранить базу данных в файл</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>Восстановить…</translation>
+    </message>
+    <message>
+        <source>Restore the database from a backup</source>
+        <translation>Восстановить базу данных из копии</translation>
+    </message>
+    <message>
+        <source>Back up to</source>
+        <translation>Сохранить копию в</translation>
+    </message>
+    <message>
+        <source>Kestrova backups (*.db);;All files (*)</source>
+        <translation>Копии Kestrova (*.db);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Backup saved</source>
+        <translation>Копия сохранена</translation>
+    </message>
+    <message>
+        <source>The lists, stores and categories are saved in &apos;%1&apos;.</source>
+        <translation>Списки, магазины и категории сохранены в «%1».</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Копия не сохранена</translation>
+    </message>
+    <message>
+        <source>No backup could be written to &apos;%1&apos;. Choose another place and try again.</source>
+        <translation>Не удалось записать копию в «%1». Выберите другое место и попробуйте снова.</translation>
+    </message>
+    <message>
+        <source>Not restored</source>
+        <translation>Не восстановлено</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a Kestrova database. Nothing was changed.</source>
+        <translation>«%1» — не база данных Kestrova. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; cannot be read as a database: it is damaged or of another kind. Nothing was changed.</source>
+        <translation>«%1» не читается как база данных: файл повреждён или другого рода. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>Shared lists are being synced. Try again when the sync has finished.</source>
+        <translation>Идёт синхронизация общих списков. Попробуйте снова, когда она закончится.</translation>
+    </message>
+    <message>
+        <source>Restore from</source>
+        <translation>Восстановить из</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Восстановление</translation>
+    </message>
+    <message>
+        <source>Replace all lists, stores and categories by those in &apos;%1&apos;?</source>
+        <translation>Заменить все списки, магазины и категории теми, что в «%1»?</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; could not be restored. Your lists are as they were.</source>
+        <translation>Не удалось восстановить «%1». Ваши списки остались прежними.</translation>
+    </message>
+    <message>
+        <source>Restored</source>
+        <translation>Восстановлено</translation>
+    </message>
+    <message>
+        <source>The lists, stores and categories are now those of &apos;%1&apos;.</source>
+        <translation>Списки, магазины и категории теперь взяты из «%1».</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 KESTROVA_PACKAGES=(
     cmake g++ make
     qt6-base-dev libqt6sql6-sqlite
+    # the online backup, on the handle QSQLITE opens
+    libsqlite3-dev
     qt6-positioning-dev libqt6positioning6-plugins
     # a receiver on a serial port, read through our own bounded reader
     qt6-serialport-dev

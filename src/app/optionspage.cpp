@@ -154,6 +154,7 @@ void ShopWindow::buildOptionsPage()
     column->addWidget(languagePanel);
     buildWalkOrderOption(content, column);
     buildSharingSection(content, column);
+    buildBackupSection(content, column);
     scrollArea->setWidget(content);
 
     optionsPageLayout = new QHBoxLayout;

@@ -46,6 +46,9 @@ class ReminderNotifier;
 class SyncEngine;
 class TrackingIndicator;
 struct RemoteCollection;
+namespace KestrovaBackup {
+enum class Verdict;
+}
 
 // The one window: every page lives in its page stack, and nearly all of the program's logic is
 // in its slots. The sections below follow the source folders: app, data, lists, stores, gps, map.
@@ -88,6 +91,9 @@ public:
     static FileChooser &soundFileChooser();
     // How the options page asks for an NMEA log file.
     static FileChooser &positionLogChooser();
+    // How the options page asks where to write a backup, and which backup to restore.
+    static FileChooser &backupFileChooser();
+    static FileChooser &restoreFileChooser();
     // How the lists page lets the user pick a shared list to join: the index in names, or -1.
     using SharedListChooser
         = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
@@ -157,6 +163,10 @@ private slots:
     void enableGpsChanged(bool aState);
     void enableAutoStartChanged(bool aState);
     void chooseSoundFile();
+    // --- data: backup and restore ---
+    void backupClicked();
+    void restoreClicked();
+    void restoreConfirm();
     // --- app: prompts ---
     void messageBoxOkClicked();
     // --- app: help and about ---
@@ -439,6 +449,13 @@ private:
     void initDatabase();
     bool openDatabase();
     void createTables();
+    // The options page's backup section.
+    void buildBackupSection(QWidget *content, QVBoxLayout *column);
+    void showRestoreRefused(KestrovaBackup::Verdict verdict, const QString &file);
+    // True, with a message, while a sync runs.
+    bool restoreMustWait();
+    // The window lets go of every row it knew before the database was replaced.
+    void databaseRestored();
 
     // --- sync ---
     void initSync();
@@ -460,6 +477,8 @@ private:
     QString databasePath;
     QSqlDatabase database;
     bool databaseOk = false;
+    // The backup the user chose, until the confirmation is answered.
+    QString restoreSource;
     QStackedWidget *pageStack = nullptr;
     std::unique_ptr<QTranslator> qtTranslator;
     std::unique_ptr<QTranslator> appTranslator;

@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "backup.h"
 #include "database.h"
 #include "transientbanner.h"
 
@@ -14,6 +15,9 @@ constexpr int databaseBannerMs = 3000;
 
 void ShopWindow::initDatabase()
 {
+    // A restore cut short by a kill is undone before anything reads the file.
+    if (KestrovaBackup::recoverInterruptedRestore(databasePath))
+        qWarning().noquote() << "kestrova: an unfinished restore was undone in" << databasePath;
     database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
                                          QLatin1String(QSqlDatabase::defaultConnection));
     database.setDatabaseName(databasePath);
