@@ -1711,8 +1711,6 @@
         <translation>Не удалось изменить запись автозапуска: %1</translation>
     </message>
     <message>
-        <source>Order items as I walk the store</source>
-        <translation>Упорядочить товары по моему маршруту в магазине</translation>
         <source>Backup</source>
         <translation>Резервная копия</translation>
     </message>
@@ -1795,6 +1793,10 @@
     <message>
         <source>The lists, stores and categories are now those of &apos;%1&apos;.</source>
         <translation>Списки, магазины и категории теперь взяты из «%1».</translation>
+    </message>
+    <message>
+        <source>Order items as I walk the store</source>
+        <translation>Упорядочить товары по моему маршруту в магазине</translation>
     </message>
 </context>
 <context>
