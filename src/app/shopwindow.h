@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 
+class AddAgainPanel;
 class AlarmSound;
+class ItemSuggester;
 class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
@@ -205,6 +207,9 @@ private slots:
     void shoppingItemActivated(QListWidgetItem *item);
     void shoppingItemClicked(QListWidgetItem *item);
     void fillItemEditPage();
+    // --- lists: names from the history ---
+    void raiseDuplicateAmount();
+    void addAgainClicked();
     // --- lists: do-shopping ---
     void startShopping();
     void doShoppingOkClicked();
@@ -354,6 +359,15 @@ private:
     // Pages that show items read them again after a sync changed them; an open editor with
     // unsaved changes keeps its working copy (its save writes only what changed there).
     void refreshItemPages();
+    // Names from the history: the item page's suggestions and its word on a name the list has
+    // already; the items page's "Add again…".
+    int activeListStoreId() const;
+    void buildItemNameHelpers(QWidget *page, QVBoxLayout *nameColumn);
+    // The row of the list that holds the typed name (not the row being edited), and in add mode
+    // the amount it would get instead of a new row.
+    std::optional<int> duplicateRow(std::optional<int> *raised) const;
+    void showDuplicateNote();
+    QPushButton *buildAddAgainButton(QWidget *page);
 
     // --- stores ---
     QString categoryNameById(int id) const;
@@ -535,6 +549,10 @@ private:
     QPointer<QPushButton> itemSaveButton;
     QPointer<QPushButton> itemDeleteButton;
     QPointer<QVBoxLayout> itemEditLayout;
+    QPointer<ItemSuggester> itemSuggester;
+    QPointer<QLabel> itemDuplicateNote;
+    QPointer<QPushButton> itemRaiseButton;
+    QPointer<AddAgainPanel> addAgainPanel;
     // do-shopping page
     QPointer<QListWidget> doShoppingList;
     QPointer<QLabel> doShoppingTitleLabel;
