@@ -415,8 +415,8 @@ void TstLists::namesAreStoredAndShownUnchanged()
     QCOMPARE(Sql::value("select name from purchase").toString(), name);
     // The seven, and the history of names beside them.
     QCOMPARE(Sql::column("select name from sqlite_master where type = 'table' order by name"),
-             QStringList({ "category", "gpscoord", "magazin", "purchase", "purref",
-                           "purrefuse", "reminders", "shoplist" }));
+             QStringList({ "category", "gpscoord", "magazin", "purchase", "purref", "purrefuse",
+                           "reminders", "shoplist" }));
     CLICK(window, "listsSelectButton");
     QCOMPARE(probe->labelText("listNameLabel"), name);
     QCOMPARE(probe->child<QLabel>("listNameLabel")->textFormat(), Qt::PlainText);

@@ -101,13 +101,12 @@ void TstSuggest::seed()
 void TstSuggest::seedHistory()
 {
     QVERIFY(NameHistory::ensureTables());
-    const QString recent
-        = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate);
+    const QString recent = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate);
     const QString old = QDateTime::currentDateTimeUtc().addDays(-200).toString(Qt::ISODate);
     const QList<std::tuple<int, QString, int, int, QString>> rows = {
-        { 101, "Mild cheddar", 1, 3, recent }, { 102, "Mince", 2, 3, recent },
-        { 103, "Mint tea", 2, 1, old },        { 104, "Camomile", 1, 9, recent },
-        { 105, "Молоко", 2, 1, recent },       { 106, "Ежевика", 2, 1, recent },
+        { 101, "Mild cheddar", 1, 3, recent },  { 102, "Mince", 2, 3, recent },
+        { 103, "Mint tea", 2, 1, old },         { 104, "Camomile", 1, 9, recent },
+        { 105, "Молоко", 2, 1, recent },        { 106, "Ежевика", 2, 1, recent },
         { 107, "Crème fraîche", 1, 1, recent },
     };
     for (const auto &[id, name, store, uses, when] : rows) {
@@ -301,7 +300,8 @@ void TstSuggest::aNameOnTheListCanStillBeAddedAsItsOwnRow()
     openItemsOf(1);
     openAddPage();
     type(probe->child<QLineEdit>("itemNameEdit"), "bread");
-    QCOMPARE(probe->labelText("itemDuplicateNote"), QStringLiteral("Already on this list: Bread × 1"));
+    QCOMPARE(probe->labelText("itemDuplicateNote"),
+             QStringLiteral("Already on this list: Bread × 1"));
     CLICK(window, "itemSaveButton");
     QCOMPARE(UiDriver::rowTexts(window, "itemsList"), QStringList({ "Milk", "Bread", "bread" }));
     // The next add starts without the word.
@@ -317,7 +317,8 @@ void TstSuggest::noRaiseAtTheMaximum()
     openItemsOf(1);
     openAddPage();
     type(probe->child<QLineEdit>("itemNameEdit"), "Milk");
-    QCOMPARE(probe->labelText("itemDuplicateNote"), QStringLiteral("Already on this list: Milk × 99"));
+    QCOMPARE(probe->labelText("itemDuplicateNote"),
+             QStringLiteral("Already on this list: Milk × 99"));
     QVERIFY(!probe->child<QPushButton>("itemRaiseAmountButton")->isVisible());
 }
 

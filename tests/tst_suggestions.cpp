@@ -116,18 +116,29 @@ void TstSuggestions::foldIgnoresCaseAccentsAndBlanks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("folded");
-    QTest::newRow("case") << "MiLK" << "milk";
-    QTest::newRow("blanks trimmed and single") << "  Oat \t  milk " << "oat milk";
-    QTest::newRow("latin accents") << "Crème brûlée" << "creme brulee";
+    QTest::newRow("case") << "MiLK"
+                          << "milk";
+    QTest::newRow("blanks trimmed and single") << "  Oat \t  milk "
+                                               << "oat milk";
+    QTest::newRow("latin accents") << "Crème brûlée"
+                                   << "creme brulee";
     QTest::newRow("decomposed accents") << QString("Cre\u0300me") << "creme";
-    QTest::newRow("tilde and cedilla") << "Ñandú Façon" << "nandu facon";
-    QTest::newRow("cyrillic case") << "МОЛОКО" << "молоко";
-    QTest::newRow("yo is ye") << "Ёжевика" << "ежевика";
-    QTest::newRow("short i keeps its breve") << "Чай Йогурт" << "чай йогурт";
-    QTest::newRow("full-width letters") << "ＭＩＬＫ" << "milk";
-    QTest::newRow("greek") << "ΓΆΛΑ" << "γαλα";
-    QTest::newRow("emoji kept") << "🍎 Apple" << "🍎 apple";
-    QTest::newRow("only blanks") << "   " << "";
+    QTest::newRow("tilde and cedilla") << "Ñandú Façon"
+                                       << "nandu facon";
+    QTest::newRow("cyrillic case") << "МОЛОКО"
+                                   << "молоко";
+    QTest::newRow("yo is ye") << "Ёжевика"
+                              << "ежевика";
+    QTest::newRow("short i keeps its breve") << "Чай Йогурт"
+                                             << "чай йогурт";
+    QTest::newRow("full-width letters") << "ＭＩＬＫ"
+                                        << "milk";
+    QTest::newRow("greek") << "ΓΆΛΑ"
+                           << "γαλα";
+    QTest::newRow("emoji kept") << "🍎 Apple"
+                                << "🍎 apple";
+    QTest::newRow("only blanks") << "   "
+                                 << "";
 }
 
 void TstSuggestions::foldIgnoresCaseAccentsAndBlanks()
@@ -143,15 +154,24 @@ void TstSuggestions::matchAtNameOrWordStart_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("expected");
     const int none = int(Match::None), word = int(Match::Word), start = int(Match::Start);
-    QTest::newRow("name start") << "Milk" << "mi" << start;
-    QTest::newRow("later word") << "Oat milk" << "mil" << word;
-    QTest::newRow("after a hyphen") << "Semi-skimmed" << "ski" << word;
-    QTest::newRow("inside a word") << "Camomile tea" << "mil" << none;
-    QTest::newRow("inside, then a word") << "Camomile mild" << "mil" << word;
-    QTest::newRow("accented name") << "Crème fraîche" << "fraich" << word;
-    QTest::newRow("cyrillic word") << "Сыр Российский" << "рос" << word;
-    QTest::newRow("longer than the name") << "Tea" << "teas" << none;
-    QTest::newRow("nothing typed") << "Tea" << "" << none;
+    QTest::newRow("name start") << "Milk"
+                                << "mi" << start;
+    QTest::newRow("later word") << "Oat milk"
+                                << "mil" << word;
+    QTest::newRow("after a hyphen") << "Semi-skimmed"
+                                    << "ski" << word;
+    QTest::newRow("inside a word") << "Camomile tea"
+                                   << "mil" << none;
+    QTest::newRow("inside, then a word") << "Camomile mild"
+                                         << "mil" << word;
+    QTest::newRow("accented name") << "Crème fraîche"
+                                   << "fraich" << word;
+    QTest::newRow("cyrillic word") << "Сыр Российский"
+                                   << "рос" << word;
+    QTest::newRow("longer than the name") << "Tea"
+                                          << "teas" << none;
+    QTest::newRow("nothing typed") << "Tea"
+                                   << "" << none;
 }
 
 void TstSuggestions::matchAtNameOrWordStart()
@@ -169,18 +189,15 @@ void TstSuggestions::rankByHistoryPreferringTheStore_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("more often first") << QStringList({ "Mints|0||1|2", "Milk|0||5|2" }) << "mi"
                                       << QStringList({ "Milk", "Mints" });
-    QTest::newRow("recent beats old")
-        << QStringList({ "Milk|0||3|200", "Mince|0||2|1" }) << "mi"
-        << QStringList({ "Mince", "Milk" });
-    QTest::newRow("this store preferred")
-        << QStringList({ "Milk|0||2|1", "Mild cheese|2|1|0|" }) << "mi"
-        << QStringList({ "Mild cheese", "Milk" });
+    QTest::newRow("recent beats old") << QStringList({ "Milk|0||3|200", "Mince|0||2|1" }) << "mi"
+                                      << QStringList({ "Mince", "Milk" });
+    QTest::newRow("this store preferred") << QStringList({ "Milk|0||2|1", "Mild cheese|2|1|0|" })
+                                          << "mi" << QStringList({ "Mild cheese", "Milk" });
     QTest::newRow("the store does not outweigh habit")
         << QStringList({ "Millet|1|1|0|", "Milk|0||10|1" }) << "mi"
         << QStringList({ "Milk", "Millet" });
-    QTest::newRow("unknown date counts as old")
-        << QStringList({ "Milk|0||2|", "Mince|0||1|10" }) << "mi"
-        << QStringList({ "Mince", "Milk" });
+    QTest::newRow("unknown date counts as old") << QStringList({ "Milk|0||2|", "Mince|0||1|10" })
+                                                << "mi" << QStringList({ "Mince", "Milk" });
     QTest::newRow("bought before never bought")
         << QStringList({ "Mango", "Melon|0||1|300" }) << "m" << QStringList({ "Melon", "Mango" });
     QTest::newRow("no history: name start, then shorter, then by name")
@@ -189,17 +206,16 @@ void TstSuggestions::rankByHistoryPreferringTheStore_data()
     QTest::newRow("accents and case do not matter")
         << QStringList({ "Crème fraîche|0||1|1", "Cream|0||1|3" }) << "CREME"
         << QStringList({ "Crème fraîche" });
-    QTest::newRow("cyrillic") << QStringList({ "Молоко|1|1|0|", "Мёд|0||1|1", "Сыр|0||9|1" })
-                              << "м" << QStringList({ "Молоко", "Мёд" });
-    QTest::newRow("yo typed as ye") << QStringList({ "Ёжевика", "Ежи" }) << "ёж"
-                                    << QStringList({ "Ежи", "Ёжевика" });
+    QTest::newRow("cyrillic") << QStringList({ "Молоко|1|1|0|", "Мёд|0||1|1", "Сыр|0||9|1" }) << "м"
+                              << QStringList({ "Молоко", "Мёд" });
+    QTest::newRow("yo typed as ye")
+        << QStringList({ "Ёжевика", "Ежи" }) << "ёж" << QStringList({ "Ежи", "Ёжевика" });
     QTest::newRow("the name exactly as typed is left out")
         << QStringList({ "Milk|0||9|1", "Milk chocolate" }) << "Milk"
         << QStringList({ "Milk chocolate" });
     QTest::newRow("another spelling of the typed name stays")
         << QStringList({ "Milk|0||9|1" }) << "milk" << QStringList({ "Milk" });
-    QTest::newRow("blank typed offers nothing") << QStringList({ "Milk" }) << "  "
-                                                << QStringList();
+    QTest::newRow("blank typed offers nothing") << QStringList({ "Milk" }) << "  " << QStringList();
 }
 
 void TstSuggestions::rankByHistoryPreferringTheStore()

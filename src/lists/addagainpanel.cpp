@@ -14,11 +14,6 @@
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ShopWindow", source);
-}
-
 constexpr int amountRole = Qt::UserRole + 1;
 constexpr int checkPictureRole = Qt::UserRole + 2;
 
@@ -29,29 +24,36 @@ AddAgainPanel::AddAgainPanel(QWidget *page)
     , page(page)
 {
     setObjectName(QStringLiteral("addAgainPanel"));
-    setAccessibleName(text("Add again"));
+    setAccessibleName(QCoreApplication::translate("ShopWindow", "Add again"));
     // Covers the page: the page's own controls show through nowhere.
     setAutoFillBackground(true);
-    auto *title = new QLabel(text("Tick what to add from this store's finished lists."), this);
+    auto *title
+        = new QLabel(QCoreApplication::translate(
+                         "ShopWindow", "Tick what to add from this store's finished lists."),
+                     this);
     title->setObjectName(QStringLiteral("addAgainTitleLabel"));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignCenter);
     emptyNote = new QLabel(
-        text("Nothing to add again: this store's finished lists hold nothing that is not on "
-             "this list yet."),
+        QCoreApplication::translate(
+            "ShopWindow",
+            "Nothing to add again: this store's finished lists hold nothing that is not on "
+            "this list yet."),
         this);
     emptyNote->setObjectName(QStringLiteral("addAgainEmptyNote"));
     emptyNote->setWordWrap(true);
     emptyNote->setAlignment(Qt::AlignCenter);
     list = PageKit::listWidget(this, QStringLiteral("addAgainList"));
-    list->setAccessibleName(text("Items of finished lists"));
+    list->setAccessibleName(QCoreApplication::translate("ShopWindow", "Items of finished lists"));
     list->installEventFilter(this);
-    addButton = PageKit::button(this, QStringLiteral("addAgainAddButton"), text("Add"),
+    addButton = PageKit::button(this, QStringLiteral("addAgainAddButton"),
+                                QCoreApplication::translate("ShopWindow", "Add"),
                                 QStringLiteral(":/img/commit.png"));
-    addButton->setAccessibleName(text("Add the ticked items"));
-    cancelButton = PageKit::button(this, QStringLiteral("addAgainCancelButton"), text("Cancel"),
+    addButton->setAccessibleName(QCoreApplication::translate("ShopWindow", "Add the ticked items"));
+    cancelButton = PageKit::button(this, QStringLiteral("addAgainCancelButton"),
+                                   QCoreApplication::translate("ShopWindow", "Cancel"),
                                    QStringLiteral(":/img/back.svg"));
-    cancelButton->setAccessibleName(text("Cancel"));
+    cancelButton->setAccessibleName(QCoreApplication::translate("ShopWindow", "Cancel"));
 
     connect(list, &QListWidget::itemClicked, this, &AddAgainPanel::toggle);
     connect(addButton, &QPushButton::clicked, this, &AddAgainPanel::addTicked);
@@ -181,7 +183,8 @@ void AddAgainPanel::setPageResting(bool resting)
 {
     if (resting) {
         rested.clear();
-        for (QWidget *child : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget *child :
+             page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (child != this && child->isEnabled()) {
                 child->setEnabled(false);
                 rested << child;

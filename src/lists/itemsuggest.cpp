@@ -51,8 +51,8 @@ void ShopWindow::buildItemNameHelpers(QWidget *page, QVBoxLayout *nameColumn)
     itemDuplicateNote->setWordWrap(true);
     itemDuplicateNote->setAlignment(Qt::AlignCenter);
     itemDuplicateNote->hide();
-    itemRaiseButton = PageKit::button(page, QStringLiteral("itemRaiseAmountButton"), QString(),
-                                      QString());
+    itemRaiseButton
+        = PageKit::button(page, QStringLiteral("itemRaiseAmountButton"), QString(), QString());
     itemRaiseButton->setFont(itemDuplicateNote->font());
     itemRaiseButton->hide();
     connect(itemRaiseButton, &QPushButton::clicked, this, &ShopWindow::raiseDuplicateAmount);
@@ -77,9 +77,9 @@ std::optional<int> ShopWindow::duplicateRow(std::optional<int> *raised) const
         const ListLogic::Amount added = ListLogic::readAmount(
             itemAmountSpin->text(), itemAmountSpin->minimum(), itemAmountSpin->maximum());
         if (added.check == ListLogic::Amount::Valid)
-            *raised = Suggestions::raisedAmount(
-                itemsList->item(row)->data(Qt::UserRole + 1).toInt(), added.value,
-                itemAmountSpin->maximum());
+            *raised
+                = Suggestions::raisedAmount(itemsList->item(row)->data(Qt::UserRole + 1).toInt(),
+                                            added.value, itemAmountSpin->maximum());
     }
     return row;
 }

@@ -46,8 +46,7 @@ void ItemSuggester::refresh()
     NameHistory::ensureTables();
     const int store = storeOf ? storeOf() : 0;
     QSqlQuery changes;
-    const qint64 now
-        = changes.exec(QStringLiteral("select total_changes()")) && changes.next()
+    const qint64 now = changes.exec(QStringLiteral("select total_changes()")) && changes.next()
         ? changes.value(0).toLongLong()
         : -1;
     if (store == loadedStore && now == loadedChanges && now >= 0)

@@ -32,8 +32,8 @@ const QString nameIt = QStringLiteral(
 QString countIt()
 {
     const QString ref = QStringLiteral("(select min(id) from purref where name = new.name)");
-    const QString store = QStringLiteral(
-        "coalesce((select magazinid from shoplist where id = new.shoplistid), 0)");
+    const QString store
+        = QStringLiteral("coalesce((select magazinid from shoplist where id = new.shoplistid), 0)");
     return QStringLiteral("insert or ignore into purrefuse (refid, magazinid, uses) select %1, "
                           "%2, 0 where %1 is not null; "
                           "update purrefuse set uses = uses + (case when lastitem is new.id and "
@@ -58,8 +58,8 @@ bool ensureTables(const QSqlDatabase &db)
     if (!handle.transaction())
         return false;
     QSqlQuery exists(db);
-    exists.exec(QStringLiteral(
-        "select 1 from sqlite_master where type = 'table' and name = 'purrefuse'"));
+    exists.exec(
+        QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'purrefuse'"));
     const bool fresh = !exists.next();
     exists.finish();
     const QString nonBlank = QStringLiteral("name is not null and trim(name) <> ''");
@@ -142,8 +142,7 @@ void Index::load(int storeId, const QSqlDatabase &db)
         Merged &m = merged[*at];
         const int uses = q.value(2).toInt();
         if (uses > 0) {
-            const QDateTime last
-                = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
+            const QDateTime last = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
             Suggestions::Candidate &c = m.candidate;
             const bool here = q.value(1).toInt() == storeId;
             int &count = here ? c.usesHere : c.usesElsewhere;

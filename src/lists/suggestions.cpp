@@ -20,8 +20,8 @@ bool isMark(QChar c)
 
 bool isWordBreak(QChar c)
 {
-    return c == u' ' || c == u'-' || c == u'/' || c == u'(' || c == u',' || c == u'.'
-        || c == u'+' || c == u'&';
+    return c == u' ' || c == u'-' || c == u'/' || c == u'(' || c == u',' || c == u'.' || c == u'+'
+        || c == u'&';
 }
 
 } // namespace
