@@ -362,7 +362,8 @@ private:
     // Names from the history: the item page's suggestions and its word on a name the list has
     // already; the items page's "Add again…".
     int activeListStoreId() const;
-    void buildItemNameHelpers(QWidget *page, QVBoxLayout *nameColumn);
+    // Their row goes last in the form: the orientation layout turns the rows before it by index.
+    void buildItemNameHelpers(QWidget *page, QVBoxLayout *form);
     // The row of the list that holds the typed name (not the row being edited), and in add mode
     // the amount it would get instead of a new row.
     std::optional<int> duplicateRow(std::optional<int> *raised) const;

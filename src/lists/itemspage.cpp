@@ -230,7 +230,6 @@ void ShopWindow::buildItemEditPage()
     nameColumn->addWidget(nameLabel);
     nameColumn->addWidget(itemNameEdit);
     nameColumn->addWidget(nameCounter);
-    buildItemNameHelpers(page, nameColumn);
     auto *amountColumn = new QVBoxLayout;
     amountColumn->addWidget(amountLabel);
     auto *stepper = new QHBoxLayout;
@@ -245,6 +244,7 @@ void ShopWindow::buildItemEditPage()
     form->addLayout(nameColumn);
     form->addWidget(PageKit::separator(page));
     form->addLayout(amountColumn);
+    buildItemNameHelpers(page, form);
 
     itemEditLayout = new QVBoxLayout;
     itemEditLayout->setObjectName(QStringLiteral("itemEditLayout"));

@@ -40,7 +40,7 @@ int ShopWindow::activeListStoreId() const
     return list.next() ? list.value(0).toInt() : 0;
 }
 
-void ShopWindow::buildItemNameHelpers(QWidget *page, QVBoxLayout *nameColumn)
+void ShopWindow::buildItemNameHelpers(QWidget *page, QVBoxLayout *form)
 {
     itemSuggester = new ItemSuggester(itemNameEdit, [this] { return activeListStoreId(); });
 
@@ -62,7 +62,7 @@ void ShopWindow::buildItemNameHelpers(QWidget *page, QVBoxLayout *nameColumn)
     auto *row = new QHBoxLayout;
     row->addWidget(itemDuplicateNote, 1);
     row->addWidget(itemRaiseButton);
-    nameColumn->addLayout(row);
+    form->addLayout(row);
 }
 
 std::optional<int> ShopWindow::duplicateRow(std::optional<int> *raised) const
@@ -102,6 +102,8 @@ void ShopWindow::showDuplicateNote()
         const QString say = tr("Raise to %1 instead").arg(*raised);
         itemRaiseButton->setText(say);
         itemRaiseButton->setAccessibleName(say);
+        // A command is never cut short: the note beside it wraps instead.
+        itemRaiseButton->setMinimumWidth(itemRaiseButton->sizeHint().width());
     }
     itemRaiseButton->setVisible(raised.has_value());
 }
