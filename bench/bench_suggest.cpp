@@ -2,8 +2,8 @@
 // keystroke in the item page's name field to the completions shown (the popup laid out and
 // painted), beside a bare QCompleter over the same 10,000 names in a field of the same font,
 // typed the same keys in the same run. Pairs alternate which side goes first; the ratio is
-// taken per pair. A last line gives the history's reading after a change (once per change, not
-// per keystroke).
+// taken per pair. The last lines give the item page's opening, where the history is read again
+// after a write (once per change, never per keystroke).
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_suggest [runs]
 #include "benchclock.h"
@@ -89,13 +89,15 @@ void fillHistory(const QStringList &names)
     db.commit();
 }
 
-QWidget *popupOf(QLineEdit *field)
+// The item page's popup is a window of its own, found by its name; the bare one is the
+// completer's.
+QWidget *pagePopup()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->objectName() == QLatin1String("itemNameSuggestions"))
             return top;
     }
-    return field->completer() ? field->completer()->popup() : nullptr;
+    return nullptr;
 }
 
 void typeKey(QLineEdit *field, QChar c)
@@ -104,10 +106,9 @@ void typeKey(QLineEdit *field, QChar c)
 }
 
 // One keystroke after the untimed prefix, until the completions are on the screen.
-double keystroke(QLineEdit *field, const QString &prefix, QChar key, bool *shown)
+double keystroke(QLineEdit *field, QWidget *popup, const QString &prefix, QChar key, bool *shown)
 {
-    if (QWidget *popup = popupOf(field))
-        popup->hide();
+    popup->hide();
     field->clear();
     for (const QChar c : prefix)
         typeKey(field, c);
@@ -116,8 +117,7 @@ double keystroke(QLineEdit *field, const QString &prefix, QChar key, bool *shown
     timer.start();
     typeKey(field, key);
     QCoreApplication::processEvents();
-    QWidget *popup = popupOf(field);
-    *shown = popup && popup->isVisible();
+    *shown = popup->isVisible();
     if (*shown)
         popup->repaint();
     return timer.nsecsElapsed() / 1e6;
@@ -177,18 +177,21 @@ int main(int argc, char *argv[])
     }
 
     bool shown = false;
-    keystroke(field, QString(), QChar('b'), &shown); // reads the history once
-    keystroke(bareField, QString(), QChar('b'), &shown);
+    QWidget *popup = pagePopup();
+    QWidget *barePopup = completer->popup();
+    keystroke(field, popup, QString(), QChar('b'), &shown); // reads the history once
+    keystroke(bareField, barePopup, QString(), QChar('b'), &shown);
     QList<double> a, b, ratio;
-    int unshown = 0;
+    int unshown[2] = { 0, 0 };
     for (int i = 0; i < strokes.size(); ++i) {
         const Stroke &s = strokes.at(i);
         double t[2];
         for (int k = 0; k < 2; ++k) {
             const int which = (i + k) % 2;
             bool seen = false;
-            t[which] = keystroke(which == 0 ? field : bareField, s.prefix, s.key, &seen);
-            unshown += seen ? 0 : 1;
+            t[which] = keystroke(which == 0 ? field : bareField, which == 0 ? popup : barePopup,
+                                 s.prefix, s.key, &seen);
+            unshown[which] += seen ? 0 : 1;
         }
         a << t[0];
         b << t[1];
@@ -201,18 +204,31 @@ int main(int argc, char *argv[])
     std::printf("%-28s %8.2f (%5.2f-%6.2f)  %8.2f (%5.2f-%6.2f)  %5.2f (%4.2f-%5.2f)\n",
                 "keystroke to completions", sa.median, sa.min, sa.max, sb.median, sb.min, sb.max,
                 sr.median, sr.min, sr.max);
-    if (unshown > 0)
-        std::printf("(%d keystrokes showed no completions)\n", unshown);
+    if (unshown[0] + unshown[1] > 0)
+        std::printf("(keystrokes that showed no completions: %d on the item page, %d bare)\n",
+                    unshown[0], unshown[1]);
 
-    // After a change the next keystroke reads the history again.
-    QList<double> reread;
+    // After a change the item page reads the history again as it opens.
+    QList<double> reread, steady;
     for (int i = 0; i < 11; ++i) {
+        QMetaObject::invokeMethod(&window, "addShoppingItemCancelClicked");
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(&window, "addListItemClicked");
+        QCoreApplication::processEvents();
+        steady << timer.nsecsElapsed() / 1e6;
         QSqlQuery touch;
         touch.exec("update purchase set amount = amount where id = 1");
-        reread << keystroke(field, QString(), QChar('b'), &shown);
+        QMetaObject::invokeMethod(&window, "addShoppingItemCancelClicked");
+        timer.start();
+        QMetaObject::invokeMethod(&window, "addListItemClicked");
+        QCoreApplication::processEvents();
+        reread << timer.nsecsElapsed() / 1e6;
     }
-    const SpreadMs sc = spreadOf(reread);
-    std::printf("%-28s %8.2f (%5.2f-%6.2f)\n", "first keystroke after a write", sc.median, sc.min,
+    const SpreadMs sc = spreadOf(reread), sd = spreadOf(steady);
+    std::printf("%-28s %8.2f (%5.2f-%6.2f)\n", "item page opens, unchanged", sd.median, sd.min,
+                sd.max);
+    std::printf("%-28s %8.2f (%5.2f-%6.2f)\n", "item page opens after a write", sc.median, sc.min,
                 sc.max);
     return 0;
 }

@@ -368,6 +368,8 @@ private:
     // the amount it would get instead of a new row.
     std::optional<int> duplicateRow(std::optional<int> *raised) const;
     void showDuplicateNote();
+    // As the item page opens: the history read when it changed, the word for the name shown.
+    void prepareItemNameHelpers();
     QPushButton *buildAddAgainButton(QWidget *page);
 
     // --- stores ---

@@ -411,7 +411,7 @@ void ShopWindow::fillItemEditPage()
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
             &ShopWindow::editShoppingItemConfirmClicked);
-    showDuplicateNote();
+    prepareItemNameHelpers();
     showPage(ItemEditPage);
 }
 
@@ -425,7 +425,7 @@ void ShopWindow::addListItemClicked()
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
             &ShopWindow::addShoppingItemConfirmClicked);
-    showDuplicateNote();
+    prepareItemNameHelpers();
     showPage(ItemEditPage);
 }
 

@@ -108,6 +108,12 @@ void ShopWindow::showDuplicateNote()
     itemRaiseButton->setVisible(raised.has_value());
 }
 
+void ShopWindow::prepareItemNameHelpers()
+{
+    itemSuggester->prepare();
+    showDuplicateNote();
+}
+
 void ShopWindow::raiseDuplicateAmount()
 {
     std::optional<int> raised;

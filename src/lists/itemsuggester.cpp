@@ -40,7 +40,7 @@ QStringList ItemSuggester::shown() const
     return completer->popup()->isVisible() ? model->stringList() : QStringList();
 }
 
-void ItemSuggester::refresh()
+void ItemSuggester::prepare()
 {
     // The history is made the first time it is asked for.
     NameHistory::ensureTables();
@@ -58,7 +58,8 @@ void ItemSuggester::refresh()
 
 void ItemSuggester::typed(const QString &text)
 {
-    refresh();
+    // Something may have come in while the page was open (a sync).
+    prepare();
     const QList<Suggestions::Candidate> &candidates = index.candidates();
     const QList<int> best
         = Suggestions::rank(candidates, text, QDateTime::currentDateTimeUtc(), shownAtMost);

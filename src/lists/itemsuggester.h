@@ -25,15 +25,16 @@ public:
     // starts, so a list bound to another store meanwhile is ranked for that one.
     ItemSuggester(QLineEdit *field, std::function<int()> storeOf);
 
+    // Reads the history again when anything was written since the last read, or the store
+    // changed; the page calls it as it opens, so no keystroke waits for the reading.
+    void prepare();
+
     QAbstractItemView *popup() const;
     // The names now offered, best first.
     QStringList shown() const;
 
 private:
     void typed(const QString &text);
-    // Reads the history again when anything was written since the last read, or the store
-    // changed.
-    void refresh();
 
     QPointer<QLineEdit> field;
     std::function<int()> storeOf;

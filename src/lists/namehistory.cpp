@@ -110,58 +110,72 @@ bool ensureTables(const QSqlDatabase &db)
 
 void Index::load(int storeId, const QSqlDatabase &db)
 {
-    struct Merged
-    {
-        Suggestions::Candidate candidate;
-        int bestUses = -1; // the uses of the spelling shown
-        QHash<QString, int> usesBySpelling;
-    };
+    list.clear();
+    QList<int> shownUses; // per candidate: the uses of the spelling it shows
     QHash<QString, int> byKey;
-    QList<Merged> merged;
+    byKey.reserve(keys.size());
+    // One purref row's uses, gathered over its stores, then put onto its folded name.
+    int refId = 0;
+    Suggestions::Candidate ref;
+    int refUses = -1;
+    const auto flush = [&] {
+        if (refUses < 0 || ref.key.isEmpty())
+            return;
+        const auto at = byKey.constFind(ref.key);
+        if (at == byKey.cend()) {
+            byKey.insert(ref.key, int(list.size()));
+            list.append(ref);
+            shownUses.append(refUses);
+            return;
+        }
+        Suggestions::Candidate &c = list[*at];
+        c.usesHere += ref.usesHere;
+        c.usesElsewhere += ref.usesElsewhere;
+        if (ref.lastHere.isValid() && (!c.lastHere.isValid() || ref.lastHere > c.lastHere))
+            c.lastHere = ref.lastHere;
+        if (ref.lastElsewhere.isValid()
+            && (!c.lastElsewhere.isValid() || ref.lastElsewhere > c.lastElsewhere))
+            c.lastElsewhere = ref.lastElsewhere;
+        // Shown as it was bought most often.
+        if (refUses > shownUses.at(*at)) {
+            shownUses[*at] = refUses;
+            c.name = ref.name;
+        }
+    };
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.exec(QStringLiteral("select r.name, u.magazinid, u.uses, u.lastused from purref r left "
-                          "join purrefuse u on u.refid = r.id where r.name is not null order by "
-                          "r.id"));
+    // The dates are read by SQLite, as seconds.
+    q.exec(QStringLiteral("select r.id, r.name, u.magazinid, u.uses, cast(strftime('%s', "
+                          "u.lastused) as integer) from purref r left join purrefuse u on "
+                          "u.refid = r.id where r.name is not null order by r.id"));
     while (q.next()) {
-        const QString name = q.value(0).toString();
-        auto cached = keys.constFind(name);
-        if (cached == keys.cend())
-            cached = keys.insert(name, Suggestions::fold(name));
-        const QString &key = *cached;
-        if (key.isEmpty())
+        const int id = q.value(0).toInt();
+        if (refUses < 0 || id != refId) {
+            flush();
+            refId = id;
+            ref = Suggestions::Candidate();
+            ref.name = q.value(1).toString();
+            auto cached = keys.constFind(ref.name);
+            if (cached == keys.cend())
+                cached = keys.insert(ref.name, Suggestions::fold(ref.name));
+            ref.key = *cached;
+            refUses = 0;
+        }
+        const int uses = q.value(3).toInt();
+        if (uses <= 0)
             continue;
-        auto at = byKey.constFind(key);
-        if (at == byKey.cend()) {
-            at = byKey.insert(key, int(merged.size()));
-            Merged m;
-            m.candidate.name = name;
-            m.candidate.key = key;
-            merged.append(m);
-        }
-        Merged &m = merged[*at];
-        const int uses = q.value(2).toInt();
-        if (uses > 0) {
-            const QDateTime last = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
-            Suggestions::Candidate &c = m.candidate;
-            const bool here = q.value(1).toInt() == storeId;
-            int &count = here ? c.usesHere : c.usesElsewhere;
-            QDateTime &when = here ? c.lastHere : c.lastElsewhere;
-            count += uses;
-            if (last.isValid() && (!when.isValid() || last > when))
-                when = last;
-        }
-        int &spelled = m.usesBySpelling[name];
-        spelled += qMax(0, uses);
-        if (spelled > m.bestUses) {
-            m.bestUses = spelled;
-            m.candidate.name = name;
-        }
+        const QVariant stamp = q.value(4);
+        const QDateTime last = stamp.isNull()
+            ? QDateTime()
+            : QDateTime::fromSecsSinceEpoch(stamp.toLongLong(), Qt::UTC);
+        const bool here = q.value(2).toInt() == storeId;
+        (here ? ref.usesHere : ref.usesElsewhere) += uses;
+        QDateTime &when = here ? ref.lastHere : ref.lastElsewhere;
+        if (last.isValid() && (!when.isValid() || last > when))
+            when = last;
+        refUses += uses;
     }
-    list.clear();
-    list.reserve(merged.size());
-    for (const Merged &m : std::as_const(merged))
-        list.append(m.candidate);
+    flush();
 }
 
 QList<Again> againItems(int listId, const QStringList &onList, const QSqlDatabase &db)
