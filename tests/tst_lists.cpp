@@ -413,7 +413,10 @@ void TstLists::namesAreStoredAndShownUnchanged()
 
     QCOMPARE(Sql::value("select name from shoplist").toString(), name);
     QCOMPARE(Sql::value("select name from purchase").toString(), name);
-    QCOMPARE(Sql::value("select count(*) from sqlite_master where type = 'table'").toInt(), 7);
+    // The seven, and the history of names beside them.
+    QCOMPARE(Sql::column("select name from sqlite_master where type = 'table' order by name"),
+             QStringList({ "category", "gpscoord", "magazin", "purchase", "purref", "purrefuse",
+                           "reminders", "shoplist" }));
     CLICK(window, "listsSelectButton");
     QCOMPARE(probe->labelText("listNameLabel"), name);
     QCOMPARE(probe->child<QLabel>("listNameLabel")->textFormat(), Qt::PlainText);

@@ -1795,6 +1795,46 @@
         <translation>Списки, магазины и категории теперь взяты из «%1».</translation>
     </message>
     <message>
+        <source>Already on this list: %1 × %2</source>
+        <translation>Уже в этом списке: %1 × %2</translation>
+    </message>
+    <message>
+        <source>Raise to %1 instead</source>
+        <translation>Лучше увеличить до %1</translation>
+    </message>
+    <message>
+        <source>Add again…</source>
+        <translation>Добавить снова…</translation>
+    </message>
+    <message>
+        <source>Add again</source>
+        <translation>Добавить снова</translation>
+    </message>
+    <message>
+        <source>Names bought before</source>
+        <translation>Купленное раньше</translation>
+    </message>
+    <message>
+        <source>Tick what to add from this store&apos;s finished lists.</source>
+        <translation>Отметьте, что добавить из завершённых списков этого магазина.</translation>
+    </message>
+    <message>
+        <source>Nothing to add again: this store&apos;s finished lists hold nothing that is not on this list yet.</source>
+        <translation>Добавлять нечего: в завершённых списках этого магазина нет ничего, чего ещё нет в этом списке.</translation>
+    </message>
+    <message>
+        <source>Items of finished lists</source>
+        <translation>Товары завершённых списков</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Add the ticked items</source>
+        <translation>Добавить отмеченные товары</translation>
+    </message>
+    <message>
         <source>Order items as I walk the store</source>
         <translation>Упорядочить товары по моему маршруту в магазине</translation>
     </message>

@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class AddAgainPanel;
 class AlarmSound;
+class ItemSuggester;
 class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
@@ -216,6 +218,9 @@ private slots:
     void shoppingItemActivated(QListWidgetItem *item);
     void shoppingItemClicked(QListWidgetItem *item);
     void fillItemEditPage();
+    // --- lists: names from the history ---
+    void raiseDuplicateAmount();
+    void addAgainClicked();
     // --- lists: do-shopping ---
     void startShopping();
     void doShoppingOkClicked();
@@ -369,6 +374,18 @@ private:
     QList<QListWidgetItem *> walkOrdered(const QList<QListWidgetItem *> &rows);
     void rememberTick(const QString &name, bool bought);
     void buildWalkOrderOption(QWidget *content, QVBoxLayout *column);
+    // Names from the history: the item page's suggestions and its word on a name the list has
+    // already; the items page's "Add again…".
+    int activeListStoreId() const;
+    // Their row goes last in the form: the orientation layout turns the rows before it by index.
+    void buildItemNameHelpers(QWidget *page, QVBoxLayout *form);
+    // The row of the list that holds the typed name (not the row being edited), and in add mode
+    // the amount it would get instead of a new row.
+    std::optional<int> duplicateRow(std::optional<int> *raised) const;
+    void showDuplicateNote();
+    // As the item page opens: the history read when it changed, the word for the name shown.
+    void prepareItemNameHelpers();
+    QPushButton *buildAddAgainButton(QWidget *page);
 
     // --- stores ---
     QString categoryNameById(int id) const;
@@ -559,6 +576,10 @@ private:
     QPointer<QPushButton> itemSaveButton;
     QPointer<QPushButton> itemDeleteButton;
     QPointer<QVBoxLayout> itemEditLayout;
+    QPointer<ItemSuggester> itemSuggester;
+    QPointer<QLabel> itemDuplicateNote;
+    QPointer<QPushButton> itemRaiseButton;
+    QPointer<AddAgainPanel> addAgainPanel;
     // do-shopping page
     QPointer<QListWidget> doShoppingList;
     QPointer<QLabel> doShoppingTitleLabel;

@@ -3,6 +3,7 @@
 #include "amountspinbox.h"
 #include "database.h"
 #include "listlogic.h"
+#include "namehistory.h"
 #include "pagekit.h"
 
 #include <QHBoxLayout>
@@ -123,6 +124,7 @@ void ShopWindow::buildItemsPage()
 
     auto *okRow = new QHBoxLayout;
     okRow->addWidget(ok);
+    okRow->addWidget(buildAddAgainButton(page));
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(head);
@@ -242,6 +244,7 @@ void ShopWindow::buildItemEditPage()
     form->addLayout(nameColumn);
     form->addWidget(PageKit::separator(page));
     form->addLayout(amountColumn);
+    buildItemNameHelpers(page, form);
 
     itemEditLayout = new QVBoxLayout;
     itemEditLayout->setObjectName(QStringLiteral("itemEditLayout"));
@@ -315,6 +318,8 @@ void ShopWindow::cancelShoppingItemsClicked()
 
 void ShopWindow::saveShoppingItemsClicked()
 {
+    // The history of names is kept from the first time items are saved.
+    NameHistory::ensureTables();
     QList<ListLogic::WorkingItem> loaded;
     for (auto it = itemsLoaded.cbegin(); it != itemsLoaded.cend(); ++it)
         loaded.append({ it.key(), it->first, it->second });
@@ -406,6 +411,7 @@ void ShopWindow::fillItemEditPage()
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
             &ShopWindow::editShoppingItemConfirmClicked);
+    prepareItemNameHelpers();
     showPage(ItemEditPage);
 }
 
@@ -419,6 +425,7 @@ void ShopWindow::addListItemClicked()
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
             &ShopWindow::addShoppingItemConfirmClicked);
+    prepareItemNameHelpers();
     showPage(ItemEditPage);
 }
 

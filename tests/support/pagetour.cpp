@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -94,6 +95,14 @@ void walk(ShopWindow &window, const Visitor &visit)
         ->setText(QStringLiteral("250"));
     visit(QStringLiteral("itemedit-refused"));
     call("addShoppingItemCancelClicked");
+    // A name the list has already, with the offer to raise its amount instead.
+    call("addListItemClicked");
+    probe.child<QLineEdit>("itemNameEdit")->setText(QStringLiteral("spaghetti"));
+    visit(QStringLiteral("itemedit-onlist"));
+    call("addShoppingItemCancelClicked");
+    call("addAgainClicked");
+    visit(QStringLiteral("items-addagain"));
+    probe.child<QPushButton>("addAgainCancelButton")->click();
     call("cancelShoppingItemsClicked");
     call("startShopping");
     probe.child<QListWidget>("doShoppingList")->setCurrentRow(1);
