@@ -1710,6 +1710,14 @@
         <source>The login entry could not be changed: %1</source>
         <translation>Не удалось изменить запись автозапуска: %1</translation>
     </message>
+    <message>
+        <source>Size or unit</source>
+        <translation>Фасовка</translation>
+    </message>
+    <message>
+        <source>optional: 500 g, 1 l, pack</source>
+        <translation>по желанию: 500 г, 1 л, пачка</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

@@ -527,11 +527,13 @@ private:
     // The items as the page loaded them (id -> name, amount): a save writes only what the user
     // changed, so rows a sync brought or changed meanwhile stay as they are.
     QHash<int, QPair<QString, int>> itemsLoaded;
+    QHash<int, QString> itemsLoadedUnits; // id -> unit, for the items that have one
     QPointer<QLabel> itemsTitleLabel;
     QPointer<QHBoxLayout> itemsListLayout;
     QPointer<QLabel> itemEditIconLabel;
     QPointer<QLineEdit> itemNameEdit;
     QPointer<QSpinBox> itemAmountSpin;
+    QPointer<QLineEdit> itemUnitEdit;
     QPointer<QPushButton> itemSaveButton;
     QPointer<QPushButton> itemDeleteButton;
     QPointer<QVBoxLayout> itemEditLayout;
