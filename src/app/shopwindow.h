@@ -91,6 +91,9 @@ public:
     using SharedListChooser
         = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
     static SharedListChooser &sharedListChooser();
+    // Where "Share as text" saves the list, and the file "Paste items" reads.
+    static FileChooser &listTextSaver();
+    static FileChooser &pasteFileChooser();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -192,6 +195,8 @@ private slots:
     void deleteShopList();
     void deleteShopListConfirm();
     void shopListResetState();
+    void shareListAsTextClicked();
+    void saveListTextToFile();
     // --- lists: items editor ---
     void listEditClicked();
     void addListItemClicked();
@@ -205,6 +210,7 @@ private slots:
     void shoppingItemActivated(QListWidgetItem *item);
     void shoppingItemClicked(QListWidgetItem *item);
     void fillItemEditPage();
+    void pasteItemsClicked();
     // --- lists: do-shopping ---
     void startShopping();
     void doShoppingOkClicked();
@@ -445,6 +451,10 @@ private:
     void saveSharingSettings();
     void showSyncStatus(const QString &text);
     void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
+    // --- lists: plain text out and in ---
+    void addListShareTextButton(QWidget *page, QVBoxLayout *form);
+    void addItemsPasteButton(QWidget *page, QHBoxLayout *row);
+    QString listAsText(int listId) const;
     void fillListSharedSwitch(int listId);
     void applyListSharing(int listId);
     void addJoinSharedButton(QWidget *page, QHBoxLayout *row);

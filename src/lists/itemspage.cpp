@@ -139,6 +139,7 @@ void ShopWindow::buildItemsPage()
 
     auto *okRow = new QHBoxLayout;
     okRow->addWidget(ok);
+    addItemsPasteButton(page, okRow);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(head);
