@@ -94,8 +94,9 @@ void TstListLogic::tickMovesRowsToTheBoundary()
 
 void TstListLogic::savePlanDeletesWhatLostItsRow()
 {
-    const QList<WorkingItem> copy
-        = { { 3, "Milk", 2 }, { 0, "Bread", 1 }, { 1, "Eggs", 10 }, { 0, "Tea", 1 } };
+    const QList<WorkingItem> copy = {
+        { 3, "Milk", 2, "" }, { 0, "Bread", 1, "" }, { 1, "Eggs", 10, "" }, { 0, "Tea", 1, "" }
+    };
     const SavePlan plan = planItemsSave({ 1, 2, 3, 4 }, copy);
     QCOMPARE(plan.deletions, QList<int>({ 2, 4 }));
     QCOMPARE(plan.rows.size(), 4);

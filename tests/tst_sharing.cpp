@@ -3,6 +3,7 @@
 // is a database file of its own with its own sync engine.
 #include "database.h"
 #include "davfakeserver.h"
+#include "itemunits.h"
 #include "qssettings.h"
 #include "radicaleserver.h"
 #include "secretstore.h"
@@ -46,6 +47,7 @@ private slots:
     void syncsAtStartAndOnItsTimer();
     void saveSyncsAfterItSettles();
     void renameTravelsBothWays();
+    void unitFromTheItemPageTravelsBothWays();
     void addressWithUserInfoIsRefused_data();
     void addressWithUserInfoIsRefused();
     void changedAccountNeverGetsTheOldPassword_data();
@@ -588,6 +590,43 @@ void TstSharing::renameTravelsBothWays()
     QVERIFY(oq.exec(QStringLiteral("select name from shoplist where id = 1")));
     QVERIFY(oq.next());
     QCOMPARE(oq.value(0).toString(), QStringLiteral("Cupboard"));
+}
+
+void TstSharing::unitFromTheItemPageTravelsBothWays()
+{
+    QVERIFY(otherSharesPantry());
+    const int list = joinPantry();
+    QVERIFY(list);
+    const int rice
+        = Sql::value(QStringLiteral("select id from purchase where shoplistid = %1").arg(list))
+              .toInt();
+    QVERIFY(rice);
+    ShopWindowProbe(*window).currentShopListId() = list;
+    CLICK(window, "mainShoppingButton");
+    CLICK(window, "listGoodsButton");
+    TAP_ROW(window, "itemsList", 0);
+    TAP_ROW(window, "itemsList", 0);
+    QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("itemUnitEdit")),
+                     QStringLiteral("1 kg"));
+    CLICK(window, "itemSaveButton");
+    CLICK(window, "itemsOkButton");
+    // The save alone sends it.
+    QCOMPARE(SyncLog::pendingChanges(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(SyncLog::pendingChanges(), 0, 15000);
+    QVERIFY(otherDeviceSync());
+    const QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("otherDevice"));
+    QCOMPARE(ItemUnits::all(otherDb).value(1), QStringLiteral("1 kg"));
+
+    // Changed on the other device: the items page here shows it after a sync.
+    QVERIFY(ItemUnits::set(1, QStringLiteral("5 kg"), otherDb));
+    QVERIFY(otherDeviceSync());
+    CLICK(window, "listGoodsButton");
+    auto *items = window->findChild<QListWidget *>(QStringLiteral("itemsList"));
+    QVERIFY(QMetaObject::invokeMethod(window, "syncNowClicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(items->item(0)->data(Qt::AccessibleDescriptionRole).toString(),
+                              QStringLiteral("1 × 5 kg"), 15000);
+    QCOMPARE(ItemUnits::all().value(rice), QStringLiteral("5 kg"));
+    QCOMPARE(SyncLog::pendingChanges(), 0);
 }
 
 void TstSharing::addressWithUserInfoIsRefused_data()

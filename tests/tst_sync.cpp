@@ -52,6 +52,9 @@ private slots:
     void serverWithoutSyncTokensSyncsByEtags();
     void changesTooLargeForOneAnswerStillCome();
     void foreignTaskKeepsItsProperties();
+    void unitTravelsWithTheAmount();
+    void unitAndAmountMergeAsOne_data();
+    void unitAndAmountMergeAsOne();
     void accountProblemsGiveStatusLines_data();
     void accountProblemsGiveStatusLines();
     void hostileServerCostsOnlyAStatusLine_data();
@@ -549,6 +552,89 @@ void TstSync::foreignTaskKeepsItsProperties()
     QVERIFY(stored.contains("X-APPLE-PROXIMITY:ARRIVE"));
     QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
     QVERIFY(a->itemId(listA, QStringLiteral("Salted butter")) != 0);
+}
+
+void TstSync::unitTravelsWithTheAmount()
+{
+    QVERIFY(twoDevicesSharing());
+    const int milkA = a->itemId(listA, QStringLiteral("Milk"));
+    const QString milkPath
+        = a->value(QStringLiteral("select href from syncitem where itemid = %1").arg(milkA))
+              .toString();
+    QVERIFY(!milkPath.isEmpty());
+    // The task as the server holds it, lines unfolded.
+    const auto taskOfMilk = [&] { return rawGet(milkPath).replace("\r\n ", ""); };
+
+    setClock(10);
+    a->setUnit(milkA, QStringLiteral("1 l"));
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 1);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
+    QByteArray task = taskOfMilk();
+    QVERIFY2(task.contains("X-KESTROVA-UNIT:1 l"), task.constData());
+    // Other clients show the unit in the description.
+    QVERIFY2(task.contains("DESCRIPTION:1 l"), task.constData());
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    const int milkB = b->itemId(listB, QStringLiteral("Milk"));
+    QCOMPARE(b->unit(milkB), QStringLiteral("1 l"));
+    QCOMPARE(b->items(listB), a->items(listA));
+
+    // Changed there, cleared here later: each reaches the other side, and a cleared unit
+    // takes its description with it.
+    setClock(20);
+    b->setUnit(milkB, QStringLiteral("2 l"));
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->unit(milkA), QStringLiteral("2 l"));
+    QVERIFY(taskOfMilk().contains("DESCRIPTION:2 l"));
+    setClock(30);
+    a->setUnit(milkA, QString());
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    task = taskOfMilk();
+    // (The store's alarm has a description of its own; the task has none left.)
+    QVERIFY2(!task.contains("X-KESTROVA-UNIT") && !task.contains("DESCRIPTION:2 l"),
+             task.constData());
+    QCOMPARE(task.count("DESCRIPTION:"), 1);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->unit(milkB), QString());
+    // Applying what the server said is no edit of this device's own.
+    QCOMPARE(SyncLog::pendingChanges(b->db()), 0);
+    QCOMPARE(SyncLog::pendingChanges(a->db()), 0);
+}
+
+void TstSync::unitAndAmountMergeAsOne_data()
+{
+    QTest::addColumn<int>("unitAt"); // A sets the unit "pack" then
+    QTest::addColumn<int>("amountAt"); // B sets the amount 5 then
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("unit later: A's amount and unit") << 20 << 10 << 2 << "pack";
+    QTest::newRow("amount later: B's amount, no unit") << 10 << 20 << 5 << "";
+}
+
+void TstSync::unitAndAmountMergeAsOne()
+{
+    QFETCH(int, unitAt);
+    QFETCH(int, amountAt);
+    QFETCH(int, amount);
+    QFETCH(QString, unit);
+    QVERIFY(twoDevicesSharing());
+    const int milkA = a->itemId(listA, QStringLiteral("Milk"));
+    const int milkB = b->itemId(listB, QStringLiteral("Milk"));
+    setClock(unitAt);
+    a->setUnit(milkA, QStringLiteral("pack"));
+    setClock(amountAt);
+    b->exec(QStringLiteral("update purchase set amount = 5 where id = ?"), { milkB });
+    setClock(40);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(b->sync(), SyncEngine::Outcome::Synced);
+    QCOMPARE(a->sync(), SyncEngine::Outcome::Synced);
+    for (SyncDevice *d : { a.get(), b.get() }) {
+        const int id = d == a.get() ? milkA : milkB;
+        QCOMPARE(d->value(QStringLiteral("select amount from purchase where id = %1").arg(id)),
+                 QVariant(amount));
+        QCOMPARE(d->unit(id), unit);
+    }
 }
 
 void TstSync::accountProblemsGiveStatusLines_data()

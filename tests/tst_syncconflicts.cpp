@@ -67,6 +67,18 @@ void TstSyncConflicts::merge_data()
     QTest::newRow("local amount, remote name: both kept")
         << base << Fields { "Milk", 4, false } << t1 << Fields { "Whole milk", 1, false } << t0
         << Fields { "Whole milk", 4, false };
+    // The unit is part of the amount: it changes, merges and wins with it.
+    QTest::newRow("only local unit") << base << Fields { "Milk", 1, false, "1 l" } << t0 << base
+                                     << t1 << Fields { "Milk", 1, false, "1 l" };
+    QTest::newRow("remote unit, local amount later: local amount and no unit")
+        << base << Fields { "Milk", 3, false } << t1 << Fields { "Milk", 1, false, "1 l" } << t0
+        << Fields { "Milk", 3, false };
+    QTest::newRow("remote unit later than local amount: remote's pair")
+        << base << Fields { "Milk", 3, false } << t0 << Fields { "Milk", 1, false, "1 l" } << t1
+        << Fields { "Milk", 1, false, "1 l" };
+    QTest::newRow("unit cleared there, name here")
+        << Fields { "Milk", 2, false, "pack" } << Fields { "Oat milk", 2, false, "pack" } << t1
+        << Fields { "Milk", 2, false } << t0 << Fields { "Oat milk", 2, false };
 }
 
 void TstSyncConflicts::merge()
@@ -81,6 +93,7 @@ void TstSyncConflicts::merge()
     QCOMPARE(got.name, merged.name);
     QCOMPARE(got.amount, merged.amount);
     QCOMPARE(got.bought, merged.bought);
+    QCOMPARE(got.unit, merged.unit);
 }
 
 void TstSyncConflicts::boughtRule_data()

@@ -3,6 +3,8 @@
 #include "testhome.h"
 #include "vtodo.h"
 
+#include <libical/ical.h>
+
 namespace {
 
 QByteArray crlf(const char *text)
@@ -57,6 +59,9 @@ private slots:
     void foreignUidAndTextSurviveByteForByte();
     void brokenInputIsRefused_data();
     void brokenInputIsRefused();
+    void unitTravelsAndFillsAnEmptyDescription_data();
+    void unitTravelsAndFillsAnEmptyDescription();
+    void unitFromAnotherClientIsShownCut();
 };
 
 void TstVtodo::writtenTaskReadsBack_data()
@@ -391,8 +396,7 @@ void TstVtodo::foreignUidAndTextSurviveByteForByte_data()
     QTest::newRow("both, with escapes") << QByteArray("\x1f\t x") << QByteArray("a\rb\\, c\\; d");
     // libical reads an escape it does not know as a blank, and trims blanks when it reads:
     // rewritten in its own form, these would come back as "abc", "Milk" and no UID at all.
-    QTest::newRow("unknown escapes at the ends")
-        << QByteArray("\\1abc") << QByteArray("Milk\\)");
+    QTest::newRow("unknown escapes at the ends") << QByteArray("\\1abc") << QByteArray("Milk\\)");
     QTest::newRow("a UID that is one unknown escape") << QByteArray("\\1") << QByteArray("x");
     QTest::newRow("long, folded, Cyrillic")
         << QByteArray("\\1") + QString(QStringLiteral("молоко-")).repeated(12).toUtf8()
@@ -451,6 +455,101 @@ void TstVtodo::brokenInputIsRefused()
     QString error;
     QVERIFY(!Vtodo::read(ics, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TstVtodo::unitTravelsAndFillsAnEmptyDescription_data()
+{
+    QTest::addColumn<QString>("description"); // the task's before the write; empty: none
+    QTest::addColumn<QString>("unitBefore"); // the unit it carried; empty: none
+    QTest::addColumn<QString>("unit"); // written now
+    QTest::addColumn<QString>("descriptionAfter"); // empty: none
+
+    QTest::newRow("new unit, no description") << ""
+                                              << ""
+                                              << "1 l"
+                                              << "1 l";
+    QTest::newRow("iCalendar specials") << ""
+                                        << ""
+                                        << "1,5 l; a\\b"
+                                        << "1,5 l; a\\b";
+    QTest::newRow("Cyrillic") << ""
+                              << ""
+                              << "2 пачки"
+                              << "2 пачки";
+    QTest::newRow("another client's description stays") << "From the bakery on the corner"
+                                                        << ""
+                                                        << "500 g"
+                                                        << "From the bakery on the corner";
+    QTest::newRow("our description follows a new unit") << "1 l"
+                                                        << "1 l"
+                                                        << "2 l"
+                                                        << "2 l";
+    QTest::newRow("our description goes with the unit") << "1 l"
+                                                        << "1 l"
+                                                        << ""
+                                                        << "";
+    QTest::newRow("a description that only looks like a unit stays") << "pack"
+                                                                     << ""
+                                                                     << ""
+                                                                     << "pack";
+    QTest::newRow("edited elsewhere since: stays") << "1 l, cold"
+                                                   << "1 l"
+                                                   << "2 l"
+                                                   << "1 l, cold";
+}
+
+void TstVtodo::unitTravelsAndFillsAnEmptyDescription()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, unitBefore);
+    QFETCH(QString, unit);
+    QFETCH(QString, descriptionAfter);
+
+    QByteArray previous = foreignTask;
+    QByteArray extra;
+    if (!description.isEmpty())
+        extra += "DESCRIPTION:" + description.toUtf8().replace(",", "\\,") + "\r\n";
+    if (!unitBefore.isEmpty())
+        extra += "X-KESTROVA-UNIT:" + unitBefore.toUtf8() + "\r\n";
+    previous.replace("STATUS:NEEDS-ACTION\r\n", "STATUS:NEEDS-ACTION\r\n" + extra);
+    auto item = Vtodo::read(previous);
+    QVERIFY(item);
+    QCOMPARE(item->unit, unitBefore);
+
+    item->unit = unit;
+    item->lastModified = QDateTime(QDate(2026, 12, 2), QTime(8, 0), Qt::UTC);
+    const QByteArray ics = Vtodo::write(*item, previous);
+    const QByteArray unfolded = QByteArray(ics).replace("\r\n ", "");
+    QCOMPARE(unfolded.contains("X-KESTROVA-UNIT"), !unit.isEmpty());
+    QVERIFY(unfolded.contains("X-OTHER-CLIENT-SORT:42"));
+
+    const auto back = Vtodo::read(ics);
+    QVERIFY(back);
+    QCOMPARE(back->unit, unit);
+    QCOMPARE(back->amount, item->amount);
+    QCOMPARE(back->name, item->name);
+    // DESCRIPTION as another client reads it, through libical.
+    icalcomponent *root = icalcomponent_new_from_string(ics.constData());
+    QVERIFY(root);
+    icalcomponent *todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+    // The task's own, not its alarm's: one at most.
+    QVERIFY(icalcomponent_count_properties(todo, ICAL_DESCRIPTION_PROPERTY) <= 1);
+    const char *shown = icalcomponent_get_description(todo);
+    const QString got = shown ? QString::fromUtf8(shown) : QString();
+    icalcomponent_free(root);
+    QCOMPARE(got, descriptionAfter);
+}
+
+void TstVtodo::unitFromAnotherClientIsShownCut()
+{
+    QByteArray task = foreignTask;
+    task.replace("STATUS:NEEDS-ACTION\r\n",
+                 "STATUS:NEEDS-ACTION\r\nX-KESTROVA-UNIT:  two\\nlarge   bottles of 1 l\r\n");
+    const auto item = Vtodo::read(task);
+    QVERIFY(item);
+    QCOMPARE(item->unit.size(), Vtodo::maxUnitLength);
+    QVERIFY(!item->unit.contains(QLatin1Char('\n')));
+    QVERIFY(!item->unit.startsWith(QLatin1Char(' ')));
 }
 
 KESTROVA_TEST_MAIN(TstVtodo)

@@ -171,6 +171,81 @@
     </message>
 </context>
 <context>
+    <name>PastePreview</name>
+    <message>
+        <source>Items to add and lines refused</source>
+        <translation>Что будет добавлено и какие строки отклонены</translation>
+    </message>
+    <message>
+        <source>a heading, not an item</source>
+        <translation>заголовок, не товар</translation>
+    </message>
+    <message>
+        <source>no name</source>
+        <translation>нет названия</translation>
+    </message>
+    <message>
+        <source>name longer than 25 characters</source>
+        <translation>название длиннее 25 символов</translation>
+    </message>
+    <message>
+        <source>amount not from 1 to 99</source>
+        <translation>количество не от 1 до 99</translation>
+    </message>
+    <message>
+        <source>unit longer than 12 characters</source>
+        <translation>фасовка длиннее 12 символов</translation>
+    </message>
+    <message>
+        <source>line too long</source>
+        <translation>слишком длинная строка</translation>
+    </message>
+    <message>
+        <source>too many lines: the rest is left out</source>
+        <translation>слишком много строк: остальные пропущены</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Строка %1: %2</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>отклонено: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item to add</source>
+        <translation>
+            <numerusform>%n товар к добавлению</numerusform>
+            <numerusform>%n товара к добавлению</numerusform>
+            <numerusform>%n товаров к добавлению</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n items to add</source>
+        <translation>
+            <numerusform>%n товар к добавлению</numerusform>
+            <numerusform>%n товара к добавлению</numerusform>
+            <numerusform>%n товаров к добавлению</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line refused</source>
+        <translation>
+            <numerusform>%n строка отклонена</numerusform>
+            <numerusform>%n строки отклонены</numerusform>
+            <numerusform>%n строк отклонено</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lines refused</source>
+        <translation>
+            <numerusform>%n строка отклонена</numerusform>
+            <numerusform>%n строки отклонены</numerusform>
+            <numerusform>%n строк отклонено</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ShopWindow</name>
     <message>
         <source>You are on a Main Page of the App.</source>
@@ -1823,8 +1898,52 @@
         <translation>Добавлять нечего: в завершённых списках этого магазина нет ничего, чего ещё нет в этом списке.</translation>
     </message>
     <message>
-        <source>Items of finished lists</source>
-        <translation>Товары завершённых списков</translation>
+        <source>Size or unit</source>
+        <translation>Фасовка</translation>
+    </message>
+    <message>
+        <source>optional: 500 g, 1 l, pack</source>
+        <translation>по желанию: 500 г, 1 л, пачка</translation>
+    </message>
+    <message>
+        <source>Share as text</source>
+        <translation>Поделиться текстом</translation>
+    </message>
+    <message>
+        <source>List copied as text</source>
+        <translation>Список скопирован как текст</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is on the clipboard. Save it to a text file too?</source>
+        <translation>«%1» в буфере обмена. Сохранить его ещё и в текстовый файл?</translation>
+    </message>
+    <message>
+        <source>Save the list as text</source>
+        <translation>Сохранить список как текст</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Текстовые файлы (*.txt)</translation>
+    </message>
+    <message>
+        <source>Saved as %1</source>
+        <translation>Сохранено в %1</translation>
+    </message>
+    <message>
+        <source>Could not write %1</source>
+        <translation>Не удалось записать %1</translation>
+    </message>
+    <message>
+        <source>Paste items</source>
+        <translation>Вставить…</translation>
+    </message>
+    <message>
+        <source>From file…</source>
+        <translation>Из файла…</translation>
+    </message>
+    <message>
+        <source>Paste from a file</source>
+        <translation>Вставить из файла</translation>
     </message>
     <message>
         <source>Add</source>
@@ -1833,6 +1952,22 @@
     <message>
         <source>Add the ticked items</source>
         <translation>Добавить отмеченные товары</translation>
+    </message>
+    <message>
+        <source>Add the items</source>
+        <translation>Добавить товары</translation>
+    </message>
+    <message>
+        <source>Paste items from a file</source>
+        <translation>Вставить товары из файла</translation>
+    </message>
+    <message>
+        <source>Could not read %1</source>
+        <translation>Не удалось прочитать %1</translation>
+    </message>
+    <message>
+        <source>Items of finished lists</source>
+        <translation>Товары завершённых списков</translation>
     </message>
     <message>
         <source>Order items as I walk the store</source>

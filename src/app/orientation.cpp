@@ -104,7 +104,7 @@ void ShopWindow::applyOrientation(bool portrait)
           { boxAt(listEditLayout, 0) } },
         { itemEditLayout,
           true,
-          contentItems(itemEditLayout, { 0, 2 }),
+          contentItems(itemEditLayout, { 0, 2, 4 }),
           { boxAt(itemEditLayout, 0) } },
         { categoryEditBox,
           true,

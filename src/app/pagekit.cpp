@@ -126,7 +126,8 @@ QListWidget *listWidget(QWidget *page, const QString &objectName)
             QListWidgetItem *item = list->item(row);
             if (item && item->type() == QListWidgetItem::Type)
                 item->setData(Qt::AccessibleDescriptionRole,
-                              item->data(QsListDelegate::secondTextRole).toString());
+                              QsListDelegate::secondText(item->data(QsListDelegate::secondTextRole),
+                                                         item->data(QsListDelegate::unitRole)));
         }
     };
     QObject::connect(
@@ -135,7 +136,8 @@ QListWidget *listWidget(QWidget *page, const QString &objectName)
     QObject::connect(
         list->model(), &QAbstractItemModel::dataChanged, list,
         [describe](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-            if (roles.isEmpty() || roles.contains(QsListDelegate::secondTextRole))
+            if (roles.isEmpty() || roles.contains(QsListDelegate::secondTextRole)
+                || roles.contains(QsListDelegate::unitRole))
                 describe(from.row(), to.row());
         });
     // Switch access and screen readers choose a row by selecting it, without moving the

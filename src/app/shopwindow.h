@@ -100,6 +100,9 @@ public:
     using SharedListChooser
         = std::function<int(QWidget *parent, const QString &title, const QStringList &names)>;
     static SharedListChooser &sharedListChooser();
+    // Where "Share as text" saves the list, and the file "Paste items" reads.
+    static FileChooser &listTextSaver();
+    static FileChooser &pasteFileChooser();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -205,6 +208,8 @@ private slots:
     void deleteShopList();
     void deleteShopListConfirm();
     void shopListResetState();
+    void shareListAsTextClicked();
+    void saveListTextToFile();
     // --- lists: items editor ---
     void listEditClicked();
     void addListItemClicked();
@@ -221,6 +226,7 @@ private slots:
     // --- lists: names from the history ---
     void raiseDuplicateAmount();
     void addAgainClicked();
+    void pasteItemsClicked();
     // --- lists: do-shopping ---
     void startShopping();
     void doShoppingOkClicked();
@@ -484,6 +490,10 @@ private:
     void saveSharingSettings();
     void showSyncStatus(const QString &text);
     void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
+    // --- lists: plain text out and in ---
+    void addListShareTextButton(QWidget *page, QVBoxLayout *form);
+    void addItemsPasteButton(QWidget *page, QHBoxLayout *row);
+    QString listAsText(int listId) const;
     void fillListSharedSwitch(int listId);
     void applyListSharing(int listId);
     void addJoinSharedButton(QWidget *page, QHBoxLayout *row);
@@ -568,11 +578,13 @@ private:
     // The items as the page loaded them (id -> name, amount): a save writes only what the user
     // changed, so rows a sync brought or changed meanwhile stay as they are.
     QHash<int, QPair<QString, int>> itemsLoaded;
+    QHash<int, QString> itemsLoadedUnits; // id -> unit, for the items that have one
     QPointer<QLabel> itemsTitleLabel;
     QPointer<QHBoxLayout> itemsListLayout;
     QPointer<QLabel> itemEditIconLabel;
     QPointer<QLineEdit> itemNameEdit;
     QPointer<QSpinBox> itemAmountSpin;
+    QPointer<QLineEdit> itemUnitEdit;
     QPointer<QPushButton> itemSaveButton;
     QPointer<QPushButton> itemDeleteButton;
     QPointer<QVBoxLayout> itemEditLayout;

@@ -1,7 +1,9 @@
 #include "shopwindow.h"
 
+#include "itemunits.h"
 #include "listlogic.h"
 #include "pagekit.h"
+#include "qslistdelegate.h"
 #include "qssettings.h"
 #include "tickstore.h"
 #include "walklog.h"
@@ -109,6 +111,7 @@ void ShopWindow::fillDoShopping()
     const int owner = doShoppingOwner;
     // Unbought items on top, bought ones below. The view lays itself out once, not per row.
     doShoppingList->setUpdatesEnabled(false);
+    const QHash<int, QString> units = ItemUnits::all();
     for (int checkState : { 0, 1 }) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));
@@ -119,6 +122,8 @@ void ShopWindow::fillDoShopping()
             row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toInt());
             row->setData(Qt::UserRole + 2, 1);
             row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
+            if (const QString unit = units.value(row->data(Qt::UserRole).toInt()); !unit.isEmpty())
+                row->setData(QsListDelegate::unitRole, unit);
             rows << row;
         }
         if (checkState == 0 && walkStoreId > 0)

@@ -2,9 +2,11 @@
 
 #include "amountspinbox.h"
 #include "database.h"
+#include "itemunits.h"
 #include "listlogic.h"
 #include "namehistory.h"
 #include "pagekit.h"
+#include "qslistdelegate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,20 @@ AmountSpinBox *amountSpin(QSpinBox *spin)
     return static_cast<AmountSpinBox *>(spin);
 }
 
+// A row of the items page: "Milk", and beside it "2 × 1 l" (or "2" without a unit), which a
+// screen reader says after the name.
+void showItemRow(QListWidgetItem *row, const QString &name, int amount, const QString &unit)
+{
+    row->setText(name);
+    row->setData(Qt::UserRole + 1, amount);
+    row->setData(QsListDelegate::unitRole, unit.isEmpty() ? QVariant() : QVariant(unit));
+}
+
+QString rowUnit(const QListWidgetItem *row)
+{
+    return row->data(QsListDelegate::unitRole).toString();
+}
+
 } // namespace
 
 void ShopWindow::buildItemsPage()
@@ -122,14 +138,19 @@ void ShopWindow::buildItemsPage()
     itemsListLayout->addWidget(itemsList);
     itemsListLayout->addWidget(add);
 
+    // Items from elsewhere get a row of their own: beside OK they would not fit a portrait
+    // screen.
+    auto *moreRow = new QHBoxLayout;
+    moreRow->addWidget(buildAddAgainButton(page));
+    addItemsPasteButton(page, moreRow);
     auto *okRow = new QHBoxLayout;
     okRow->addWidget(ok);
-    okRow->addWidget(buildAddAgainButton(page));
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(head);
     layout->addWidget(PageKit::separator(page));
     layout->addLayout(itemsListLayout);
+    layout->addLayout(moreRow);
     layout->addWidget(PageKit::separator(page));
     layout->addLayout(okRow);
 }
@@ -209,15 +230,24 @@ void ShopWindow::buildItemEditPage()
                 keptNote->setVisible(kept.has_value());
             });
 
+    auto *unitLabel = new QLabel(tr("Size or unit"), page);
+    itemUnitEdit = new QLineEdit(page);
+    itemUnitEdit->setObjectName(QStringLiteral("itemUnitEdit"));
+    itemUnitEdit->setAccessibleName(tr("Size or unit"));
+    itemUnitEdit->setPlaceholderText(tr("optional: 500 g, 1 l, pack"));
+    itemUnitEdit->setAlignment(Qt::AlignCenter);
+    unitLabel->setBuddy(itemUnitEdit);
+    QLabel *unitCounter = PageKit::nameCounter(itemUnitEdit, ItemUnits::maxLength);
+
     connect(back, &QPushButton::clicked, this, &ShopWindow::addShoppingItemCancelClicked);
     connect(itemDeleteButton, &QPushButton::clicked, this, &ShopWindow::deleteShoppingItemClicked);
 
     QSizePolicy tall = itemSaveButton->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    PageKit::setSizePolicy(tall,
-                           { itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin });
-    PageKit::oneLineTall({ itemNameEdit, itemAmountSpin });
-    PageKit::alignCaptions(pageStack->font(), { nameLabel, amountLabel });
+    PageKit::setSizePolicy(
+        tall, { itemSaveButton, itemDeleteButton, itemNameEdit, itemAmountSpin, itemUnitEdit });
+    PageKit::oneLineTall({ itemNameEdit, itemAmountSpin, itemUnitEdit });
+    PageKit::alignCaptions(pageStack->font(), { nameLabel, amountLabel, unitLabel });
 
     auto *head = new QHBoxLayout;
     head->addWidget(itemEditIconLabel);
@@ -240,10 +270,16 @@ void ShopWindow::buildItemEditPage()
     amountColumn->addLayout(stepper);
     amountColumn->addWidget(amountNote);
     amountColumn->addWidget(keptNote);
+    auto *unitColumn = new QVBoxLayout;
+    unitColumn->addWidget(unitLabel);
+    unitColumn->addWidget(itemUnitEdit);
+    unitColumn->addWidget(unitCounter);
     auto *form = new QVBoxLayout;
     form->addLayout(nameColumn);
     form->addWidget(PageKit::separator(page));
     form->addLayout(amountColumn);
+    form->addWidget(PageKit::separator(page));
+    form->addLayout(unitColumn);
     buildItemNameHelpers(page, form);
 
     itemEditLayout = new QVBoxLayout;
@@ -274,6 +310,7 @@ void ShopWindow::fillItemsPage()
 {
     itemsList->clear();
     itemsLoaded.clear();
+    itemsLoadedUnits = ItemUnits::ofList(currentShopListId);
     QSqlQuery list;
     list.exec(QStringLiteral("select name from shoplist where id = %1").arg(currentShopListId));
     itemsTitleLabel->setText(list.next() ? list.value(0).toString() : tr("unknown"));
@@ -281,9 +318,11 @@ void ShopWindow::fillItemsPage()
     items.exec(
         QStringLiteral("select * from purchase where shoplistid = %1").arg(currentShopListId));
     while (items.next()) {
-        auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
-        row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
-        row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toString());
+        auto *row = new QListWidgetItem;
+        const int id = items.value(QStringLiteral("id")).toInt();
+        row->setData(Qt::UserRole, id);
+        showItemRow(row, items.value(QStringLiteral("name")).toString(),
+                    items.value(QStringLiteral("amount")).toInt(), itemsLoadedUnits.value(id));
         itemsList->addItem(row);
         itemsLoaded.insert(row->data(Qt::UserRole).toInt(),
                            { row->text(), row->data(Qt::UserRole + 1).toInt() });
@@ -305,7 +344,8 @@ void ShopWindow::refreshItemPages()
         const QListWidgetItem *row = itemsList->item(i);
         const auto loaded = itemsLoaded.constFind(row->data(Qt::UserRole).toInt());
         if (loaded == itemsLoaded.cend() || loaded->first != row->text()
-            || loaded->second != row->data(Qt::UserRole + 1).toInt())
+            || loaded->second != row->data(Qt::UserRole + 1).toInt()
+            || itemsLoadedUnits.value(loaded.key()) != rowUnit(row))
             return;
     }
     fillItemsPage();
@@ -322,13 +362,13 @@ void ShopWindow::saveShoppingItemsClicked()
     NameHistory::ensureTables();
     QList<ListLogic::WorkingItem> loaded;
     for (auto it = itemsLoaded.cbegin(); it != itemsLoaded.cend(); ++it)
-        loaded.append({ it.key(), it->first, it->second });
+        loaded.append({ it.key(), it->first, it->second, itemsLoadedUnits.value(it.key()) });
 
     QList<ListLogic::WorkingItem> workingCopy;
     for (int i = 0; i < itemsList->count(); ++i) {
         const QListWidgetItem *row = itemsList->item(i);
-        workingCopy.append(
-            { row->data(Qt::UserRole).toInt(), row->text(), row->data(Qt::UserRole + 1).toInt() });
+        workingCopy.append({ row->data(Qt::UserRole).toInt(), row->text(),
+                             row->data(Qt::UserRole + 1).toInt(), rowUnit(row) });
     }
     const ListLogic::SavePlan plan = ListLogic::planItemsSaveSince(loaded, workingCopy);
 
@@ -354,16 +394,20 @@ void ShopWindow::saveShoppingItemsClicked()
                 update.addBindValue(item.id);
                 if (!update.exec())
                     return false;
-                if (update.numRowsAffected() > 0)
+                if (update.numRowsAffected() > 0) {
+                    if (!ItemUnits::set(item.id, item.unit))
+                        return false;
                     continue;
+                }
                 // Deleted elsewhere while the page was open: the edit wins, as a new item.
             }
-            insert.addBindValue(ids.next());
+            const int id = ids.next();
+            insert.addBindValue(id);
             insert.addBindValue(item.name);
             insert.addBindValue(listId);
             insert.addBindValue(item.amount);
             insert.addBindValue(0);
-            if (!insert.exec())
+            if (!insert.exec() || !ItemUnits::set(id, item.unit))
                 return false;
         }
         bool stored = false;
@@ -407,6 +451,7 @@ void ShopWindow::fillItemEditPage()
         PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
     itemNameEdit->setText(row->text());
     amountSpin(itemAmountSpin)->showAmount(row->data(Qt::UserRole + 1).toInt());
+    itemUnitEdit->setText(rowUnit(row));
     itemDeleteButton->setEnabled(true);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
@@ -421,6 +466,7 @@ void ShopWindow::addListItemClicked()
         PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
     itemNameEdit->clear();
     amountSpin(itemAmountSpin)->showAmount(1);
+    itemUnitEdit->clear();
     itemDeleteButton->setEnabled(false);
     disconnect(itemSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(itemSaveButton, &QPushButton::clicked, this,
@@ -441,9 +487,12 @@ void ShopWindow::addShoppingItemConfirmClicked()
     const std::optional<int> amount = acceptedAmount(amountSpin(itemAmountSpin));
     if (!amount)
         return;
-    auto *row = new QListWidgetItem(name);
+    if (!PageKit::nameFits(itemUnitEdit, ItemUnits::maxLength))
+        return;
+    const QString unit = ItemUnits::tidy(itemUnitEdit->text());
+    auto *row = new QListWidgetItem;
     row->setData(Qt::UserRole, 0);
-    row->setData(Qt::UserRole + 1, *amount);
+    showItemRow(row, name, *amount, unit);
     itemsList->addItem(row);
     showPage(ItemsPage);
     itemsList->setCurrentItem(row);
@@ -461,11 +510,12 @@ void ShopWindow::editShoppingItemConfirmClicked()
     const std::optional<int> amount = acceptedAmount(amountSpin(itemAmountSpin));
     if (!amount)
         return;
+    if (!PageKit::nameFits(itemUnitEdit, ItemUnits::maxLength))
+        return;
+    const QString unit = ItemUnits::tidy(itemUnitEdit->text());
     QListWidgetItem *row = itemsList->currentItem();
-    if (row) {
-        row->setText(name);
-        row->setData(Qt::UserRole + 1, *amount);
-    }
+    if (row)
+        showItemRow(row, name, *amount, unit);
     showPage(ItemsPage);
 }
 

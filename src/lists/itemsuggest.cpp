@@ -128,8 +128,8 @@ void ShopWindow::raiseDuplicateAmount()
 
 QPushButton *ShopWindow::buildAddAgainButton(QWidget *page)
 {
-    auto *button = PageKit::button(page, QStringLiteral("itemsAddAgainButton"), tr("Add again…"),
-                                   QStringLiteral(":/img/plus.svg"), PageKit::headerIconSize);
+    auto *button
+        = PageKit::button(page, QStringLiteral("itemsAddAgainButton"), tr("Add again…"), QString());
     button->setAccessibleName(tr("Add again"));
     connect(button, &QPushButton::clicked, this, &ShopWindow::addAgainClicked);
     addAgainPanel = new AddAgainPanel(page);

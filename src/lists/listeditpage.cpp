@@ -95,6 +95,7 @@ void ShopWindow::buildListEditPage()
     form->addWidget(PageKit::separator(page));
     form->addLayout(stateRow, 1);
     addListSharedSwitch(page, form);
+    addListShareTextButton(page, form);
 
     listEditLayout = new QHBoxLayout;
     listEditLayout->setObjectName(QStringLiteral("listEditLayout"));
@@ -123,6 +124,9 @@ void ShopWindow::listCreateClicked()
     listCaptionEdit->clear();
     listStoreButton->setText(textClickToSelect);
     listDeleteButton->setEnabled(false);
+    if (auto *share = pageStack->widget(ListEditPage)
+                          ->findChild<QPushButton *>(QStringLiteral("listShareTextButton")))
+        share->setEnabled(false);
     listResetButton->setEnabled(false);
     listEditStateLabel->setText(listStateName(ListLogic::Empty));
     fillListSharedSwitch(0);
@@ -149,6 +153,9 @@ void ShopWindow::listPropertiesEditClicked()
                                     || state == ListLogic::Finished);
     }
     listDeleteButton->setEnabled(true);
+    if (auto *share = pageStack->widget(ListEditPage)
+                          ->findChild<QPushButton *>(QStringLiteral("listShareTextButton")))
+        share->setEnabled(true);
     fillListSharedSwitch(editedListId);
     disconnect(listSaveButton, &QPushButton::clicked, nullptr, nullptr);
     connect(listSaveButton, &QPushButton::clicked, this, &ShopWindow::updateShopList);

@@ -69,7 +69,8 @@ SavePlan planItemsSaveSince(const QList<WorkingItem> &loaded, const QList<Workin
     SavePlan plan = planItemsSave(loadedIds, workingCopy);
     plan.rows.removeIf([&](const WorkingItem &item) {
         const WorkingItem *was = before.value(item.id);
-        return item.id != 0 && was && was->name == item.name && was->amount == item.amount;
+        return item.id != 0 && was && was->name == item.name && was->amount == item.amount
+            && was->unit == item.unit;
     });
     return plan;
 }

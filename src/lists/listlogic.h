@@ -30,6 +30,7 @@ struct WorkingItem
     int id = 0;
     QString name;
     int amount = 1;
+    QString unit; // empty: none
 };
 
 // What saving the working copy writes, in this order: the stored items that lost their row,

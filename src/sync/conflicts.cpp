@@ -50,11 +50,13 @@ Fields merge(const Fields &base, const Fields &local, const Times &lt, const Fie
             == Side::Local
         ? local.name
         : remote.name;
-    out.amount
-        = laterWins(local.amount != base.amount, lt.amount, remote.amount != base.amount, rt.amount)
+    const Fields &amountFrom
+        = laterWins(!local.sameAmount(base), lt.amount, !remote.sameAmount(base), rt.amount)
             == Side::Local
-        ? local.amount
-        : remote.amount;
+        ? local
+        : remote;
+    out.amount = amountFrom.amount;
+    out.unit = amountFrom.unit;
     out.bought = mergeBought(local.bought, local.bought != base.bought, lt.bought, remote.bought,
                              remote.bought != base.bought, rt.bought);
     return out;
@@ -81,7 +83,7 @@ Times mergedTimes(const Fields &m, const Fields &local, const Times &lt, const F
                   const Times &rt)
 {
     return { pick(m.name == local.name, local.name == remote.name, lt.name, rt.name),
-             pick(m.amount == local.amount, local.amount == remote.amount, lt.amount, rt.amount),
+             pick(m.sameAmount(local), local.sameAmount(remote), lt.amount, rt.amount),
              pick(m.bought == local.bought, local.bought == remote.bought, lt.bought, rt.bought) };
 }
 

@@ -7,14 +7,24 @@
 // sync. Each rule is a pure function so it can be checked case by case.
 namespace SyncConflicts {
 
+// The unit is part of the amount ("2 × 1 l"): the two change, travel and merge together.
 struct Fields
 {
+    Fields(const QString &n = {}, int a = 1, bool b = false, const QString &u = {})
+        : name(n)
+        , amount(a)
+        , bought(b)
+        , unit(u)
+    {
+    }
     QString name;
     int amount = 1;
     bool bought = false;
+    QString unit; // empty: none
+    bool sameAmount(const Fields &o) const { return amount == o.amount && unit == o.unit; }
     bool operator==(const Fields &o) const
     {
-        return name == o.name && amount == o.amount && bought == o.bought;
+        return name == o.name && sameAmount(o) && bought == o.bought;
     }
     bool operator!=(const Fields &o) const { return !(*this == o); }
 };

@@ -1,6 +1,7 @@
 #include "syncengine.h"
 
 #include "database.h"
+#include "itemunits.h"
 #include "listlogic.h"
 #include "synclog.h"
 #include "syncpass.h"
@@ -29,13 +30,15 @@ struct Row
 Row readRow(const QSqlDatabase &d, int id)
 {
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("select name, amount, checkstate, shoplistid from purchase where id "
-                             "= ?"));
+    q.prepare(QStringLiteral("select p.name, p.amount, p.checkstate, p.shoplistid, u.unit from "
+                             "purchase p left join purchaseunit u on u.purchaseid = p.id where "
+                             "p.id = ?"));
     q.addBindValue(id);
     Row row;
     if (q.exec() && q.next()) {
         row.exists = true;
-        row.f = { q.value(0).toString(), q.value(1).toInt(), q.value(2).toBool() };
+        row.f = { q.value(0).toString(), q.value(1).toInt(), q.value(2).toBool(),
+                  q.value(4).toString() };
         row.listId = q.value(3).toInt();
     }
     return row;
@@ -45,9 +48,9 @@ Row readRow(const QSqlDatabase &d, int id)
 // planned value.
 Fields combine(const Fields &before, const Fields &now, const Fields &planned)
 {
-    return { now.name == before.name ? planned.name : now.name,
-             now.amount == before.amount ? planned.amount : now.amount,
-             now.bought == before.bought ? planned.bought : now.bought };
+    const Fields &amountFrom = now.sameAmount(before) ? planned : now;
+    return { now.name == before.name ? planned.name : now.name, amountFrom.amount,
+             now.bought == before.bought ? planned.bought : now.bought, amountFrom.unit };
 }
 
 class Transaction
@@ -143,7 +146,7 @@ bool SyncEngine::applyListing(Pass &pass, qsizetype from, qsizetype to)
             insert.addBindValue(pass.listId);
             insert.addBindValue(a.after.amount);
             insert.addBindValue(a.after.bought ? 1 : 0);
-            ok = ok && insert.exec();
+            ok = ok && insert.exec() && ItemUnits::set(id, a.after.unit, d);
             status.itemId = id;
             touchedRows = true;
             break;
@@ -162,7 +165,7 @@ bool SyncEngine::applyListing(Pass &pass, qsizetype from, qsizetype to)
             q.addBindValue(result.amount);
             q.addBindValue(result.bought ? 1 : 0);
             q.addBindValue(a.itemId);
-            ok = ok && q.exec();
+            ok = ok && q.exec() && ItemUnits::set(a.itemId, result.unit, d);
             touchedRows = true;
             break;
         }
@@ -293,12 +296,14 @@ bool SyncEngine::recordUpload(Pass &pass, const SyncPlan::Upload &up, const DavC
             return false;
         QSqlQuery q(d);
         q.prepare(QStringLiteral("update syncitem set etag = ?, ical = ?, basename = ?, "
-                                 "baseamount = ?, basecheck = ? where listid = ? and href = ?"));
+                                 "baseamount = ?, basecheck = ?, baseunit = ? where listid = ? "
+                                 "and href = ?"));
         q.addBindValue(QString::fromUtf8(r.etag));
         q.addBindValue(r.body);
         q.addBindValue(item->name);
         q.addBindValue(item->amount);
         q.addBindValue(item->bought ? 1 : 0);
+        q.addBindValue(item->unit);
         q.addBindValue(pass.listId);
         q.addBindValue(up.href);
         ok = q.exec();
@@ -306,12 +311,14 @@ bool SyncEngine::recordUpload(Pass &pass, const SyncPlan::Upload &up, const DavC
         // Without an ETag in the answer the next listing tells us the new one.
         QSqlQuery q(d);
         q.prepare(QStringLiteral("update syncitem set etag = ?, ical = ?, basename = ?, "
-                                 "baseamount = ?, basecheck = ? where listid = ? and href = ?"));
+                                 "baseamount = ?, basecheck = ?, baseunit = ? where listid = ? "
+                                 "and href = ?"));
         q.addBindValue(QString::fromUtf8(r.etag));
         q.addBindValue(up.body);
         q.addBindValue(up.f.name);
         q.addBindValue(up.f.amount);
         q.addBindValue(up.f.bought ? 1 : 0);
+        q.addBindValue(up.f.unit);
         q.addBindValue(pass.listId);
         q.addBindValue(up.href);
         ok = q.exec();

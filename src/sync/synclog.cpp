@@ -1,5 +1,7 @@
 #include "synclog.h"
 
+#include "itemunits.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,17 +53,21 @@ bool migrate(const QSqlDatabase &db)
     if (!hasColumn(db, QStringLiteral("synclist"), QStringLiteral("active"))
         && !run(q, QStringLiteral("alter table synclist add column active int not null default 1")))
         return false;
-    if (!hasColumn(db, QStringLiteral("syncitem"), QStringLiteral("modified")))
-        return true;
+    if (!hasColumn(db, QStringLiteral("syncitem"), QStringLiteral("modified"))) {
+        // Units came later: a task agreed before them agreed on none.
+        return hasColumn(db, QStringLiteral("syncitem"), QStringLiteral("baseunit"))
+            || run(q, QStringLiteral("alter table syncitem add column baseunit text"));
+    }
     return run(q, QStringLiteral("alter table syncitem rename to syncitem_old"))
         && run(q,
                QStringLiteral(
                    "create table syncitem (listid int not null, href text not null, uid text not "
                    "null, itemid int, etag text, ical blob, basename text, baseamount int, "
-                   "basecheck int, primary key (listid, href))"))
+                   "basecheck int, baseunit text, primary key (listid, href))"))
         && run(q,
                QStringLiteral("insert or ignore into syncitem select listid, href, uid, itemid, "
-                              "etag, ical, basename, baseamount, basecheck from syncitem_old"))
+                              "etag, ical, basename, baseamount, basecheck, null from "
+                              "syncitem_old"))
         && run(q,
                QStringLiteral("insert or replace into syncedit select itemid, modified, modified, "
                               "modified from syncitem_old where itemid is not null and modified "
@@ -83,6 +89,12 @@ QStringList triggers()
         "insert or replace into syncnote select s.id, %1, coalesce((select n from syncnote "
         "where listid = s.id), 0) + 1 from shoplist s join synclist l on l.listid = s.id where "
         "s.magazinid = new.id;");
+    // The list of the item a unit row belongs to (none once the item is gone).
+    const QString unitList
+        = QStringLiteral("(select shoplistid from purchase where id = %1.purchaseid)");
+    const QString unitStamp = QStringLiteral(
+        "insert or ignore into syncedit (itemid) values (%1.purchaseid); update syncedit set "
+        "amountat = %2 where itemid = %1.purchaseid;");
     const QString changed = QStringLiteral(
         "(old.name is not new.name or old.amount is not new.amount or old.checkstate is not "
         "new.checkstate or old.shoplistid is not new.shoplistid)");
@@ -126,6 +138,22 @@ QStringList triggers()
                        "begin delete from syncitem where listid = old.id; delete from synclist "
                        "where listid = old.id; delete from syncnote where listid = old.id; end"),
         // A store renamed or moved: every shared list bound to it carries the new place.
+        // A unit is part of the amount: set, changed or cleared, it stamps the amount's time.
+        QStringLiteral("create trigger if not exists syncunit_made after insert on purchaseunit "
+                       "when %1 and %2 begin %3 end")
+            .arg(l, shared.arg(unitList.arg(QStringLiteral("new"))),
+                 unitStamp.arg(QStringLiteral("new"), t)
+                     + notice.arg(unitList.arg(QStringLiteral("new")))),
+        QStringLiteral("create trigger if not exists syncunit_changed after update on "
+                       "purchaseunit when %1 and %2 and old.unit is not new.unit begin %3 end")
+            .arg(l, shared.arg(unitList.arg(QStringLiteral("new"))),
+                 unitStamp.arg(QStringLiteral("new"), t)
+                     + notice.arg(unitList.arg(QStringLiteral("new")))),
+        QStringLiteral("create trigger if not exists syncunit_deleted after delete on "
+                       "purchaseunit when %1 and %2 begin %3 end")
+            .arg(l, shared.arg(unitList.arg(QStringLiteral("old"))),
+                 unitStamp.arg(QStringLiteral("old"), t)
+                     + notice.arg(unitList.arg(QStringLiteral("old")))),
         QStringLiteral("create trigger if not exists syncstore_renamed after update of name on "
                        "magazin when %1 and old.name is not new.name begin %2 end")
             .arg(l, storeNotice.arg(t)),
@@ -153,7 +181,8 @@ bool ensureTables(const QSqlDatabase &db)
         // task made here that the server has not confirmed.
         QStringLiteral("create table if not exists syncitem (listid int not null, href text not "
                        "null, uid text not null, itemid int, etag text, ical blob, basename "
-                       "text, baseamount int, basecheck int, primary key (listid, href))"),
+                       "text, baseamount int, basecheck int, baseunit text, primary key "
+                       "(listid, href))"),
         QStringLiteral("create table if not exists syncedit (itemid int primary key, nameat "
                        "text, amountat text, checkat text)"),
         QStringLiteral("create table if not exists syncnote (listid int primary key, at text, n "
@@ -164,7 +193,7 @@ bool ensureTables(const QSqlDatabase &db)
     };
     const bool open
         = db.driver()->hasFeature(QSqlDriver::Transactions) && QSqlDatabase(db).transaction();
-    bool ok = true;
+    bool ok = ItemUnits::ensureTable(db);
     for (const QString &sql : tables)
         ok = ok && run(q, sql);
     ok = ok && migrate(db);
@@ -222,7 +251,9 @@ int pendingChanges(const QSqlDatabase &db)
         "l.active = 1 where s.itemid is null and s.etag is not null and s.etag <> '' or "
         "s.basename is null or exists (select 1 from purchase p where p.id = s.itemid and "
         "(p.name is not s.basename or p.amount is not s.baseamount or (p.checkstate <> 0) is "
-        "not (s.basecheck <> 0)))) + (select count(*) from purchase p join synclist l on "
+        "not (s.basecheck <> 0) or coalesce((select unit from purchaseunit where purchaseid = "
+        "p.id), '') is not coalesce(s.baseunit, '')))) + (select count(*) from purchase p join "
+        "synclist l on "
         "l.listid = p.shoplistid and l.active = 1 where not exists (select 1 from syncitem s "
         "where s.listid = p.shoplistid and s.itemid = p.id))"));
     return q.next() ? q.value(0).toInt() : 0;
@@ -311,7 +342,7 @@ QList<Status> statuses(int listId, const QSqlDatabase &db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select href, uid, itemid, etag, ical, basename, baseamount, "
-                             "basecheck from syncitem where listid = ? order by rowid"));
+                             "basecheck, baseunit from syncitem where listid = ? order by rowid"));
     q.addBindValue(listId);
     q.exec();
     while (q.next()) {
@@ -323,7 +354,7 @@ QList<Status> statuses(int listId, const QSqlDatabase &db)
         s.ical = q.value(4).toByteArray();
         if (!q.value(5).isNull())
             s.base = SyncConflicts::Fields { q.value(5).toString(), q.value(6).toInt(),
-                                             q.value(7).toInt() != 0 };
+                                             q.value(7).toInt() != 0, q.value(8).toString() };
         out.append(s);
     }
     return out;
@@ -335,8 +366,8 @@ StatusWriter::StatusWriter(const QSqlDatabase &db)
     , held(db)
 {
     put.prepare(QStringLiteral("insert or replace into syncitem (listid, href, uid, itemid, etag, "
-                               "ical, basename, baseamount, basecheck) values (?, ?, ?, ?, ?, ?, "
-                               "?, ?, ?)"));
+                               "ical, basename, baseamount, basecheck, baseunit) values (?, ?, ?, "
+                               "?, ?, ?, ?, ?, ?, ?)"));
     drop.prepare(QStringLiteral("delete from syncitem where listid = ? and href = ?"));
     held.prepare(QStringLiteral("select itemid from syncitem where listid = ? and href = ?"));
 }
@@ -354,6 +385,7 @@ bool StatusWriter::write(int listId, const Status &s)
     put.addBindValue(s.base ? QVariant(s.base->name) : nullText);
     put.addBindValue(s.base ? QVariant(s.base->amount) : nullInt);
     put.addBindValue(s.base ? QVariant(s.base->bought ? 1 : 0) : nullInt);
+    put.addBindValue(s.base ? QVariant(s.base->unit) : nullText);
     return put.exec();
 }
 
@@ -391,14 +423,16 @@ QList<LocalItem> localItems(int listId, const QSqlDatabase &db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select p.id, p.name, p.amount, p.checkstate, e.nameat, e.amountat, "
-                             "e.checkat from purchase p left join syncedit e on e.itemid = p.id "
-                             "where p.shoplistid = ? order by p.id"));
+                             "e.checkat, u.unit from purchase p left join syncedit e on e.itemid "
+                             "= p.id left join purchaseunit u on u.purchaseid = p.id where "
+                             "p.shoplistid = ? order by p.id"));
     q.addBindValue(listId);
     q.exec();
     while (q.next()) {
         LocalItem i;
         i.id = q.value(0).toInt();
-        i.f = { q.value(1).toString(), q.value(2).toInt(), q.value(3).toBool() };
+        i.f = { q.value(1).toString(), q.value(2).toInt(), q.value(3).toBool(),
+                q.value(7).toString() };
         // Compared with the server's times, which carry whole seconds.
         auto seconds = [](const QVariant &v) {
             const QDateTime t = parseStamp(v);

@@ -48,7 +48,7 @@ namespace {
 
 Fields fieldsOf(const Vtodo::Item &item)
 {
-    return { item.name, item.amount, item.bought };
+    return { item.name, item.amount, item.bought, item.unit };
 }
 
 class Planner
@@ -137,6 +137,7 @@ private:
         item.uid = s.uid;
         item.name = f.name;
         item.amount = f.amount;
+        item.unit = f.unit;
         item.bought = f.bought;
         item.times = carriedTimes(s, f, times);
         item.lastModified = item.times.latest().isValid() ? item.times.latest() : in.now;
@@ -166,7 +167,7 @@ private:
         const Times &wasAt = agreedItem->times;
         if (f.name == was.name || !out.name.isValid())
             out.name = wasAt.name;
-        if (f.amount == was.amount || !out.amount.isValid())
+        if (f.sameAmount(was) || !out.amount.isValid())
             out.amount = wasAt.amount;
         if (f.bought == was.bought || !out.bought.isValid())
             out.bought = wasAt.bought;

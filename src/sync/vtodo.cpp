@@ -1,6 +1,7 @@
 #include "vtodo.h"
 
 #include <QCryptographicHash>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <libical/ical.h>
@@ -14,6 +15,7 @@ namespace Vtodo {
 namespace {
 
 const char amountName[] = "X-KESTROVA-AMOUNT";
+const char unitName[] = "X-KESTROVA-UNIT";
 // "name=20261218T120000Z/1a2b3c4d amount=... bought=...": each field's time and a short
 // digest of the value it was stamped with.
 const char stampsName[] = "X-KESTROVA-STAMPS";
@@ -211,13 +213,17 @@ QByteArray digest(const QByteArray &value)
     return QCryptographicHash::hash(value, QCryptographicHash::Sha1).toHex().left(8);
 }
 
-// The three values as the task carries them, in the order name, amount, bought.
+// The three values as the task carries them, in the order name, amount, bought. The amount
+// goes with its unit, if any: a new unit is a new amount.
 QList<QByteArray> stampedValues(icalcomponent *todo)
 {
     icalproperty *a = findX(todo, amountName);
+    QByteArray amount
+        = a ? QByteArray(icalproperty_get_value_as_string(a)).trimmed() : QByteArray();
+    if (icalproperty *u = findX(todo, unitName))
+        amount += '/' + QByteArray(icalproperty_get_x(u));
     return { QByteArray(icalcomponent_get_summary(todo) ? icalcomponent_get_summary(todo) : ""),
-             a ? QByteArray(icalproperty_get_value_as_string(a)).trimmed() : QByteArray(),
-             icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ? "1" : "0" };
+             amount, icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ? "1" : "0" };
 }
 
 const char *const stampKeys[] = { "name", "amount", "bought" };
@@ -412,6 +418,44 @@ QByteArray withLinesOf(const QByteArray &previous, const QList<KeptProperty> &ke
     return written;
 }
 
+// A unit as the program holds it: on one line, at most maxUnitLength characters as the user
+// counts them.
+QString shownUnit(const QString &written)
+{
+    const QString unit = written.simplified();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, unit);
+    int count = 0;
+    while (graphemes.toNextBoundary() >= 0) {
+        if (++count == maxUnitLength)
+            return unit.left(graphemes.position());
+    }
+    return unit;
+}
+
+// The unit goes on as our own property; other clients show none of those, so it is also put
+// in DESCRIPTION, only where the task has no description of its own (one that holds nothing
+// but the unit written before is ours to change).
+void writeUnit(icalcomponent *todo, const QString &unit)
+{
+    const QString before = [todo] {
+        icalproperty *u = findX(todo, unitName);
+        return u ? text(icalproperty_get_x(u)) : QString();
+    }();
+    removeX(todo, unitName);
+    const QString description = text(icalcomponent_get_description(todo));
+    const bool ours = description.isEmpty() || (!before.isEmpty() && description == before);
+    if (!unit.isEmpty()) {
+        icalproperty *p = icalproperty_new_x(oneLine(unit).constData());
+        icalproperty_set_x_name(p, unitName);
+        icalcomponent_add_property(todo, p);
+    }
+    if (!ours)
+        return;
+    removeAll(todo, ICAL_DESCRIPTION_PROPERTY);
+    if (!unit.isEmpty())
+        icalcomponent_add_property(todo, icalproperty_new_description(oneLine(unit).constData()));
+}
+
 } // namespace
 
 std::optional<Item> read(const QByteArray &ics, QString *error)
@@ -451,6 +495,8 @@ std::optional<Item> read(const QByteArray &ics, QString *error)
         else if (!ok && digits)
             item.amount = maxAmount;
     }
+    if (icalproperty *u = findX(todo, unitName))
+        item.unit = shownUnit(text(icalproperty_get_x(u)));
     item.bought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
     if (icalproperty *m = icalcomponent_get_first_property(todo, ICAL_LASTMODIFIED_PROPERTY))
         item.lastModified = toQt(icalproperty_get_lastmodified(m));
@@ -529,6 +575,7 @@ QByteArray write(const Item &item, const QByteArray &previous)
     icalproperty *amount = icalproperty_new_x(QByteArray::number(item.amount).constData());
     icalproperty_set_x_name(amount, amountName);
     icalcomponent_add_property(todo, amount);
+    writeUnit(todo, item.unit);
 
     const bool wasBought = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED;
     icalcomponent_set_status(todo, item.bought ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION);

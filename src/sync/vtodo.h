@@ -33,6 +33,7 @@ struct Item
     // time. On writing, an invalid time stands for lastModified.
     SyncConflicts::Times times;
     Place place; // LOCATION with GEO, or an Apple structured location
+    QString unit; // X-KESTROVA-UNIT: the size or unit beside the amount; empty: none
 };
 
 // The largest task we accept; anything bigger is not a shopping item.
@@ -51,6 +52,8 @@ QByteArray write(const Item &item, const QByteArray &previous = {});
 // Names and amounts from other clients are kept, within bounds a page can show.
 constexpr int maxNameLength = 255;
 constexpr int maxAmount = 99999;
+// A unit longer than a page takes is cut, by characters as the user sees them.
+constexpr int maxUnitLength = 12;
 
 // A name as the program holds and shows it: at most maxNameLength characters, a longer one
 // cut with "…". The whole text stays on the server until the name is edited here.

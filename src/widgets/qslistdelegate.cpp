@@ -1,5 +1,6 @@
 #include "qslistdelegate.h"
 
+#include "itemunits.h"
 #include "picturecache.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,12 @@ constexpr int textGap = 2;
 
 constexpr int secondTextRole = QsListDelegate::secondTextRole;
 constexpr int checkFlagRole = Qt::UserRole + 2;
+
+QString rowSecondText(const QModelIndex &index)
+{
+    return QsListDelegate::secondText(index.data(secondTextRole),
+                                      index.data(QsListDelegate::unitRole));
+}
 
 QFont mainFont(const QStyleOptionViewItem &option, const QModelIndex &index)
 {
@@ -63,7 +70,7 @@ RowLayout layoutRow(const QStyleOptionViewItem &option, const QModelIndex &index
     const QRect rect = option.rect;
     const int textOffset = index.data(checkFlagRole).toBool() ? rect.height() + textGap : 0;
     const QString main = index.data(Qt::DisplayRole).toString();
-    const QString second = index.data(secondTextRole).toString();
+    const QString second = rowSecondText(index);
     const QFontMetrics mainMetrics(mainFont(option, index));
     const QRect textRect = rect.adjusted(textOffset, 0, 0, 0);
     const int room = textRect.width();
@@ -100,6 +107,14 @@ RowLayout layoutRow(const QStyleOptionViewItem &option, const QModelIndex &index
 }
 
 } // namespace
+
+QString QsListDelegate::secondText(const QVariant &second, const QVariant &unit)
+{
+    const QString unitText = unit.toString();
+    if (unitText.isEmpty())
+        return second.toString();
+    return ItemUnits::amountText(second.toInt(), unitText);
+}
 
 QsListDelegate::QsListDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -171,7 +186,7 @@ QString QsListDelegate::fullTextIfElided(const QStyleOptionViewItem &option,
     if (!layoutRow(option, index).elided)
         return QString();
     const QString main = index.data(Qt::DisplayRole).toString();
-    const QString second = index.data(secondTextRole).toString();
+    const QString second = rowSecondText(index);
     return second.isEmpty() ? main : main + QLatin1Char('\n') + second;
 }
 

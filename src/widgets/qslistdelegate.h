@@ -14,6 +14,10 @@ class QsListDelegate : public QStyledItemDelegate
 public:
     // Where a row keeps its second text.
     static constexpr int secondTextRole = Qt::UserRole + 1;
+    // An item's unit: the second text then reads "2 × 1 l".
+    static constexpr int unitRole = Qt::UserRole + 3;
+    // The second text as painted and said, from the row's two roles.
+    static QString secondText(const QVariant &second, const QVariant &unit);
 
     explicit QsListDelegate(QObject *parent = nullptr);
     ~QsListDelegate() override;

@@ -1,6 +1,6 @@
 // Any bytes as a task from another client, read and written back as a sync does: with the
-// user's own change (a tick, a new amount) and without. What the user sees must read back the
-// same, and the other client's UID must leave exactly as it came.
+// user's own change (a tick, a new amount, a unit) and without. What the user sees must read back
+// the same, and the other client's UID must leave exactly as it came.
 #include "vtodo.h"
 
 #include <libical/ical.h>
@@ -71,6 +71,7 @@ void roundTrip(const Vtodo::Item &item, const QByteArray &previous, const QByteA
     require(back->name == item.name);
     require(back->amount == item.amount);
     require(back->bought == item.bought);
+    require(back->unit == item.unit);
     require(samePlace(back->place, item.place));
     require(rawUid(written) == foreignUid);
 }
@@ -92,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Vtodo::Item changed = *item;
     changed.bought = !changed.bought;
     changed.amount = changed.amount % Vtodo::maxAmount + 1;
+    roundTrip(changed, input, *uid);
+
+    // A unit set here, as the item page tidies it, whatever description the task had.
+    changed.unit = item->unit.isEmpty() ? QStringLiteral("1,5 l; \\ pk") : QString();
     roundTrip(changed, input, *uid);
 
     // The list's store goes on the task, named as another client named something.

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "davxml.h"
+#include "itemunits.h"
 #include "vtodo.h"
 
 #include <QNetworkAccessManager>
@@ -24,6 +25,7 @@ SyncDevice::SyncDevice(const QString &name, const QString &folder)
     db.setDatabaseName(folder + QLatin1Char('/') + name + QStringLiteral(".db"));
     db.open();
     KestrovaDb::createTables(db);
+    ItemUnits::ensureTable(db);
     engine = std::make_unique<SyncEngine>(name);
     engine->setSettleInterval(0);
 }
@@ -84,6 +86,16 @@ void SyncDevice::tick(int itemId, bool bought)
 {
     exec(QStringLiteral("update purchase set checkstate = ? where id = ?"),
          { bought ? 1 : 0, itemId });
+}
+
+void SyncDevice::setUnit(int itemId, const QString &unit)
+{
+    QVERIFY(ItemUnits::set(itemId, unit, db()));
+}
+
+QString SyncDevice::unit(int itemId)
+{
+    return ItemUnits::all(db()).value(itemId);
 }
 
 void SyncDevice::remove(int itemId)

@@ -73,6 +73,9 @@ public:
     void rename(int itemId, const QString &name);
     void tick(int itemId, bool bought);
     void remove(int itemId);
+    // An item's size or unit, as the item page sets it; empty clears it.
+    void setUnit(int itemId, const QString &unit);
+    QString unit(int itemId);
     int itemId(int listId, const QString &name);
     // By name, so two devices' lists compare.
     QList<SyncItem> items(int listId);
