@@ -117,8 +117,9 @@ int main(int argc, char *argv[])
             double t[2];
             for (int k = 0; k < 2; ++k) {
                 const int which = (i + k) % 2;
-                if (which == 0)
-                    before();
+                // Both sides open after the same untimed writes, so the caches they leave
+                // cold are cold for both; the walking side then has the visits to read.
+                before();
                 t[which] = open(which == 0);
             }
             with << t[0];

@@ -36,6 +36,7 @@ private slots:
     void listWithoutStoreLearnsNothing();
     void onlyTheNewestVisitsAreKept();
     void deletedStoreTakesItsWalkAlong();
+    void placesFollowVisitsWrittenAgain();
 
 private:
     void exec(const QString &statement);
@@ -429,6 +430,31 @@ void TstWalkOrder::deletedStoreTakesItsWalkAlong()
     // The next store to get its id starts with nothing learned; the other keeps its own.
     QVERIFY(WalkLog::visits(2).isEmpty());
     QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "z" } }));
+}
+
+// The page keeps the visits it has read; one written again under the same number (a restore,
+// a store deleted and its id given again) is read anew, and a new visit is taken in.
+void TstWalkOrder::placesFollowVisitsWrittenAgain()
+{
+    WalkLog::PlaceCache cache;
+    QVERIFY(WalkLog::recordTick(1, 1, "a"));
+    QVERIFY(WalkLog::recordTick(1, 1, "b"));
+    const auto before = cache.places(1, 0);
+    QVERIFY(before.value("a") < before.value("b"));
+    QCOMPARE(cache.places(1, 0), WalkOrder::places(WalkLog::visits(1)));
+
+    QVERIFY(WalkLog::forgetStore(1));
+    QVERIFY(WalkLog::recordTick(1, 1, "b"));
+    QVERIFY(WalkLog::recordTick(1, 1, "a"));
+    const auto after = cache.places(1, 0);
+    QVERIFY(after.value("b") < after.value("a"));
+    QCOMPARE(after, WalkOrder::places(WalkLog::visits(1)));
+
+    for (const char *name : { "c", "a", "b" })
+        QVERIFY(WalkLog::recordTick(1, 2, name));
+    QCOMPARE(cache.places(1, 0), WalkOrder::places(WalkLog::visits(1)));
+    // The visit under way is left out.
+    QCOMPARE(cache.places(1, 2), WalkOrder::places(WalkLog::visits(1, 2)));
 }
 
 KESTROVA_TEST_MAIN(TstWalkOrder)

@@ -124,25 +124,59 @@ bool WalkLog::forgetStore(int storeId)
     return query.exec();
 }
 
-int WalkLog::newestVisit(int storeId, int skipVisit)
-{
-    QSqlQuery query;
-    query.prepare(
-        QStringLiteral("select max(visit) from walkvisit where magazinid = ? and visit <> ?"));
-    query.addBindValue(storeId);
-    query.addBindValue(skipVisit);
-    if (!query.exec() || !query.next())
-        return 0;
-    return query.value(0).toInt();
-}
-
 const WalkOrder::Places &WalkLog::PlaceCache::places(int storeId, int skipVisit)
 {
-    const int newest = newestVisit(storeId, skipVisit);
-    if (storeId != store || newest != upTo) {
-        cached = newest > 0 ? WalkOrder::places(visits(storeId, skipVisit)) : WalkOrder::Places();
-        store = storeId;
-        upTo = newest;
+    Store &store = stores[storeId];
+    // The kept visits as they are now. A row written again under its number (the visit under
+    // way, a restore, a store deleted and its id given again) reads differently: its text is
+    // compared, the costly part, splitting and looking its names up, is done only for it.
+    QList<int> numbers;
+    QStringList texts;
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select visit, namekeys from walkvisit where magazinid = ? and "
+                                 "visit <> ? order by visit desc limit ?"));
+    query.addBindValue(storeId);
+    query.addBindValue(skipVisit);
+    query.addBindValue(WalkOrder::keptVisits);
+    // No table yet: nothing was ever ticked with the order on.
+    if (query.exec()) {
+        while (query.next()) {
+            numbers << query.value(0).toInt();
+            texts << query.value(1).toString();
+        }
     }
-    return cached;
+    if (store.read && numbers == store.numbers && texts == store.texts)
+        return store.places;
+    // Names no kept visit holds pile up over the years of renamed items: now and then the
+    // store starts over.
+    if (store.keys.size() > 50000)
+        store = Store();
+    QHash<int, Visit> kept;
+    QList<QList<int>> visits;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        Visit visit;
+        visit.text = texts.at(i);
+        const auto known = store.visits.constFind(numbers.at(i));
+        if (known != store.visits.cend() && known->text == visit.text) {
+            visit.ids = known->ids;
+        } else {
+            for (const QString &key : splitKeys(visit.text)) {
+                auto id = store.ids.find(key);
+                if (id == store.ids.end()) {
+                    id = store.ids.insert(key, int(store.keys.size()));
+                    store.keys << key;
+                }
+                visit.ids << *id;
+            }
+        }
+        visits << visit.ids;
+        kept.insert(numbers.at(i), visit);
+    }
+    store.visits = kept;
+    store.places = WalkOrder::places(store.keys, visits);
+    store.numbers = numbers;
+    store.texts = texts;
+    store.read = true;
+    return store.places;
 }

@@ -2,6 +2,7 @@
 
 #include "walkorder.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,22 +32,33 @@ bool forgetTick(int storeId, int visit, const QString &name);
 // it. True when nothing of it is left (also when nothing was ever learned).
 bool forgetStore(int storeId);
 
-// The newest kept visit of the store other than skipVisit, or 0. Visits but the one under way
-// never change, and dropping old ones comes with a new visit: this number tells whether
-// places read before still hold.
-int newestVisit(int storeId, int skipVisit = 0);
-
-// The places of one store's items, worked out from its visits once per finished visit rather
-// than at every opening of the page.
+// The places of each store's items, worked out from its visits once per finished visit rather
+// than at every opening of the page. The visits read before are kept split up, so a new visit
+// costs the splitting of that one; a kept visit whose text changed since (a restore, a store
+// deleted and its id given again) is split anew.
 class PlaceCache
 {
 public:
     const WalkOrder::Places &places(int storeId, int skipVisit);
 
 private:
-    int store = 0;
-    int upTo = -1;
-    WalkOrder::Places cached;
+    struct Visit
+    {
+        QString text; // as it was read
+        QList<int> ids; // into Store::keys
+    };
+    struct Store
+    {
+        QHash<QString, int> ids;
+        QStringList keys;
+        QHash<int, Visit> visits;
+        // The kept visits when places was worked out.
+        QList<int> numbers;
+        QStringList texts;
+        bool read = false;
+        WalkOrder::Places places;
+    };
+    QHash<int, Store> stores;
 };
 
 } // namespace WalkLog

@@ -36,39 +36,53 @@ QString WalkOrder::key(const QString &name)
 
 WalkOrder::Places WalkOrder::places(const QList<QStringList> &visits)
 {
-    // Each key is looked up once per tick; the sums and the "seen in this visit" marks are
-    // then plain arrays, as the page works this out from thousands of ticks.
     QHash<QString, int> ids;
     QStringList keys;
-    QList<double> weighted, weights;
-    QList<int> seenIn;
+    QList<QList<int>> indexed;
+    indexed.reserve(visits.size());
+    for (const QStringList &visit : visits) {
+        QList<int> &into = indexed.emplace_back();
+        into.reserve(visit.size());
+        for (const QString &k : visit) {
+            auto id = ids.find(k);
+            if (id == ids.end()) {
+                id = ids.insert(k, int(keys.size()));
+                keys << k;
+            }
+            into << *id;
+        }
+    }
+    return places(keys, indexed);
+}
+
+WalkOrder::Places WalkOrder::places(const QStringList &keys, const QList<QList<int>> &visits)
+{
+    // The sums and the "seen in this visit" marks are plain arrays, as the page works this out
+    // from thousands of ticks.
+    QList<double> weighted(keys.size(), 0), weights(keys.size(), 0);
+    QList<int> seenIn(keys.size(), -1);
     double weight = 1;
     for (int v = 0; v < int(visits.size()); ++v) {
-        const QStringList &visit = visits.at(v);
+        const QList<int> &visit = visits.at(v);
         const int length = int(visit.size());
         for (int i = 0; i < length; ++i) {
-            auto id = ids.find(visit.at(i));
-            if (id == ids.end()) {
-                id = ids.insert(visit.at(i), int(keys.size()));
-                keys << visit.at(i);
-                weighted << 0;
-                weights << 0;
-                seenIn << -1;
-            }
+            const int id = visit.at(i);
             // An item ticked twice in one visit counts where it was first ticked.
-            if (seenIn.at(*id) == v)
+            if (seenIn.at(id) == v)
                 continue;
-            seenIn[*id] = v;
+            seenIn[id] = v;
             // The middle of its share of the visit: a visit of one item puts it at one half.
-            weighted[*id] += weight * (i + 0.5) / length;
-            weights[*id] += weight;
+            weighted[id] += weight * (i + 0.5) / length;
+            weights[id] += weight;
         }
         weight *= ageFactor;
     }
     Places result;
     result.reserve(keys.size());
-    for (int id = 0; id < int(keys.size()); ++id)
-        result.insert(keys.at(id), weighted.at(id) / weights.at(id));
+    for (int id = 0; id < int(keys.size()); ++id) {
+        if (seenIn.at(id) >= 0)
+            result.insert(keys.at(id), weighted.at(id) / weights.at(id));
+    }
     return result;
 }
 

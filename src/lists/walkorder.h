@@ -24,6 +24,9 @@ QString key(const QString &name);
 // ticked in each earlier visit, in tick order, newest visit first.
 using Places = QHash<QString, double>;
 Places places(const QList<QStringList> &visits);
+// The same with each visit given as indexes into keys: a caller that keeps the visits it has
+// read in this form works the places out without looking a name up again.
+Places places(const QStringList &keys, const QList<QList<int>> &visits);
 
 // names: today's unbought items in the page's usual order. Returns the indexes into names in
 // walking order: every item with a place, by its place (equal places keep today's order),
