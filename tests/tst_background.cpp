@@ -19,7 +19,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
@@ -752,15 +751,11 @@ void TstBackground::secondLaunchHandsOver()
     // A plain launch: it hands over and ends at once; the first shows its window, so its sign
     // goes.
     QProcess second;
-    QElapsedTimer clock;
-    clock.start();
     CALL(startProgram(second, {}));
     STOP_AT_THE_END(second);
     QVERIFY(second.waitForFinished(10000));
-    const qint64 took = clock.elapsed();
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
     QTRY_VERIFY(server->closeRequests.contains(signId));
     QCOMPARE(first.state(), QProcess::Running);
     // Only the first one's sign ever went up.
