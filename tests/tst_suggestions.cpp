@@ -14,11 +14,11 @@ namespace {
 const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
 // "Name|uses here|days ago|uses elsewhere|days ago"; a missing day count is an unknown date.
-QList<Candidate> candidatesOf(const QStringList &specs)
+QList<Candidate> candidatesOf(const QStringList &rows)
 {
     QList<Candidate> out;
-    for (const QString &spec : specs) {
-        const QStringList f = spec.split('|');
+    for (const QString &row : rows) {
+        const QStringList f = row.split('|');
         Candidate c;
         c.name = f.value(0);
         c.key = fold(c.name);
@@ -232,10 +232,10 @@ void TstSuggestions::rankByHistoryPreferringTheStore()
 
 void TstSuggestions::rankShowsAtMostTheLimit()
 {
-    QStringList specs;
+    QStringList rows;
     for (int i = 0; i < 20; ++i)
-        specs << QStringLiteral("Tea %1|0||%1|1").arg(i);
-    const QList<Candidate> list = candidatesOf(specs);
+        rows << QStringLiteral("Tea %1|0||%1|1").arg(i);
+    const QList<Candidate> list = candidatesOf(rows);
     const QList<int> best = rank(list, "tea", now, 7);
     QCOMPARE(best.size(), 7);
     // The seven most used, most used first.
