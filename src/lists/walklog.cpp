@@ -1,5 +1,6 @@
 #include "walklog.h"
 
+#include <QPair>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -41,6 +42,28 @@ bool writeVisit(int storeId, int visit, const QStringList &keys)
     return query.exec();
 }
 
+// The kept visits of a store but skipVisit, newest first: their numbers and their keys as
+// stored.
+QPair<QList<int>, QStringList> keptVisits(int storeId, int skipVisit)
+{
+    QPair<QList<int>, QStringList> kept;
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select visit, namekeys from walkvisit where magazinid = ? and "
+                                 "visit <> ? order by visit desc limit ?"));
+    query.addBindValue(storeId);
+    query.addBindValue(skipVisit);
+    query.addBindValue(WalkOrder::keptVisits);
+    // No table yet: nothing was ever ticked with the order on.
+    if (!query.exec())
+        return kept;
+    while (query.next()) {
+        kept.first << query.value(0).toInt();
+        kept.second << query.value(1).toString();
+    }
+    return kept;
+}
+
 } // namespace
 
 int WalkLog::storeOfList(int listId)
@@ -56,18 +79,8 @@ int WalkLog::storeOfList(int listId)
 QList<QStringList> WalkLog::visits(int storeId, int skipVisit)
 {
     QList<QStringList> result;
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select namekeys from walkvisit where magazinid = ? and "
-                                 "visit <> ? order by visit desc limit ?"));
-    query.addBindValue(storeId);
-    query.addBindValue(skipVisit);
-    query.addBindValue(WalkOrder::keptVisits);
-    // No table yet: nothing was ever ticked with the order on.
-    if (!query.exec())
-        return result;
-    while (query.next())
-        result << splitKeys(query.value(0).toString());
+    for (const QString &text : keptVisits(storeId, skipVisit).second)
+        result << splitKeys(text);
     return result;
 }
 
@@ -130,22 +143,7 @@ const WalkOrder::Places &WalkLog::PlaceCache::places(int storeId, int skipVisit)
     // The kept visits as they are now. A row written again under its number (the visit under
     // way, a restore, a store deleted and its id given again) reads differently: its text is
     // compared, the costly part, splitting and looking its names up, is done only for it.
-    QList<int> numbers;
-    QStringList texts;
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select visit, namekeys from walkvisit where magazinid = ? and "
-                                 "visit <> ? order by visit desc limit ?"));
-    query.addBindValue(storeId);
-    query.addBindValue(skipVisit);
-    query.addBindValue(WalkOrder::keptVisits);
-    // No table yet: nothing was ever ticked with the order on.
-    if (query.exec()) {
-        while (query.next()) {
-            numbers << query.value(0).toInt();
-            texts << query.value(1).toString();
-        }
-    }
+    const auto [numbers, texts] = keptVisits(storeId, skipVisit);
     if (store.read && numbers == store.numbers && texts == store.texts)
         return store.places;
     // Names no kept visit holds pile up over the years of renamed items: now and then the

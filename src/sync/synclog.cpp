@@ -95,6 +95,13 @@ QStringList triggers()
     const QString unitStamp = QStringLiteral(
         "insert or ignore into syncedit (itemid) values (%1.purchaseid); update syncedit set "
         "amountat = %2 where itemid = %1.purchaseid;");
+    const auto unitTrigger = [&](const QString &name, const QString &event, const QString &row,
+                                 const QString &also = QString()) {
+        return QStringLiteral("create trigger if not exists syncunit_%1 %2 on purchaseunit when "
+                              "%3 and %4%5 begin %6 end")
+            .arg(name, event, l, shared.arg(unitList.arg(row)), also,
+                 unitStamp.arg(row, t) + notice.arg(unitList.arg(row)));
+    };
     const QString changed = QStringLiteral(
         "(old.name is not new.name or old.amount is not new.amount or old.checkstate is not "
         "new.checkstate or old.shoplistid is not new.shoplistid)");
@@ -137,23 +144,13 @@ QStringList triggers()
         QStringLiteral("create trigger if not exists synclist_deleted after delete on shoplist "
                        "begin delete from syncitem where listid = old.id; delete from synclist "
                        "where listid = old.id; delete from syncnote where listid = old.id; end"),
-        // A store renamed or moved: every shared list bound to it carries the new place.
         // A unit is part of the amount: set, changed or cleared, it stamps the amount's time.
-        QStringLiteral("create trigger if not exists syncunit_made after insert on purchaseunit "
-                       "when %1 and %2 begin %3 end")
-            .arg(l, shared.arg(unitList.arg(QStringLiteral("new"))),
-                 unitStamp.arg(QStringLiteral("new"), t)
-                     + notice.arg(unitList.arg(QStringLiteral("new")))),
-        QStringLiteral("create trigger if not exists syncunit_changed after update on "
-                       "purchaseunit when %1 and %2 and old.unit is not new.unit begin %3 end")
-            .arg(l, shared.arg(unitList.arg(QStringLiteral("new"))),
-                 unitStamp.arg(QStringLiteral("new"), t)
-                     + notice.arg(unitList.arg(QStringLiteral("new")))),
-        QStringLiteral("create trigger if not exists syncunit_deleted after delete on "
-                       "purchaseunit when %1 and %2 begin %3 end")
-            .arg(l, shared.arg(unitList.arg(QStringLiteral("old"))),
-                 unitStamp.arg(QStringLiteral("old"), t)
-                     + notice.arg(unitList.arg(QStringLiteral("old")))),
+        unitTrigger(QStringLiteral("made"), QStringLiteral("after insert"), QStringLiteral("new")),
+        unitTrigger(QStringLiteral("changed"), QStringLiteral("after update"),
+                    QStringLiteral("new"), QStringLiteral(" and old.unit is not new.unit")),
+        unitTrigger(QStringLiteral("deleted"), QStringLiteral("after delete"),
+                    QStringLiteral("old")),
+        // A store renamed or moved: every shared list bound to it carries the new place.
         QStringLiteral("create trigger if not exists syncstore_renamed after update of name on "
                        "magazin when %1 and old.name is not new.name begin %2 end")
             .arg(l, storeNotice.arg(t)),
