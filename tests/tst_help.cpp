@@ -267,7 +267,7 @@ void TstHelp::aboutNamesThisBuild()
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("4.6.3")), qPrintable(text));
     // The release's own number, written out: a build that forgot it would show 0.1.0.
-    QVERIFY2(text.contains(QStringLiteral("Program version: <b>1.1.0</b> for Linux<br>")),
+    QVERIFY2(text.contains(QStringLiteral("Program version: <b>1.2.0</b> for Linux<br>")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Maemo")), qPrintable(text));
 }

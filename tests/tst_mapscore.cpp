@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(TileServerFixture::Reply)
 namespace {
 
 constexpr int zoom = 16;
-const QByteArray ourAgent = QByteArrayLiteral("Kestrova/1.1.0");
+const QByteArray ourAgent = QByteArrayLiteral("Kestrova/1.2.0");
 // The default engine's centre tile, under the middle of its 400 x 300 view.
 const QPoint centreTile(34722, 19062);
 // Long enough for a loaded machine, short enough that a stuck queue fails quickly.

@@ -9,7 +9,7 @@
 #include <utility>
 
 #ifndef KESTROVA_LIBEXEC_DIR
-#define KESTROVA_LIBEXEC_DIR "/usr/libexec/"
+#define KESTROVA_LIBEXEC_DIR "/usr/libexec/kestrova/"
 #endif
 
 Q_LOGGING_CATEGORY(lcAlarmSound, "kestrova.alarmsound")
