@@ -4,7 +4,7 @@
 set -euo pipefail
 source_dir=$1
 
-for tool in dpkg-buildpackage dh lintian dpkg-deb; do
+for tool in dpkg-buildpackage dh lintian dpkg-deb xvfb-run; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is missing (install dpkg-dev, debhelper and lintian to build the package)"
         exit 77
@@ -30,6 +30,8 @@ has() {
     if grep -qxF "$1" <<<"$contents"; then echo "ok: $1"; else echo "missing: $1"; fail=1; fi
 }
 has ./usr/bin/kestrova
+has ./usr/libexec/kestrova/kestrova-alarm
+has ./usr/share/locale/ru/LC_MESSAGES/kestrova.qm
 has ./usr/share/kestrova/kestrova_ru.qm
 has ./usr/share/kestrova/Alarm5.wav
 has ./usr/share/applications/org.orvell.Kestrova.desktop
@@ -76,6 +78,80 @@ else
     echo "the program does not look for its data in /usr/share/kestrova/"
     fail=1
 fi
+# The player is found where it is installed, with none beside the program.
+if [ -e "$unpacked/usr/bin/kestrova-alarm" ]; then
+    echo "a player beside the program in /usr/bin"; fail=1
+elif LC_ALL=C grep -qaF /usr/libexec/kestrova/ "$unpacked/usr/bin/kestrova"; then
+    echo "ok: looks for its player in /usr/libexec/kestrova/"
+else
+    echo "the program does not look for its player in /usr/libexec/kestrova/"; fail=1
+fi
+if [ "$(readlink -f "$unpacked/usr/share/locale/ru/LC_MESSAGES/kestrova.qm")" = \
+    "$(readlink -f "$unpacked/usr/share/kestrova/kestrova_ru.qm")" ]; then
+    echo "ok: the catalogue's link leads to the program's translation"
+else
+    echo "the link in /usr/share/locale does not lead to /usr/share/kestrova/kestrova_ru.qm"; fail=1
+fi
+
+# The .changes is whole: every file it names is there with the checksum it gives.
+changes="$out/kestrova_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
+if [ -f "$changes" ]; then
+    sums=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\)$/\1  \2/p' \
+        "$changes")
+    if [ -z "$sums" ]; then
+        echo "$changes names no files"; fail=1
+    elif (cd "$out" && sha256sum --quiet -c <<<"$sums"); then
+        echo "ok: every file the .changes names is there:" $(awk '{print $2}' <<<"$sums")
+    else
+        echo "the .changes names files that are missing or differ"; fail=1
+    fi
+else
+    echo "no $changes"; ls "$out"; fail=1
+fi
+
+# Pedantic lintian says nothing but that a first upload closes no bug.
+tags=$(lintian --pedantic --info "$deb" 2>&1 | grep -E '^[EWIPXOC]: ' || true)
+unexpected=$(grep -vE '^[A-Z]: kestrova( [a-z]+)?: initial-upload-closes-no-bugs( |$)' \
+    <<<"$tags" | grep . || true)
+if [ -z "$unexpected" ]; then
+    echo "ok: lintian --pedantic: ${tags:-no tags}"
+else
+    echo "lintian --pedantic reports:"; echo "$unexpected"; fail=1
+fi
+
+# The package's own tests run at its build, under xvfb-run, unless nocheck: the hook in
+# debian/rules run on a stand-in build tree of two tests, one of them the package test, which
+# never runs inside a package build.
+hook="$out/hook"
+mkdir -p "$hook/debian/build"
+cp -r "$source_dir/debian/." "$hook/debian/"
+printf '#!/bin/sh\necho "display=$DISPLAY" >"%s/$1"\n' "$hook" >"$hook/probe"
+chmod +x "$hook/probe"
+printf 'add_test(probe "%s/probe" ran)\nadd_test(package "%s/probe" package-ran)\n' \
+    "$hook" "$hook" >"$hook/debian/build/CTestTestfile.cmake"
+(cd "$hook" && DEB_BUILD_OPTIONS="parallel=2" debian/rules override_dh_auto_test \
+    >"$hook/log" 2>&1) || true
+if grep -qE '^display=:[0-9]+$' "$hook/ran" 2>/dev/null && [ ! -e "$hook/package-ran" ]; then
+    echo "ok: debian/rules runs the tests under xvfb-run ($(cat "$hook/ran")), not the package test"
+else
+    echo "debian/rules did not run the tests under xvfb-run, or ran the package test:"
+    cat "$hook/log"; fail=1
+fi
+rm -f "$hook/ran"
+(cd "$hook" && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_test >"$hook/log" 2>&1) ||
+    true
+if [ -e "$hook/ran" ]; then echo "debian/rules ran the tests with nocheck"; fail=1; fi
+# ... and the test programs are built only when they are to run.
+for options in "" nocheck; do
+    want=ON; [ "$options" = nocheck ] && want=OFF
+    if (cd "$hook" && DEB_BUILD_OPTIONS="$options" make -s -n -f debian/rules \
+        override_dh_auto_configure) | grep -q -- "-DKESTROVA_BUILD_TESTS=$want"; then
+        echo "ok: DEB_BUILD_OPTIONS='$options' configures KESTROVA_BUILD_TESTS=$want"
+    else
+        echo "DEB_BUILD_OPTIONS='$options' does not configure KESTROVA_BUILD_TESTS=$want"; fail=1
+    fi
+done
+
 desktop-file-validate "$unpacked/usr/share/applications/org.orvell.Kestrova.desktop" || fail=1
 appstreamcli validate --no-net --pedantic \
     "$unpacked/usr/share/metainfo/org.orvell.Kestrova.metainfo.xml" || fail=1

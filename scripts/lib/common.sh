@@ -14,6 +14,8 @@ KESTROVA_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     desktop-file-utils appstream
+    # the install test composes the software centre's catalogue from the installed tree
+    appstream-compose
     pkg-config libical-dev radicale qtkeychain-qt6-dev openssl
     gpsd
     clang libclang-rt-14-dev
@@ -26,7 +28,9 @@ KESTROVA_PACKAGES=(
 )
 
 # What scripts/package and its test need besides the build's packages.
-KESTROVA_PACKAGING_PACKAGES=(dpkg-dev debhelper lintian)
+KESTROVA_PACKAGING_PACKAGES=(dpkg-dev debhelper lintian
+    # the package's tests at build time run under xvfb-run, which needs xauth
+    xauth)
 
 kestrova_root() {
     cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd
