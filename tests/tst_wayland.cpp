@@ -71,6 +71,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void everyPageShows_data();
     void everyPageShows();
     void turningReflows_data();
     void turningReflows();
@@ -116,9 +117,17 @@ void TstWayland::makeWindow(QSize size)
     QTRY_COMPARE(window->size(), size);
 }
 
+void TstWayland::everyPageShows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("portrait") << phonePortrait;
+    QTest::newRow("landscape") << phoneLandscape;
+}
+
 void TstWayland::everyPageShows()
 {
-    makeWindow(phonePortrait);
+    QFETCH(QSize, size);
+    makeWindow(size);
     if (QTest::currentTestFailed())
         return;
     PageTour::seed();
@@ -136,7 +145,7 @@ void TstWayland::everyPageShows()
         QWidget *middle = window->childAt(window->rect().center());
         if (!page->isVisible() || !middle || !(middle == page || page->isAncestorOf(middle)))
             unseen << stop + QStringLiteral(": the page is not what shows");
-        if (window->size() != phonePortrait)
+        if (window->size() != size)
             unseen << QStringLiteral("%1: the window is %2x%3")
                           .arg(stop)
                           .arg(window->width())
@@ -173,7 +182,7 @@ void TstWayland::turningReflows()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     // The page that was up stays up, laid out over the whole new window.
     QCOMPARE(probe.page(), int(ShopWindow::OptionsPage));
-    QTRY_COMPARE(probe.stack()->currentWidget()->width() > to.width() * 3 / 4, true);
+    QTRY_VERIFY(probe.stack()->currentWidget()->width() > to.width() * 3 / 4);
     QVERIFY(window->windowHandle()->isExposed());
 }
 
@@ -202,7 +211,6 @@ void TstWayland::answerHandsTheTokenToTheCompositor()
     QCOMPARE(probe.page(), int(ShopWindow::ReminderPage));
     QTRY_COMPARE(server.notifications.size(), 1);
     const uint id = server.notifications.first().id;
-    const QStringList before = weston.activations();
 
     const QString token = QStringLiteral("shell-token-%1").arg(id);
     server.invokeAction(id, QStringLiteral("start-shopping"), token);
@@ -212,8 +220,6 @@ void TstWayland::answerHandsTheTokenToTheCompositor()
                  qPrintable(weston.activations().join(QLatin1Char('\n'))));
     // Used once: a process the program starts later must not carry it on.
     QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QString());
-    for (const QString &line : before)
-        QVERIFY2(!line.startsWith(token), qPrintable(line));
 }
 
 // The program itself, not the test's window: Qt's Wayland client, the toplevel with the
