@@ -223,7 +223,8 @@ void TstWayland::answerHandsTheTokenToTheCompositor()
 }
 
 // The program itself, not the test's window: Qt's Wayland client, the toplevel with the
-// program's title and application id, a frame drawn; SIGTERM ends it cleanly.
+// program's title and application id, a frame drawn, the launcher's focus token handed to the
+// compositor; SIGTERM ends it cleanly.
 void TstWayland::programRunsNatively()
 {
     QTemporaryDir programHome;
@@ -239,6 +240,10 @@ void TstWayland::programRunsNatively()
     environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // As a phone shell's launcher starts it.
+    const QString token
+        = QStringLiteral("launcher-token-%1").arg(QCoreApplication::applicationPid());
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
@@ -254,6 +259,8 @@ void TstWayland::programRunsNatively()
                                  && says(".set_app_id(\"org.orvell.Kestrova\")")
                                  && says(".attach(wl_buffer@"),
                              20000);
+    QTRY_VERIFY2(weston.activations().contains(token + QStringLiteral("\tKestrova")),
+                 qPrintable(weston.activations().join(QLatin1Char('\n'))));
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
