@@ -75,6 +75,7 @@ private slots:
     void everyPageShows();
     void turningReflows_data();
     void turningReflows();
+    void answerHandsTheTokenToTheCompositor_data();
     void answerHandsTheTokenToTheCompositor();
     void programRunsNatively();
 
@@ -186,8 +187,17 @@ void TstWayland::turningReflows()
     QVERIFY(window->windowHandle()->isExposed());
 }
 
+void TstWayland::answerHandsTheTokenToTheCompositor_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("window open") << false;
+    // Tracking on with the window closed: the answer brings it back on a new surface.
+    QTest::newRow("window closed") << true;
+}
+
 void TstWayland::answerHandsTheTokenToTheCompositor()
 {
+    QFETCH(bool, closed);
     SessionBusFixture bus;
     QString why;
     if (!bus.start(&why))
@@ -206,15 +216,29 @@ void TstWayland::answerHandsTheTokenToTheCompositor()
     QMetaObject::invokeMethod(window.get(), "trackingClicked", Qt::DirectConnection);
     window->findChild<QRadioButton *>("trackAllRadio")->setChecked(true);
     QMetaObject::invokeMethod(window.get(), "startTracking", Qt::DirectConnection);
+    if (closed) {
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+    }
     // Next to the first store: the reminder, and its notification.
     window->gpsAcquired(10.7522, 59.9138, 20);
     QCOMPARE(probe.page(), int(ShopWindow::ReminderPage));
-    QTRY_COMPARE(server.notifications.size(), 1);
-    const uint id = server.notifications.first().id;
+    const QString summary = QStringLiteral("You have a Shopping List for this Store:");
+    const auto reminder = [&server, &summary] {
+        for (const auto &n : std::as_const(server.notifications))
+            if (n.summary == summary)
+                return n.id;
+        return 0u;
+    };
+    QTRY_VERIFY(reminder() != 0);
+    const uint id = reminder();
+    QCOMPARE(window->isVisible(), !closed);
 
     const QString token = QStringLiteral("shell-token-%1").arg(id);
     server.invokeAction(id, QStringLiteral("start-shopping"), token);
     QTRY_COMPARE(probe.page(), int(ShopWindow::DoShoppingPage));
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // The compositor got the shell's token, with the window's own surface.
     QTRY_VERIFY2(weston.activations().contains(token + QStringLiteral("\tKestrova")),
                  qPrintable(weston.activations().join(QLatin1Char('\n'))));

@@ -6,7 +6,7 @@
 
 // The phone's own way of saying "now": feedbackd on the session bus turns an event into the
 // vibration, LED or tone its theme and the user's profile (quiet, silent) give it. Where no
-// such service runs, the call goes unanswered and nothing else happens. Everything is
+// such service runs, the bus turns the call down and nothing else happens. Everything is
 // asynchronous, so the window never waits for it.
 class HapticFeedback : public QObject
 {
