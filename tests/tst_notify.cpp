@@ -29,14 +29,19 @@ const QString summary = QStringLiteral("You have a Shopping List for this Store:
 const QStringList answerTexts = { "Next Store", "Stop tracking", "Start Shopping" };
 const QStringList fullCapabilities = { "actions", "body" };
 
-// Warnings about notifications, counted; everything goes on to the handler before.
+// Warnings about notifications, and all the program's warnings, counted; everything goes on to the
+// handler before.
 int notificationWarnings = 0;
+int warnings = 0;
 QtMessageHandler previousHandler = nullptr;
 void countNotificationWarnings(QtMsgType type, const QMessageLogContext &context,
                                const QString &text)
 {
     if (type == QtWarningMsg && text.contains(QLatin1String("no desktop notifications")))
         ++notificationWarnings;
+    // The offscreen platform's note on raise() is the test machine's, not the program's.
+    if (type == QtWarningMsg && !text.contains(QLatin1String("does not support raise()")))
+        ++warnings;
     previousHandler(type, context, text);
 }
 
@@ -86,6 +91,10 @@ private slots:
     void closingTheWindowTakesTheNotificationDown();
     void closingTheWindowWhileTheServerThinksIsSafe();
     void notificationSpeaksTheWindowsLanguage();
+    void reminderVibratesUntilAnswered_data();
+    void reminderVibratesUntilAnswered();
+    void answerBeforeTheVibrationStartedEndsIt();
+    void withoutFeedbackServiceTheReminderIsAsBefore();
 
 private:
     void seed(const QString &bakerName = QStringLiteral("Baker"));
@@ -117,6 +126,7 @@ void TstNotify::init()
 {
     home.wipe();
     notificationWarnings = 0;
+    warnings = 0;
     feed = std::make_unique<NmeaFeed>();
     Nmea::setPositionSource(feed->setting());
     QsSettings::instance().setGpsEnabled(true);
@@ -503,6 +513,83 @@ void TstNotify::notificationSpeaksTheWindowsLanguage()
     for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(n.actions.at(2 * i + 1), probe->child<QPushButton>(buttons.at(i))->text());
     QVERIFY(n.actions.at(1) != answerTexts.at(0));
+}
+
+void TstNotify::reminderVibratesUntilAnswered_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Next Store") << "reminderNextButton";
+    QTest::newRow("Stop tracking") << "reminderStopButton";
+    QTest::newRow("Start Shopping") << "reminderShopButton";
+}
+
+// A phone's feedbackd: the reminder is an alarm that went off, in the phone's own profile, and
+// it stops with the answer.
+void TstNotify::reminderVibratesUntilAnswered()
+{
+    QFETCH(QString, button);
+    if (bus.address().isEmpty())
+        QSKIP(qPrintable(busProblem));
+    FeedbackServiceFixture feedback(bus.address());
+    QVERIFY(feedback.isRegistered());
+    seed();
+    WALK_TO_THE_BAKER();
+    QTRY_COMPARE(feedback.triggers.size(), 1);
+    const auto trigger = feedback.triggers.first();
+    QCOMPARE(trigger.appId, QStringLiteral("org.orvell.Kestrova"));
+    QCOMPARE(trigger.event, QStringLiteral("alarm-clock-elapsed"));
+    // Neither "important" nor a profile of its own: quiet mode keeps the phone quiet.
+    QVERIFY2(trigger.hints.isEmpty(), qPrintable(trigger.hints.keys().join(' ')));
+    QVERIFY(trigger.timeout > 0);
+    QVERIFY(feedback.endRequests.isEmpty());
+
+    CLICK(window, button.toLatin1().constData());
+    QTRY_COMPARE(feedback.endRequests, QList<uint> { trigger.id });
+    if (button == QLatin1String("reminderNextButton")) {
+        // The next store's reminder vibrates anew.
+        arriveAt(hardwareLatitude - 0.0005);
+        QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+        QTRY_COMPARE(feedback.triggers.size(), 2);
+        QCOMPARE(feedback.triggers.at(1).event, QStringLiteral("alarm-clock-elapsed"));
+    }
+    QTest::qWait(200);
+    QCOMPARE(feedback.endRequests, QList<uint> { trigger.id });
+}
+
+void TstNotify::answerBeforeTheVibrationStartedEndsIt()
+{
+    if (bus.address().isEmpty())
+        QSKIP(qPrintable(busProblem));
+    FeedbackServiceFixture feedback(bus.address());
+    QVERIFY(feedback.isRegistered());
+    feedback.holdReplies(true);
+    seed();
+    WALK_TO_THE_BAKER();
+    QTRY_COMPARE(feedback.triggers.size(), 1);
+    CLICK(window, "reminderStopButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
+    feedback.releaseReplies();
+    QTRY_COMPARE(feedback.endRequests, QList<uint> { feedback.triggers.first().id });
+}
+
+void TstNotify::withoutFeedbackServiceTheReminderIsAsBefore()
+{
+    START_SERVER(fullCapabilities);
+    seed();
+    WALK_TO_THE_BAKER();
+    QVERIFY(probe->alarmSound()->isPlaying());
+    QTRY_COMPARE(server->notifications.size(), 1);
+    CLICK(window, "reminderNextButton");
+    QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
+    // The next reminder comes with the position itself, not after a wait for the service.
+    arriveAt(hardwareLatitude - 0.0005);
+    QCOMPARE(probe->page(), int(ShopWindow::ReminderPage));
+    QTRY_COMPARE(server->notifications.size(), 2);
+    CLICK(window, "reminderShopButton");
+    QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
+    QCOMPARE(probe->labelText("doShoppingTitleLabel"), QStringLiteral("Nails"));
+    QTest::qWait(200);
+    QCOMPARE(warnings, 0);
 }
 
 KESTROVA_TEST_MAIN(TstNotify)

@@ -1,4 +1,5 @@
 // The orientation layout: landscape and portrait arrangements of every turned page.
+#include "orientationboxes.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
 
@@ -38,12 +39,8 @@ private:
     ShopWindowProbe *probe = nullptr;
 };
 
-static const char *const withSeparator[]
-    = { "shopsPageBox",      "mainPageLayout", "shopEditBox",     "shoppingInfoLayout",
-        "listEditLayout",    "itemEditLayout", "categoryEditBox", "trackingPageBox",
-        "optionsPageLayout", "coordsPageBox" };
-static const char *const listBoxes[] = { "itemsListLayout", "shopListsLayout", "shopListBox",
-                                         "categoryListBox", "doShoppingLayout" };
+using OrientationBoxes::listBoxes;
+using OrientationBoxes::withSeparator;
 
 void TstOrientation::initTestCase()
 {

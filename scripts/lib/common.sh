@@ -25,6 +25,10 @@ KESTROVA_PACKAGES=(
     xvfb
     # bench/make-day, the recorded day of bench_rate
     python3
+    # the page tour on a real Wayland compositor (headless), and Qt's client for it
+    weston qt6-wayland
+    # a focus-token service added to that compositor by the test: a module of its own
+    libweston-10-dev wayland-protocols libwayland-dev libwayland-bin
 )
 
 # What scripts/package and its test need besides the build's packages.

@@ -45,6 +45,7 @@ class QTranslator;
 class QVBoxLayout;
 class QsShopGps;
 class ReminderNotifier;
+class HapticFeedback;
 class SyncEngine;
 class TrackingIndicator;
 struct RemoteCollection;
@@ -708,6 +709,7 @@ private:
     // reminder page
     QPointer<QLabel> reminderStoreLabel;
     ReminderNotifier *reminderNotifier = nullptr;
+    HapticFeedback *hapticFeedback = nullptr;
     // what is said when no position comes, on the wait page
     QPointer<QLabel> waitNoticeLabel;
     // why the last tracking run ended, when the user did not end it

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
+#include "hapticfeedback.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qssettings.h"
@@ -54,6 +55,10 @@ void ShopWindow::remindStore()
 {
     const TrackedStore &store = trackedStores.first();
     alarmSound->play();
+    // On a phone the sound alone is easily missed in a pocket; its feedback service vibrates.
+    if (!hapticFeedback)
+        hapticFeedback = new HapticFeedback(this);
+    hapticFeedback->remind();
     gps->stopUpdates();
     reminderStoreLabel->setText(
         // One arg() call: a "%1" in the store's name stays text.
@@ -109,6 +114,9 @@ void ShopWindow::closeReminderNotification()
 {
     if (reminderNotifier)
         reminderNotifier->close();
+    // Answered: the phone stops vibrating with it.
+    if (hapticFeedback)
+        hapticFeedback->end();
 }
 
 void ShopWindow::skipStore()

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int daemonStartMs = 5000;
 int serverCount = 0;
+int feedbackCount = 0;
 
 } // namespace
 
@@ -173,4 +174,56 @@ QString NotificationServerFixture::GetServerInformation(QString &vendor, QString
     version = QStringLiteral("1");
     protocolVersion = QStringLiteral("1.2");
     return QStringLiteral("test-notifications");
+}
+
+FeedbackServiceFixture::FeedbackServiceFixture(const QString &busAddress)
+    : connectionName(QStringLiteral("test-feedback-service-%1").arg(++feedbackCount))
+    , connection(QDBusConnection::connectToBus(busAddress, connectionName))
+{
+    if (!connection.isConnected())
+        return;
+    registered = connection.registerObject(QStringLiteral("/org/sigxcpu/Feedback"), this,
+                                           QDBusConnection::ExportAllSlots
+                                               | QDBusConnection::ExportAllSignals)
+        && connection.registerService(QStringLiteral("org.sigxcpu.Feedback"));
+}
+
+FeedbackServiceFixture::~FeedbackServiceFixture()
+{
+    if (connection.isConnected()) {
+        connection.unregisterService(QStringLiteral("org.sigxcpu.Feedback"));
+        connection.unregisterObject(QStringLiteral("/org/sigxcpu/Feedback"));
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+}
+
+void FeedbackServiceFixture::releaseReplies()
+{
+    holding = false;
+    for (const QDBusMessage &reply : std::as_const(heldReplies))
+        connection.send(reply);
+    heldReplies.clear();
+}
+
+uint FeedbackServiceFixture::TriggerFeedback(const QString &app_id, const QString &event,
+                                             const QVariantMap &hints, int timeout)
+{
+    Trigger trigger;
+    trigger.appId = app_id;
+    trigger.event = event;
+    trigger.hints = hints;
+    trigger.timeout = timeout;
+    trigger.id = nextId++;
+    triggers << trigger;
+    if (holding) {
+        setDelayedReply(true);
+        heldReplies << message().createReply(QVariant::fromValue(trigger.id));
+    }
+    return trigger.id;
+}
+
+void FeedbackServiceFixture::EndFeedback(uint id)
+{
+    endRequests << id;
+    emit FeedbackEnded(id, 0);
 }

@@ -99,3 +99,49 @@ private:
     uint nextId = 1;
     QList<QDBusMessage> heldReplies;
 };
+
+// A phone's feedback service (feedbackd) of the test's own on that bus: it records the events
+// it is asked to give feedback for and the feedbacks it is asked to end.
+class FeedbackServiceFixture : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.sigxcpu.Feedback")
+
+public:
+    struct Trigger
+    {
+        QString appId;
+        QString event;
+        QVariantMap hints;
+        int timeout = 0;
+        uint id = 0;
+    };
+
+    explicit FeedbackServiceFixture(const QString &busAddress);
+    ~FeedbackServiceFixture() override;
+
+    bool isRegistered() const { return registered; }
+
+    QList<Trigger> triggers;
+    QList<uint> endRequests;
+
+    // TriggerFeedback's answers wait until released, as from a service still starting.
+    void holdReplies(bool hold) { holding = hold; }
+    void releaseReplies();
+
+public slots:
+    uint TriggerFeedback(const QString &app_id, const QString &event, const QVariantMap &hints,
+                         int timeout);
+    void EndFeedback(uint id);
+
+signals:
+    void FeedbackEnded(uint id, uint reason);
+
+private:
+    QString connectionName;
+    QDBusConnection connection;
+    bool registered = false;
+    bool holding = false;
+    uint nextId = 1;
+    QList<QDBusMessage> heldReplies;
+};
