@@ -99,7 +99,6 @@ QString rowUnit(const QListWidgetItem *row)
 void ShopWindow::buildItemsPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("itemsPage"));
 
     auto *ok = PageKit::button(page, QStringLiteral("itemsOkButton"), tr("OK"),
                                QStringLiteral(":/img/commit.png"));
@@ -158,7 +157,6 @@ void ShopWindow::buildItemsPage()
 void ShopWindow::buildItemEditPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("itemEditPage"));
 
     itemEditIconLabel = new QLabel(page);
     itemEditIconLabel->setObjectName(QStringLiteral("itemEditIconLabel"));
@@ -308,6 +306,7 @@ void ShopWindow::listEditClicked()
 
 void ShopWindow::fillItemsPage()
 {
+    ensurePage(ItemsPage);
     itemsList->clear();
     itemsLoaded.clear();
     itemsLoadedUnits = ItemUnits::ofList(currentShopListId);
@@ -418,6 +417,7 @@ void ShopWindow::saveShoppingItemsClicked()
         showSaveFailedMessage(ItemsPage);
         return;
     }
+    ensurePage(ShoppingPage);
     listStateLabel->setText(listStateName(state));
     showPage(itemsEditReturnPage);
 }
