@@ -451,6 +451,7 @@ bool ShopWindow::updateTrackedRows()
 
 void ShopWindow::trackingListShow()
 {
+    ensurePage(TrackedStoresPage);
     trackedViewStack->setCurrentIndex(trackedListPage);
     trackedListButton->setChecked(true);
     trackedMapButton->setChecked(false);

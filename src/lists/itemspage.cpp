@@ -447,6 +447,7 @@ void ShopWindow::fillItemEditPage()
     const QListWidgetItem *row = itemsList->currentItem();
     if (!row)
         return;
+    ensurePage(ItemEditPage);
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
     itemNameEdit->setText(row->text());
@@ -462,6 +463,7 @@ void ShopWindow::fillItemEditPage()
 
 void ShopWindow::addListItemClicked()
 {
+    ensurePage(ItemEditPage);
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
     itemNameEdit->clear();

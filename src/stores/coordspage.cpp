@@ -441,6 +441,7 @@ void ShopWindow::updateGpsGetPage()
 
 void ShopWindow::showCoordsUpdated()
 {
+    ensurePage(CoordinatesPage);
     gpsStatusLabel->setText(tr("Current store Coordinates UPDATED"));
     gpsLongitudeLabel->setText(coordinateText(editLongitude));
     gpsLatitudeLabel->setText(coordinateText(editLatitude));
