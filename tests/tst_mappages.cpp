@@ -227,6 +227,7 @@ void TstMapPages::trackingStepOnTheMapKeepsTheOrderCurrent()
 void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()
 {
     makeWindow();
+    window->ensurePage(ShopWindow::TrackedStoresPage);
     MapsCore *map = core("trackedMap");
     const qreal lat = map->latitude;
     QMetaObject::invokeMethod(window, "mapTrackCenterByStore");

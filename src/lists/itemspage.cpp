@@ -444,6 +444,7 @@ void ShopWindow::shoppingItemActivated(QListWidgetItem *item)
 
 void ShopWindow::fillItemEditPage()
 {
+    ensurePage(ItemsPage);
     const QListWidgetItem *row = itemsList->currentItem();
     if (!row)
         return;
@@ -463,6 +464,8 @@ void ShopWindow::fillItemEditPage()
 
 void ShopWindow::addListItemClicked()
 {
+    // The item page edits a row of the items page.
+    ensurePage(ItemsPage);
     ensurePage(ItemEditPage);
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
