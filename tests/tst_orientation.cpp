@@ -192,8 +192,8 @@ void TstOrientation::pagesBuiltAfterATurnTakeTheShape_data()
 {
     QTest::addColumn<QList<QSize>>("turns");
     QTest::newRow("portrait") << QList<QSize> { QSize(480, 800) };
-    QTest::newRow("portrait, then landscape again") << QList<QSize> { QSize(480, 800),
-                                                                      QSize(800, 480) };
+    QTest::newRow("portrait, then landscape again")
+        << QList<QSize> { QSize(480, 800), QSize(800, 480) };
 }
 
 // A new window turns while its pages other than the main one are not built yet.

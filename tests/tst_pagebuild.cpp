@@ -68,13 +68,16 @@ void TstPageBuild::pagesWaitForTheirFirstUse_data()
                               << "listNameLabel";
     QTest::newRow("tracking") << int(ShopWindow::TrackingPage) << "trackingPage"
                               << "trackStartButton";
-    QTest::newRow("stores") << int(ShopWindow::StoresPage) << "storesPage" << "shopNameLabel";
-    QTest::newRow("items") << int(ShopWindow::ItemsPage) << "itemsPage" << "itemsList";
+    QTest::newRow("stores") << int(ShopWindow::StoresPage) << "storesPage"
+                            << "shopNameLabel";
+    QTest::newRow("items") << int(ShopWindow::ItemsPage) << "itemsPage"
+                           << "itemsList";
     QTest::newRow("list edit") << int(ShopWindow::ListEditPage) << "listEditPage"
                                << "listCaptionEdit";
     QTest::newRow("lists") << int(ShopWindow::ShoppingListsPage) << "shoppingListsPage"
                            << "shopListsList";
-    QTest::newRow("item") << int(ShopWindow::ItemEditPage) << "itemEditPage" << "itemNameEdit";
+    QTest::newRow("item") << int(ShopWindow::ItemEditPage) << "itemEditPage"
+                          << "itemNameEdit";
     QTest::newRow("store list") << int(ShopWindow::StoreListPage) << "storeListPage"
                                 << "shopList";
     QTest::newRow("store edit") << int(ShopWindow::StoreEditPage) << "storeEditPage"
@@ -89,7 +92,8 @@ void TstPageBuild::pagesWaitForTheirFirstUse_data()
                                  << "doShoppingList";
     QTest::newRow("options") << int(ShopWindow::OptionsPage) << "optionsPage"
                              << "gpsEnabledCheck";
-    QTest::newRow("wait") << int(ShopWindow::WaitPage) << "waitPage" << "waitNoticeLabel";
+    QTest::newRow("wait") << int(ShopWindow::WaitPage) << "waitPage"
+                          << "waitNoticeLabel";
     QTest::newRow("confirm") << int(ShopWindow::ConfirmPage) << "confirmPage"
                              << "confirmYesButton";
     QTest::newRow("tracked stores") << int(ShopWindow::TrackedStoresPage) << "trackedStoresPage"
@@ -166,29 +170,36 @@ void TstPageBuild::entryPointsFindTheirPageBuilt_data()
                               << "(not selected)";
     QTest::newRow("Shops") << "shopsClicked" << int(ShopWindow::StoresPage) << "shopNameLabel"
                            << "(not selected)";
-    QTest::newRow("Reminder") << "trackingClicked" << int(ShopWindow::TrackingPage) << "" << "";
-    QTest::newRow("Options") << "optionsClicked" << int(ShopWindow::OptionsPage) << "" << "";
+    QTest::newRow("Reminder") << "trackingClicked" << int(ShopWindow::TrackingPage) << ""
+                              << "";
+    QTest::newRow("Options") << "optionsClicked" << int(ShopWindow::OptionsPage) << ""
+                             << "";
     QTest::newRow("Lists") << "showShoppingLists" << int(ShopWindow::ShoppingListsPage) << ""
                            << "";
     QTest::newRow("new list") << "listCreateClicked" << int(ShopWindow::ListEditPage)
-                              << "listEditStateLabel" << "Empty";
+                              << "listEditStateLabel"
+                              << "Empty";
     QTest::newRow("store list") << "viewShopsClicked" << int(ShopWindow::StoreListPage) << ""
                                 << "";
-    QTest::newRow("new store") << "addShopClicked" << int(ShopWindow::StoreEditPage) << "" << "";
+    QTest::newRow("new store") << "addShopClicked" << int(ShopWindow::StoreEditPage) << ""
+                               << "";
     QTest::newRow("categories") << "showCategoriesClicked" << int(ShopWindow::CategoryListPage)
-                                << "" << "";
-    QTest::newRow("new category") << "addCategoryClicked" << int(ShopWindow::CategoryEditPage)
-                                  << "" << "";
+                                << ""
+                                << "";
+    QTest::newRow("new category") << "addCategoryClicked" << int(ShopWindow::CategoryEditPage) << ""
+                                  << "";
     QTest::newRow("goods") << "listEditClicked" << int(ShopWindow::ItemsPage) << "itemsTitleLabel"
                            << "unknown";
     QTest::newRow("new item") << "addListItemClicked" << int(ShopWindow::ItemEditPage) << ""
                               << "";
     QTest::newRow("coordinates") << "manualEnterGps" << int(ShopWindow::CoordinatesPage)
-                                 << "gpsStatusLabel" << "Coordinates is not Set";
-    QTest::newRow("help") << "mainPageHelp" << int(ShopWindow::MessagePage)
-                          << "messageTitleLabel" << "Main Page";
+                                 << "gpsStatusLabel"
+                                 << "Coordinates is not Set";
+    QTest::newRow("help") << "mainPageHelp" << int(ShopWindow::MessagePage) << "messageTitleLabel"
+                          << "Main Page";
     QTest::newRow("GPS failure") << "startGpsFailed" << int(ShopWindow::MessagePage)
-                                 << "messageTitleLabel" << "GPS";
+                                 << "messageTitleLabel"
+                                 << "GPS";
 }
 
 void TstPageBuild::entryPointsFindTheirPageBuilt()

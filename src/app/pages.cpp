@@ -27,11 +27,11 @@ namespace {
 // By page number. A page answers to its name before it is built, so nothing that looks a page
 // up by name needs to know whether it was shown yet.
 constexpr const char *pageNames[ShopWindow::PageCount] = {
-    "mainPage",         "shoppingPage",      "trackingPage",     "storesPage",
-    "itemsPage",        "listEditPage",      "shoppingListsPage", "itemEditPage",
-    "storeListPage",    "storeEditPage",     "categoryListPage", "categoryEditPage",
-    "messagePage",      "doShoppingPage",    "optionsPage",      "waitPage",
-    "confirmPage",      "trackedStoresPage", "reminderPage",     "coordinatesPage",
+    "mainPage",      "shoppingPage",      "trackingPage",      "storesPage",
+    "itemsPage",     "listEditPage",      "shoppingListsPage", "itemEditPage",
+    "storeListPage", "storeEditPage",     "categoryListPage",  "categoryEditPage",
+    "messagePage",   "doShoppingPage",    "optionsPage",       "waitPage",
+    "confirmPage",   "trackedStoresPage", "reminderPage",      "coordinatesPage",
 };
 
 } // namespace
