@@ -84,23 +84,10 @@ void ShopWindow::ensurePage(int index)
         return;
     // Marked first: a builder that asks for its own page again must not build it twice.
     builtPages[index] = true;
-    // The order of the builders is the page index.
-    static constexpr void (ShopWindow::*builders[PageCount])() = {
-        &ShopWindow::buildMainPage,          &ShopWindow::buildShoppingPage,
-        &ShopWindow::buildTrackingPage,      &ShopWindow::buildStoresPage,
-        &ShopWindow::buildItemsPage,         &ShopWindow::buildListEditPage,
-        &ShopWindow::buildShoppingListsPage, &ShopWindow::buildItemEditPage,
-        &ShopWindow::buildStoreListPage,     &ShopWindow::buildStoreEditPage,
-        &ShopWindow::buildCategoryListPage,  &ShopWindow::buildCategoryEditPage,
-        &ShopWindow::buildMessagePage,       &ShopWindow::buildDoShoppingPage,
-        &ShopWindow::buildOptionsPage,       &ShopWindow::buildWaitPage,
-        &ShopWindow::buildConfirmPage,       &ShopWindow::setupTrackedListPage,
-        &ShopWindow::buildReminderPage,      &ShopWindow::buildCoordinatesPage,
-    };
     // A builder may want another page built (a prompt, say) before it is done with its own.
     const int outer = pageInBuild;
     pageInBuild = index;
-    (this->*builders[index])();
+    buildPage(index);
     pageInBuild = outer;
 
     QWidget *page = pageStack->widget(index);
@@ -110,6 +97,54 @@ void ShopWindow::ensurePage(int index)
     // Built after a turn of the window: the page takes the shape the others have.
     if (pagesPortrait)
         turnPages(*pagesPortrait);
+}
+
+void ShopWindow::buildPage(int index)
+{
+    switch (Page(index)) {
+    case MainPage:
+        return buildMainPage();
+    case ShoppingPage:
+        return buildShoppingPage();
+    case TrackingPage:
+        return buildTrackingPage();
+    case StoresPage:
+        return buildStoresPage();
+    case ItemsPage:
+        return buildItemsPage();
+    case ListEditPage:
+        return buildListEditPage();
+    case ShoppingListsPage:
+        return buildShoppingListsPage();
+    case ItemEditPage:
+        return buildItemEditPage();
+    case StoreListPage:
+        return buildStoreListPage();
+    case StoreEditPage:
+        return buildStoreEditPage();
+    case CategoryListPage:
+        return buildCategoryListPage();
+    case CategoryEditPage:
+        return buildCategoryEditPage();
+    case MessagePage:
+        return buildMessagePage();
+    case DoShoppingPage:
+        return buildDoShoppingPage();
+    case OptionsPage:
+        return buildOptionsPage();
+    case WaitPage:
+        return buildWaitPage();
+    case ConfirmPage:
+        return buildConfirmPage();
+    case TrackedStoresPage:
+        return setupTrackedListPage();
+    case ReminderPage:
+        return buildReminderPage();
+    case CoordinatesPage:
+        return buildCoordinatesPage();
+    case PageCount:
+        break;
+    }
 }
 
 bool ShopWindow::isPageBuilt(int index) const

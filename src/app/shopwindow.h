@@ -325,6 +325,8 @@ private:
 
     // --- app: page stack ---
     void buildPages();
+    // The builder of that page number; a builder fills the stack's place kept for its page.
+    void buildPage(int index);
     void makeSharedTexts();
     QWidget *addPage();
     void buildMainPage();
