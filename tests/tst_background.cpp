@@ -503,6 +503,8 @@ void TstBackground::reminderWhileHidden()
 
     if (answer.isEmpty())
         QsSettings::instance().setNotifications(false);
+    // The reminder page is made by the reminder itself, with the window hidden.
+    QVERIFY(!window->isPageBuilt(ShopWindow::ReminderPage));
     feed->send(Nmea::fix(0, nearBakerLatitude, longitude, 10));
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 10000);
     if (answer.isEmpty()) {

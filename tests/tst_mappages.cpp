@@ -171,6 +171,7 @@ void TstMapPages::trackedMapWithoutAPositionCentresOnTheNearestStore()
 void TstMapPages::zoomIsKeptPerViewAcrossARebuild()
 {
     makeWindow();
+    probe->buildEveryPage();
     QPointer<MapsWidget> tracked = probe->child<MapsWidget>("trackedMap");
     tracked->zoomOut();
     tracked->zoomOut();
@@ -182,6 +183,7 @@ void TstMapPages::zoomIsKeptPerViewAcrossARebuild()
     probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
     CLICK(window, "optionsOkButton");
     QTRY_VERIFY(!tracked);
+    probe->buildEveryPage();
     QVERIFY(probe->child<MapsWidget>("trackedMap"));
     QCOMPARE(probe->child<MapsWidget>("trackedMap")->zoomLevel(), 12);
     QCOMPARE(probe->child<MapsWidget>("coordsMap")->zoomLevel(), 16);
@@ -225,6 +227,7 @@ void TstMapPages::trackingStepOnTheMapKeepsTheOrderCurrent()
 void TstMapPages::gotoStoreWithAnEmptySetDoesNothing()
 {
     makeWindow();
+    window->ensurePage(ShopWindow::TrackedStoresPage);
     MapsCore *map = core("trackedMap");
     const qreal lat = map->latitude;
     QMetaObject::invokeMethod(window, "mapTrackCenterByStore");

@@ -367,6 +367,7 @@ void TstOptions::languageChangeRebuildsEveryPage()
 void TstOptions::picturesAreSharedAndOutliveARebuild()
 {
     makeWindow();
+    probe->buildEveryPage();
     const auto iconKey = [this](const char *button) {
         return probe->child<QPushButton>(button)->icon().cacheKey();
     };
@@ -387,6 +388,7 @@ void TstOptions::picturesAreSharedAndOutliveARebuild()
     probe->child<QRadioButton>("langEnglishRadio")->setChecked(true);
     CLICK(window, "optionsOkButton");
     QTRY_VERIFY(oldStack.isNull());
+    probe->buildEveryPage();
     QVERIFY(probe->stack()->isAncestorOf(probe->child<QPushButton>("storesHelpButton")));
     // The rebuilt pages take the pictures decoded for the old ones.
     QCOMPARE(iconKey("storesHelpButton"), question);
@@ -396,8 +398,11 @@ void TstOptions::picturesAreSharedAndOutliveARebuild()
 void TstOptions::tenLanguageChangesFromTheOkButton()
 {
     makeWindow();
+    // Every page, so a page that leaks at a rebuild shows up whichever it is.
+    probe->buildEveryPage();
     const int widgetsBefore = window->findChildren<QWidget *>().size();
     for (int i = 0; i < 10; ++i) {
+        probe->buildEveryPage();
         CLICK(window, "mainOptionsButton");
         probe->child<QRadioButton>(i % 2 == 0 ? "langEnglishRadio" : "langAutoRadio")
             ->setChecked(true);
@@ -406,6 +411,7 @@ void TstOptions::tenLanguageChangesFromTheOkButton()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Nothing piles up: the window holds one set of pages, as at the start.
+    probe->buildEveryPage();
     QCOMPARE(window->findChildren<QWidget *>().size(), widgetsBefore);
 }
 

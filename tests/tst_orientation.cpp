@@ -29,6 +29,8 @@ private slots:
     void promptPagesDoNotChange();
     void languageChangeKeepsTheShape_data();
     void languageChangeKeepsTheShape();
+    void pagesBuiltAfterATurnTakeTheShape_data();
+    void pagesBuiltAfterATurnTakeTheShape();
 
 private:
     void turn(QSize size);
@@ -49,6 +51,8 @@ void TstOrientation::initTestCase()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     probe = new ShopWindowProbe(*window);
+    // Pages built before the turns; pages built after one are checked on a window of their own.
+    probe->buildEveryPage();
 }
 
 void TstOrientation::cleanupTestCase()
@@ -168,6 +172,8 @@ void TstOrientation::languageChangeKeepsTheShape()
     QTest::mouseClick(window->findChild<QPushButton *>("optionsOkButton"), Qt::LeftButton);
     QTRY_COMPARE(window->findChildren<QStackedWidget *>("pageStack").size(), 1);
     QCOMPARE(window->size(), size);
+    // The rebuild makes the main page alone; the others come in the shape as they are built.
+    probe->buildEveryPage();
     const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     for (const char *name : withSeparator) {
         QVERIFY2(box(name), name);
@@ -177,6 +183,52 @@ void TstOrientation::languageChangeKeepsTheShape()
         QCOMPARE(box(name)->direction(), along);
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TstOrientation::pagesBuiltAfterATurnTakeTheShape_data()
+{
+    QTest::addColumn<QList<QSize>>("turns");
+    QTest::newRow("portrait") << QList<QSize> { QSize(480, 800) };
+    QTest::newRow("portrait, then landscape again")
+        << QList<QSize> { QSize(480, 800), QSize(800, 480) };
+}
+
+// A new window turns while its pages other than the main one are not built yet.
+void TstOrientation::pagesBuiltAfterATurnTakeTheShape()
+{
+    QFETCH(QList<QSize>, turns);
+    delete probe;
+    delete window;
+    window = new ShopWindow;
+    probe = new ShopWindowProbe(*window);
+    window->resize(800, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (const QSize &size : turns)
+        turn(size);
+    QVERIFY(!box("shopsPageBox"));
+    QVERIFY(!window->isPageBuilt(ShopWindow::StoresPage));
+    const bool portrait = turns.last().height() >= turns.last().width();
+    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    const auto across = portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    probe->buildEveryPage();
+    for (const char *name : withSeparator) {
+        QBoxLayout *main = box(name);
+        QVERIFY2(main, name);
+        QCOMPARE(main->direction(), along);
+        auto *line = qobject_cast<QFrame *>(main->itemAt(1)->widget());
+        QVERIFY2(line, name);
+        QCOMPARE(line->frameShape(), portrait ? QFrame::HLine : QFrame::VLine);
+        QCOMPARE(qobject_cast<QBoxLayout *>(main->itemAt(0)->layout())->direction(), across);
+    }
+    for (const char *name : listBoxes)
+        QCOMPARE(box(name)->direction(), along);
+    // Boxes inside a page turn with it.
+    QBoxLayout *info = qobject_cast<QBoxLayout *>(box("shopsPageBox")->itemAt(2)->layout());
+    for (int i : { 0, 2, 4 })
+        QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(), along);
+    QCOMPARE(qobject_cast<QBoxLayout *>(box("doShoppingLayout")->itemAt(1)->layout())->direction(),
+             across);
 }
 
 KESTROVA_TEST_MAIN(TstOrientation)

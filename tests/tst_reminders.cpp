@@ -565,6 +565,10 @@ void TstReminders::trackingStartsByItselfWhenAsked()
     QCOMPARE(probe->trackingActive(), true);
     QVERIFY(probe->child<QRadioButton>("trackAllRadio")->isChecked());
     QVERIFY(probe->child<QPushButton>("trackStopButton")->isEnabled());
+    // The tracked stores page is not needed to track; built later, it names what is tracked.
+    QVERIFY(!window->isPageBuilt(ShopWindow::TrackedStoresPage));
+    window->ensurePage(ShopWindow::TrackedStoresPage);
+    QCOMPARE(probe->labelText("trackedCaptionLabel"), QStringLiteral("All Stores / Lists"));
     // With GPS always on, stopping leaves the position source running and the position held.
     window->gpsAcquired(10.7, 59.80, 0);
     CLICK(window, "mainReminderButton");

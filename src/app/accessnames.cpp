@@ -8,7 +8,7 @@
 
 // Buttons that show only a picture, and the lists, get a name a screen reader can say and a
 // tooltip for the mouse; fields are named by their buddy labels where the pages build them.
-void ShopWindow::nameControls()
+void ShopWindow::nameControls(QWidget *root)
 {
     const QString back = tr("Back");
     const QString help = tr("Help");
@@ -60,7 +60,7 @@ void ShopWindow::nameControls()
         { "coordsHelpButton", help },
     };
     for (const auto &[objectName, name] : names) {
-        if (auto *button = pageStack->findChild<QPushButton *>(QString::fromLatin1(objectName))) {
+        if (auto *button = root->findChild<QPushButton *>(QString::fromLatin1(objectName))) {
             button->setAccessibleName(name);
             button->setToolTip(name);
         }
@@ -75,7 +75,7 @@ void ShopWindow::nameControls()
         { trackedList, tr("Tracked stores") },
     };
     for (const auto &[list, name] : lists) {
-        if (list)
+        if (list && root->isAncestorOf(list))
             list->setAccessibleName(name);
     }
 
@@ -86,7 +86,7 @@ void ShopWindow::nameControls()
         { lonMinutesEdit, tr("Longitude minutes") }, { lonSecondsEdit, tr("Longitude seconds") },
     };
     for (const auto &[field, name] : parts) {
-        if (field)
+        if (field && root->isAncestorOf(field))
             field->setAccessibleName(name);
     }
     const QList<std::pair<const char *, QString>> areas = {
@@ -95,7 +95,7 @@ void ShopWindow::nameControls()
         { "manualFormTabs", tr("Coordinate form") },
     };
     for (const auto &[objectName, name] : areas) {
-        if (auto *w = pageStack->findChild<QWidget *>(QString::fromLatin1(objectName)))
+        if (auto *w = root->findChild<QWidget *>(QString::fromLatin1(objectName)))
             w->setAccessibleName(name);
     }
 }

@@ -102,21 +102,19 @@ void collectLayout(QLayout *layout, QList<QWidget *> &order)
 
 } // namespace
 
-void ShopWindow::wireKeyboard()
+void ShopWindow::wireKeyboard(int index)
 {
-    for (int i = 0; i < pageStack->count(); ++i) {
-        QWidget *page = pageStack->widget(i);
-        if (!page->layout())
-            continue;
-        QList<QWidget *> order;
-        collectLayout(page->layout(), order);
-        for (qsizetype k = 1; k < order.size(); ++k)
-            QWidget::setTabOrder(order.at(k - 1), order.at(k));
-    }
+    QWidget *page = pageStack->widget(index);
+    if (!page->layout())
+        return;
+    QList<QWidget *> order;
+    collectLayout(page->layout(), order);
+    for (qsizetype k = 1; k < order.size(); ++k)
+        QWidget::setTabOrder(order.at(k - 1), order.at(k));
     // Space and Return on a row do what a second tap does.
     for (QListWidget *list : { shopListsList.data(), itemsList.data(), shopList.data(),
                                categoryList.data(), doShoppingList.data() }) {
-        if (list)
+        if (list && page->isAncestorOf(list))
             list->installEventFilter(this);
     }
 }

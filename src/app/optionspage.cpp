@@ -64,7 +64,6 @@ ShopWindow::FileChooser &ShopWindow::soundFileChooser()
 void ShopWindow::buildOptionsPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("optionsPage"));
 
     auto *help = PageKit::button(page, QStringLiteral("optionsHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
@@ -181,6 +180,7 @@ void ShopWindow::buildOptionsPage()
 
 void ShopWindow::optionsClicked()
 {
+    ensurePage(OptionsPage);
     if (!gpsAvailable) {
         gpsEnabled = false;
         // Unchecked too, so OK stores what the page shows; the cascade clears the two below.

@@ -73,6 +73,21 @@ void ShopWindow::resizeEvent(QResizeEvent *event)
 
 void ShopWindow::applyOrientation(bool portrait)
 {
+    pagesPortrait = portrait;
+    turnPages(portrait);
+
+    // Every page built so far lays itself out once in the new arrangement, then the user's
+    // page returns; one built later is laid out as it first shows.
+    const int current = pageStack->currentIndex();
+    for (int page = 0; page < pageStack->count(); ++page) {
+        if (isPageBuilt(page))
+            pageStack->setCurrentIndex(page);
+    }
+    pageStack->setCurrentIndex(current);
+}
+
+void ShopWindow::turnPages(bool portrait)
+{
     QList<QBoxLayout *> trackingRows;
     if (QWidget *criteria = widgetAt(boxAt(trackingPageBox, 2), 0)) {
         auto *rows = qobject_cast<QBoxLayout *>(criteria->layout());
@@ -126,10 +141,4 @@ void ShopWindow::applyOrientation(bool portrait)
     if (QBoxLayout *commands
         = boxAt(shopListsLayout ? qobject_cast<QLayout *>(shopListsLayout->parent()) : nullptr, 4))
         commands->setDirection(portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-
-    // Every page lays itself out once in the new arrangement, then the user's page returns.
-    const int current = pageStack->currentIndex();
-    for (int page = 0; page < pageStack->count(); ++page)
-        pageStack->setCurrentIndex(page);
-    pageStack->setCurrentIndex(current);
 }

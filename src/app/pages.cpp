@@ -22,6 +22,26 @@ void ShopWindow::makeSharedTexts()
     htmlBoldClose = QStringLiteral("</b>");
 }
 
+namespace {
+
+// By page number. A page answers to its name before it is built, so nothing that looks a page
+// up by name needs to know whether it was shown yet.
+constexpr const char *pageNames[ShopWindow::PageCount] = {
+    "mainPage",      "shoppingPage",      "trackingPage",      "storesPage",
+    "itemsPage",     "listEditPage",      "shoppingListsPage", "itemEditPage",
+    "storeListPage", "storeEditPage",     "categoryListPage",  "categoryEditPage",
+    "messagePage",   "doShoppingPage",    "optionsPage",       "waitPage",
+    "confirmPage",   "trackedStoresPage", "reminderPage",      "coordinatesPage",
+};
+
+} // namespace
+
+bool &ShopWindow::buildEveryPageAtStart()
+{
+    static bool every = false;
+    return every;
+}
+
 void ShopWindow::buildPages()
 {
     makeSharedTexts();
@@ -37,31 +57,20 @@ void ShopWindow::buildPages()
     maxControlWidth = qMin(screen.width(), screen.height())
         - QFontMetrics(pageFont).horizontalAdvance(QStringLiteral("f"));
 
-    // The order of the builders is the page index.
-    buildMainPage();
-    buildShoppingPage();
-    buildTrackingPage();
-    buildStoresPage();
-    buildItemsPage();
-    buildListEditPage();
-    buildShoppingListsPage();
-    buildItemEditPage();
-    buildStoreListPage();
-    buildStoreEditPage();
-    buildCategoryListPage();
-    buildCategoryEditPage();
-    buildMessagePage();
-    buildDoShoppingPage();
-    buildOptionsPage();
-    buildWaitPage();
-    buildConfirmPage();
-    setupTrackedListPage();
-    buildReminderPage();
-    buildCoordinatesPage();
+    // Every page number has its place from the start; a page's controls come the first time
+    // it is wanted, so the window shows after building the main page alone.
+    builtPages.fill(false);
+    for (int index = 0; index < PageCount; ++index) {
+        auto *page = new QWidget(pageStack);
+        page->setObjectName(QString::fromLatin1(pageNames[index]));
+        pageStack->addWidget(page);
+    }
     Q_ASSERT(pageStack->count() == PageCount);
-    PageKit::fingerSizedIndicators(pageStack);
-    wireKeyboard();
-    nameControls();
+    ensurePage(MainPage);
+    if (buildEveryPageAtStart()) {
+        for (int index = 0; index < PageCount; ++index)
+            ensurePage(index);
+    }
 
     setCentralWidget(pageStack);
     // A stack that replaces a visible one would otherwise show only at the next event loop turn.
@@ -69,16 +78,89 @@ void ShopWindow::buildPages()
     showPage(MainPage);
 }
 
+void ShopWindow::ensurePage(int index)
+{
+    if (!pageStack || index < 0 || index >= PageCount || builtPages[index])
+        return;
+    // Marked first: a builder that asks for its own page again must not build it twice.
+    builtPages[index] = true;
+    // A builder may want another page built (a prompt, say) before it is done with its own.
+    const int outer = pageInBuild;
+    pageInBuild = index;
+    buildPage(index);
+    pageInBuild = outer;
+
+    QWidget *page = pageStack->widget(index);
+    PageKit::fingerSizedIndicators(page);
+    wireKeyboard(index);
+    nameControls(page);
+    // Built after a turn of the window: the page takes the shape the others have.
+    if (pagesPortrait)
+        turnPages(*pagesPortrait);
+}
+
+void ShopWindow::buildPage(int index)
+{
+    switch (Page(index)) {
+    case MainPage:
+        return buildMainPage();
+    case ShoppingPage:
+        return buildShoppingPage();
+    case TrackingPage:
+        return buildTrackingPage();
+    case StoresPage:
+        return buildStoresPage();
+    case ItemsPage:
+        return buildItemsPage();
+    case ListEditPage:
+        return buildListEditPage();
+    case ShoppingListsPage:
+        return buildShoppingListsPage();
+    case ItemEditPage:
+        return buildItemEditPage();
+    case StoreListPage:
+        return buildStoreListPage();
+    case StoreEditPage:
+        return buildStoreEditPage();
+    case CategoryListPage:
+        return buildCategoryListPage();
+    case CategoryEditPage:
+        return buildCategoryEditPage();
+    case MessagePage:
+        return buildMessagePage();
+    case DoShoppingPage:
+        return buildDoShoppingPage();
+    case OptionsPage:
+        return buildOptionsPage();
+    case WaitPage:
+        return buildWaitPage();
+    case ConfirmPage:
+        return buildConfirmPage();
+    case TrackedStoresPage:
+        return setupTrackedListPage();
+    case ReminderPage:
+        return buildReminderPage();
+    case CoordinatesPage:
+        return buildCoordinatesPage();
+    case PageCount:
+        break;
+    }
+}
+
+bool ShopWindow::isPageBuilt(int index) const
+{
+    return pageStack && index >= 0 && index < PageCount && builtPages[index];
+}
+
 QWidget *ShopWindow::addPage()
 {
-    auto *page = new QWidget(pageStack);
-    page->setObjectName(QStringLiteral("page%1").arg(pageStack->count()));
-    pageStack->addWidget(page);
-    return page;
+    Q_ASSERT(pageInBuild >= 0);
+    return pageStack->widget(pageInBuild);
 }
 
 void ShopWindow::showPage(int index)
 {
+    ensurePage(index);
     pageStack->setCurrentIndex(index);
     focusPageField(index);
     // The tracked list and map want positions at the usual pace, other pages may do with fewer.
@@ -93,7 +175,6 @@ int ShopWindow::currentPage() const
 void ShopWindow::buildMainPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("mainPage"));
     const QSize bigIcon(96, 96);
     const QSize sideIcon(52, 52);
 

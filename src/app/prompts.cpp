@@ -18,7 +18,6 @@ constexpr QSize promptPictureSize(60, 60);
 void ShopWindow::buildMessagePage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("messagePage"));
 
     messageIconLabel = new QLabel(page);
     messageIconLabel->setObjectName(QStringLiteral("messageIconLabel"));
@@ -61,7 +60,6 @@ void ShopWindow::buildMessagePage()
 void ShopWindow::buildWaitPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("waitPage"));
 
     auto *title = new QLabel(tr("Update in Progress"), page);
     title->setObjectName(QStringLiteral("waitTitleLabel"));
@@ -99,7 +97,6 @@ void ShopWindow::buildWaitPage()
 void ShopWindow::buildConfirmPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("confirmPage"));
 
     confirmTitleLabel = new QLabel(page);
     confirmTitleLabel->setObjectName(QStringLiteral("confirmTitleLabel"));
@@ -137,6 +134,7 @@ void ShopWindow::buildConfirmPage()
 void ShopWindow::showMessage(const QString &title, const QString &text, const QString &picture,
                              int returnPage)
 {
+    ensurePage(MessagePage);
     messageTitleLabel->setText(title);
     messageTextLabel->setText(text);
     messageTextLabel->adjustSize();
@@ -162,6 +160,7 @@ void ShopWindow::askConfirmation(const QString &title, const QString &questionTe
                                  const QString &name, void (ShopWindow::*confirmSlot)(),
                                  int returnPage)
 {
+    ensurePage(ConfirmPage);
     confirmTitleLabel->setText(title);
     // One arg() call, so a name holding "%1" or "%2" goes in unchanged.
     confirmTextLabel->setText(questionTemplate.arg(name, 0, QLatin1Char(' ')));
@@ -187,6 +186,8 @@ void ShopWindow::showSaveFailedMessage(int returnPage)
 
 void ShopWindow::messageBoxOkClicked()
 {
-    messageTextLabel->clear();
+    // Also the confirmation's No, which may come before any message was shown.
+    if (messageTextLabel)
+        messageTextLabel->clear();
     showPage(messageReturnPage);
 }

@@ -13,6 +13,7 @@
 #include "tracking.h"
 #include "walklog.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +105,13 @@ public:
     // Where "Share as text" saves the list, and the file "Paste items" reads.
     static FileChooser &listTextSaver();
     static FileChooser &pasteFileChooser();
+
+    // A page's controls are made the first time it is shown or its contents are needed; this
+    // makes them now. Asking again does nothing.
+    void ensurePage(int index);
+    bool isPageBuilt(int index) const;
+    // Every page built with the window instead, as for a comparison of first visits.
+    static bool &buildEveryPageAtStart();
 
     QString databaseFile() const { return databasePath; }
     // False once the file was found unusable; the window then only shows the banner and ends.
@@ -318,6 +326,8 @@ private:
 
     // --- app: page stack ---
     void buildPages();
+    // The builder of that page number; a builder fills the stack's place kept for its page.
+    void buildPage(int index);
     void makeSharedTexts();
     QWidget *addPage();
     void buildMainPage();
@@ -341,14 +351,16 @@ private:
     void buildCoordinatesPage();
     void showPage(int index);
     int currentPage() const;
-    // Tab order as the pages are drawn, and the keys of the list rows.
-    void wireKeyboard();
+    // Tab order as the page is drawn, and the keys of its list rows.
+    void wireKeyboard(int index);
     // The name field of an edit page takes the focus as the page opens.
     void focusPageField(int index);
-    // Names and tooltips for the controls that show no text.
-    void nameControls();
+    // Names and tooltips for the controls under root that show no text.
+    void nameControls(QWidget *root);
     // Turns every page's boxes for a window of that shape; also after a rebuild.
     void applyOrientation(bool portrait);
+    // The turning alone, for the pages built so far.
+    void turnPages(bool portrait);
 
     // --- app: prompts ---
     void showMessage(const QString &title, const QString &text, const QString &picture,
@@ -508,6 +520,11 @@ private:
     // The backup the user chose, until the confirmation is answered.
     QString restoreSource;
     QStackedWidget *pageStack = nullptr;
+    std::array<bool, PageCount> builtPages {};
+    // The page whose builder runs now, or -1.
+    int pageInBuild = -1;
+    // The shape the pages were last turned to; none until the window has had a size.
+    std::optional<bool> pagesPortrait;
     std::unique_ptr<QTranslator> qtTranslator;
     std::unique_ptr<QTranslator> appTranslator;
     int languageId = 0;
@@ -702,6 +719,7 @@ private:
     QObject *positionRateWatcher = nullptr;
     // tracked stores page
     QPointer<QLabel> trackedCaptionLabel;
+    QString trackedCaption;
     QPointer<QPushButton> trackedListButton;
     QPointer<QPushButton> trackedMapButton;
     QPointer<QStackedWidget> trackedViewStack;

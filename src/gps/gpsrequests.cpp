@@ -19,6 +19,7 @@ void ShopWindow::applyGpsSettings()
     else if (hasGpsPosition)
         gps->stopUpdates();
     if (trackAutoStart && databaseOk) {
+        ensurePage(TrackingPage);
         trackAllRadio->setChecked(true);
         startTracking();
     }
@@ -39,6 +40,7 @@ void ShopWindow::fixCurrentGps()
     editLongitude = currentLongitude;
     editLatitude = currentLatitude;
     coordsSet = true;
+    ensurePage(StoreEditPage);
     shopCoordsButton->setText(tr("coords is set (update...)"));
     gpsRequestPending = false;
     QsSettings::instance().setLastLatitude(editLatitude);
@@ -71,6 +73,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     if (gpsRequestPending)
         emit requestedGpsUpdate();
     if (distanceRequestPending) {
+        ensurePage(StoresPage);
         shopDistanceLabel->setText(distanceText(
             gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
         distanceRequestPending = false;
@@ -114,6 +117,7 @@ void ShopWindow::noPositionForAWhile()
             return;
     }
     const int seconds = qRound(gps->noPositionWarningInterval() / 1000.0);
+    ensurePage(WaitPage);
     waitNoticeLabel->setText(noPositionText(seconds));
 }
 
@@ -127,7 +131,9 @@ QString ShopWindow::noPositionText(qint64 seconds) const
 
 void ShopWindow::clearNoPositionWord()
 {
-    waitNoticeLabel->clear();
+    // A wait page not built yet has nothing to clear.
+    if (waitNoticeLabel)
+        waitNoticeLabel->clear();
 }
 
 void ShopWindow::waitingCanceled()

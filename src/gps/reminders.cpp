@@ -17,7 +17,6 @@
 void ShopWindow::buildReminderPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("reminderPage"));
 
     auto *intro = new QLabel(tr("You have a Shopping List for this Store:"), page);
     intro->setWordWrap(true);
@@ -60,6 +59,7 @@ void ShopWindow::remindStore()
         hapticFeedback = new HapticFeedback(this);
     hapticFeedback->remind();
     gps->stopUpdates();
+    ensurePage(ReminderPage);
     reminderStoreLabel->setText(
         // One arg() call: a "%1" in the store's name stays text.
         QStringLiteral("%1 (at %2 meters)")
@@ -121,6 +121,8 @@ void ShopWindow::closeReminderNotification()
 
 void ShopWindow::skipStore()
 {
+    ensurePage(TrackingPage);
+    ensurePage(TrackedStoresPage);
     closeReminderNotification();
     alarmSound->stop();
     if (!trackedStores.isEmpty())
@@ -150,6 +152,7 @@ void ShopWindow::startShoppingGps()
     shoppingByStore = true;
     currentShopListId = store.listId;
     currentStoreId = store.storeId;
+    ensurePage(ShoppingPage);
     listNameLabel->setText(store.listName);
     // The reminded list is the active one as fully as one chosen on the lists page: its store,
     // its state, Edit and Goods.
@@ -160,6 +163,7 @@ void ShopWindow::startShoppingGps()
 
 void ShopWindow::stopTracking()
 {
+    ensurePage(TrackingPage);
     closeReminderNotification();
     alarmSound->stop();
     trackingActive = false;

@@ -79,7 +79,6 @@ private:
 void ShopWindow::buildTrackingPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("trackingPage"));
 
     auto *help = PageKit::button(page, QStringLiteral("trackingHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
@@ -204,7 +203,6 @@ void ShopWindow::buildTrackingPage()
 void ShopWindow::setupTrackedListPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("trackedStoresPage"));
 
     trackedListButton = PageKit::button(page, QStringLiteral("trackedListButton"), QString(),
                                         QStringLiteral(":/img/eye.svg"), PageKit::headerIconSize);
@@ -218,6 +216,7 @@ void ShopWindow::setupTrackedListPage()
     trackedCaptionLabel->setWordWrap(true);
     trackedCaptionLabel->setTextFormat(Qt::PlainText);
     trackedCaptionLabel->setAlignment(Qt::AlignCenter);
+    trackedCaptionLabel->setText(trackedCaption);
     auto *help = PageKit::button(page, QStringLiteral("trackedHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
     connect(help, &QPushButton::clicked, this, &ShopWindow::trackingListHelp);
@@ -263,6 +262,7 @@ void ShopWindow::setupTrackedListPage()
 
 void ShopWindow::trackingClicked()
 {
+    ensurePage(TrackingPage);
     trackStoreButton->setText(textClickToSelect);
     if (currentStoreId > 0) {
         QSqlQuery store;
@@ -294,6 +294,12 @@ void ShopWindow::rbByCategoryToggle(bool checked)
 bool ShopWindow::buildTrackedStores()
 {
     trackedStores.clear();
+    // Kept for the tracked stores page, which may not be built yet.
+    const auto setCaption = [this](const QString &text) {
+        trackedCaption = text;
+        if (trackedCaptionLabel)
+            trackedCaptionLabel->setText(text);
+    };
     QString statement = Tracking::noStoreQuery();
     if (trackByStoreRadio->isChecked()) {
         QSqlQuery query;
@@ -301,18 +307,17 @@ bool ShopWindow::buildTrackedStores()
         trackedStores = Tracking::firstRecord(query, trackStoreId);
         if (trackedStores.isEmpty())
             return false;
-        trackedCaptionLabel->setText(tr("Store: %1").arg(PageKit::nameText(trackStoreButton)));
+        setCaption(tr("Store: %1").arg(PageKit::nameText(trackStoreButton)));
         return true;
     }
     if (trackByCategoryRadio->isChecked()) {
         statement = Tracking::byCategoryQuery(currentCategoryId);
-        trackedCaptionLabel->setText(
-            tr("By category: %1").arg(PageKit::nameText(trackCategoryButton)));
+        setCaption(tr("By category: %1").arg(PageKit::nameText(trackCategoryButton)));
     }
     if (trackAllRadio->isChecked()) {
         statement = Tracking::allStoresQuery();
         // The list needs a caption of its own; the last criterion's would be wrong here.
-        trackedCaptionLabel->setText(tr("All Stores / Lists"));
+        setCaption(tr("All Stores / Lists"));
     }
     QSqlQuery query;
     query.exec(statement);
@@ -330,6 +335,7 @@ void ShopWindow::updateTrackedDistances()
 
 void ShopWindow::startTracking()
 {
+    ensurePage(TrackingPage);
     if (!gpsAvailable) {
         trackStopButton->setEnabled(false);
         showMessage(tr("No GPS available"),
@@ -374,6 +380,8 @@ void ShopWindow::startTracking()
 
 void ShopWindow::viewFilteredTracking()
 {
+    ensurePage(TrackingPage);
+    ensurePage(TrackedStoresPage);
     if (!trackingActive) {
         trackStoreId = currentStoreId;
         if (!buildTrackedStores())
@@ -443,6 +451,7 @@ bool ShopWindow::updateTrackedRows()
 
 void ShopWindow::trackingListShow()
 {
+    ensurePage(TrackedStoresPage);
     trackedViewStack->setCurrentIndex(trackedListPage);
     trackedListButton->setChecked(true);
     trackedMapButton->setChecked(false);

@@ -18,7 +18,6 @@
 void ShopWindow::buildDoShoppingPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("doShoppingPage"));
 
     doShoppingTitleLabel = new QLabel(page);
     doShoppingTitleLabel->setObjectName(QStringLiteral("doShoppingTitleLabel"));
@@ -84,6 +83,8 @@ void ShopWindow::startShopping()
         return;
     }
     tappedPurchaseId = 0;
+    ensurePage(ShoppingPage);
+    ensurePage(DoShoppingPage);
     doShoppingTitleLabel->setText(listNameLabel->text());
     doShoppingByStore = shoppingByStore;
     doShoppingOwner = shoppingByStore ? currentStoreId : currentShopListId;
@@ -100,6 +101,7 @@ void ShopWindow::startShopping()
 
 void ShopWindow::fillDoShopping()
 {
+    ensurePage(DoShoppingPage);
     doShoppingList->clear();
     checkedCount = 0;
     const QString byList = QStringLiteral("select * from purchase where checkstate = %1 and "
@@ -223,6 +225,7 @@ void ShopWindow::clearMarks()
 
 void ShopWindow::doShoppingOkClicked()
 {
+    ensurePage(ShoppingPage);
     listStateLabel->setText(listStateName(recalcListState()));
     showPage(ShoppingPage);
 }

@@ -99,7 +99,6 @@ QString rowUnit(const QListWidgetItem *row)
 void ShopWindow::buildItemsPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("itemsPage"));
 
     auto *ok = PageKit::button(page, QStringLiteral("itemsOkButton"), tr("OK"),
                                QStringLiteral(":/img/commit.png"));
@@ -158,7 +157,6 @@ void ShopWindow::buildItemsPage()
 void ShopWindow::buildItemEditPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("itemEditPage"));
 
     itemEditIconLabel = new QLabel(page);
     itemEditIconLabel->setObjectName(QStringLiteral("itemEditIconLabel"));
@@ -308,6 +306,7 @@ void ShopWindow::listEditClicked()
 
 void ShopWindow::fillItemsPage()
 {
+    ensurePage(ItemsPage);
     itemsList->clear();
     itemsLoaded.clear();
     itemsLoadedUnits = ItemUnits::ofList(currentShopListId);
@@ -418,6 +417,7 @@ void ShopWindow::saveShoppingItemsClicked()
         showSaveFailedMessage(ItemsPage);
         return;
     }
+    ensurePage(ShoppingPage);
     listStateLabel->setText(listStateName(state));
     showPage(itemsEditReturnPage);
 }
@@ -444,9 +444,11 @@ void ShopWindow::shoppingItemActivated(QListWidgetItem *item)
 
 void ShopWindow::fillItemEditPage()
 {
+    ensurePage(ItemsPage);
     const QListWidgetItem *row = itemsList->currentItem();
     if (!row)
         return;
+    ensurePage(ItemEditPage);
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemEdit.png"), PageKit::actionIconSize));
     itemNameEdit->setText(row->text());
@@ -462,6 +464,9 @@ void ShopWindow::fillItemEditPage()
 
 void ShopWindow::addListItemClicked()
 {
+    // The item page edits a row of the items page.
+    ensurePage(ItemsPage);
+    ensurePage(ItemEditPage);
     itemEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/itemAdd.png"), PageKit::actionIconSize));
     itemNameEdit->clear();

@@ -21,7 +21,6 @@ constexpr int listCaptionMaxLength = 25;
 void ShopWindow::buildListEditPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("listEditPage"));
 
     listEditIconLabel = new QLabel(page);
     listEditIconLabel->setObjectName(QStringLiteral("listEditIconLabel"));
@@ -116,6 +115,7 @@ void ShopWindow::buildListEditPage()
 
 void ShopWindow::listCreateClicked()
 {
+    ensurePage(ListEditPage);
     listEditReturnPage = currentPage();
     listEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/plus.svg"), PageKit::actionIconSize));
@@ -137,6 +137,8 @@ void ShopWindow::listCreateClicked()
 
 void ShopWindow::listPropertiesEditClicked()
 {
+    ensurePage(ShoppingPage);
+    ensurePage(ListEditPage);
     editedListId = currentShopListId;
     listEditReturnPage = currentPage();
     listEditIconLabel->setPixmap(
@@ -187,6 +189,8 @@ void ShopWindow::createShopList()
     // The new list is the active one wherever the user goes next, the shopping page included.
     refreshShoppingPage();
 
+    ensurePage(ShoppingListsPage);
+    ensurePage(ItemsPage);
     auto *row = new QListWidgetItem(caption);
     row->setData(Qt::UserRole, id);
     if (currentStoreId != 0)

@@ -27,7 +27,6 @@ QHBoxLayout *infoRow(QWidget *page, QLabel *caption, QLabel *value)
 void ShopWindow::buildShoppingPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("shoppingPage"));
 
     auto *start = PageKit::button(page, QStringLiteral("shoppingStartButton"), tr("Start"),
                                   QStringLiteral(":/img/check-list.svg"));
@@ -120,7 +119,6 @@ void ShopWindow::buildShoppingPage()
 void ShopWindow::buildShoppingListsPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("shoppingListsPage"));
 
     auto *select = PageKit::button(page, QStringLiteral("listsSelectButton"), tr("Select"),
                                    QStringLiteral(":/img/commit.png"));
@@ -172,6 +170,7 @@ void ShopWindow::buyClicked()
 
 void ShopWindow::refreshShoppingPage()
 {
+    ensurePage(ShoppingPage);
     if (currentShopListId == 0) {
         listNameLabel->setText(textNotSelected);
         listStoreLabel->setText(textNotSelected);
@@ -197,6 +196,7 @@ void ShopWindow::refreshShoppingPage()
 
 void ShopWindow::showShoppingLists()
 {
+    ensurePage(ShoppingListsPage);
     shopListsList->clear();
     // One statement with the store names joined in, instead of one lookup per list.
     QSqlQuery lists;

@@ -10,6 +10,7 @@
 
 void ShopWindow::trackingMapShow()
 {
+    ensurePage(TrackedStoresPage);
     trackedViewStack->setCurrentIndex(1);
     trackedListButton->setChecked(false);
     trackedMapButton->setChecked(true);
@@ -52,12 +53,14 @@ void ShopWindow::keepMapZoom(MapsWidget *map, int &sessionZoom)
 
 void ShopWindow::mapTrackCenterByGps()
 {
+    ensurePage(TrackedStoresPage);
     trackedMap->setCenter(currentLatitude, currentLongitude);
     trackedMap->showGpsMark(currentLatitude, currentLongitude);
 }
 
 void ShopWindow::mapTrackCenterByStore()
 {
+    ensurePage(TrackedStoresPage);
     if (trackedStores.isEmpty())
         return;
     trackedMap->setCenter(trackedStores.first().latitude, trackedStores.first().longitude);
@@ -73,6 +76,7 @@ void ShopWindow::mapMarkUpdated(qreal latitude, qreal longitude)
 
 void ShopWindow::mapCenterByGps()
 {
+    ensurePage(CoordinatesPage);
     fixCurrentGps();
     if (!gpsRequestPending) {
         disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
@@ -87,6 +91,7 @@ void ShopWindow::mapCenterByGps()
 
 void ShopWindow::updateMapCenter()
 {
+    ensurePage(CoordinatesPage);
     disconnect(this, &ShopWindow::requestedGpsUpdate, nullptr, nullptr);
     fixCurrentGps();
     hasGpsPosition = false;
@@ -96,6 +101,7 @@ void ShopWindow::updateMapCenter()
 
 void ShopWindow::mapCenterByEdited()
 {
+    ensurePage(CoordinatesPage);
     coordsMap->setCenter(latitudeEdit->text().toDouble(), longitudeEdit->text().toDouble());
 }
 

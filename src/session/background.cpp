@@ -93,6 +93,7 @@ void ShopWindow::trackingEndedInBackground()
     // Shown again meanwhile (a reminder's Start Shopping), or tracking again.
     if (!inBackground || trackingActive)
         return;
+    ensurePage(TrackingPage);
     if (!trackingNoticeLabel->text().isEmpty()) {
         leaveBackground(QString());
         return;
@@ -111,6 +112,7 @@ void ShopWindow::endProgram()
 void ShopWindow::startInBackground()
 {
     if (databaseOk && !trackingActive) {
+        ensurePage(TrackingPage);
         trackAllRadio->setChecked(true);
         startTracking();
     }
@@ -136,6 +138,7 @@ void ShopWindow::runDesktopAction(const QString &name, const QString &activation
 {
     if (name == QLatin1String("start-tracking")) {
         if (databaseOk && !trackingActive) {
+            ensurePage(TrackingPage);
             trackAllRadio->setChecked(true);
             startTracking();
         }

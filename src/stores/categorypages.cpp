@@ -17,7 +17,6 @@ constexpr int categoryNameMaxLength = 25;
 void ShopWindow::buildCategoryListPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("categoryListPage"));
 
     auto *help = PageKit::button(page, QStringLiteral("categoryListHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
@@ -62,7 +61,6 @@ void ShopWindow::buildCategoryListPage()
 void ShopWindow::buildCategoryEditPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("categoryEditPage"));
 
     categoryEditIconLabel = new QLabel(page);
     categoryEditIconLabel->setObjectName(QStringLiteral("categoryEditIconLabel"));
@@ -190,6 +188,7 @@ void ShopWindow::categoryItemActivated(QListWidgetItem *item)
 
 void ShopWindow::addCategoryClicked()
 {
+    ensurePage(CategoryEditPage);
     categoryEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/categAdd.png"), PageKit::actionIconSize));
     categoryNameEdit->clear();
@@ -202,6 +201,7 @@ void ShopWindow::addCategoryClicked()
 
 void ShopWindow::editCurrentCategory()
 {
+    ensurePage(CategoryEditPage);
     const QListWidgetItem *item = categoryList->currentItem();
     if (!item)
         return;

@@ -80,7 +80,6 @@ QString coordinateText(qreal value)
 void ShopWindow::buildCoordinatesPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("coordinatesPage"));
     const QSize tabIcon(52, 52);
 
     gpsTabButton = PageKit::button(page, QStringLiteral("gpsTabButton"), QString(),
@@ -272,6 +271,8 @@ void ShopWindow::buildCoordinatesPage()
 
 void ShopWindow::manualEnterGps()
 {
+    ensurePage(CoordinatesPage);
+    ensurePage(StoreEditPage);
     for (QPushButton *tab : { gpsTabButton.data(), manualTabButton.data(), mapTabButton.data() })
         tab->setChecked(false);
     gpsTabButton->setEnabled(gpsEnabled);
@@ -440,6 +441,7 @@ void ShopWindow::updateGpsGetPage()
 
 void ShopWindow::showCoordsUpdated()
 {
+    ensurePage(CoordinatesPage);
     gpsStatusLabel->setText(tr("Current store Coordinates UPDATED"));
     gpsLongitudeLabel->setText(coordinateText(editLongitude));
     gpsLatitudeLabel->setText(coordinateText(editLatitude));
@@ -477,6 +479,7 @@ void ShopWindow::saveEnteredGps()
         }
     }
     if (coordsSet) {
+        ensurePage(StoreEditPage);
         shopCoordsButton->setText(tr("coords is set (edit...)"));
         gpsRequestPending = false;
         showPage(StoreEditPage);

@@ -33,7 +33,6 @@ QBoxLayout *fieldBlock(QLabel *caption, QWidget *control)
 void ShopWindow::buildStoreEditPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("storeEditPage"));
 
     shopEditIconLabel = new QLabel(page);
     shopEditIconLabel->setObjectName(QStringLiteral("shopEditIconLabel"));
@@ -111,6 +110,7 @@ void ShopWindow::buildStoreEditPage()
 
 void ShopWindow::addShopClicked()
 {
+    ensurePage(StoreEditPage);
     storeEditReturnPage = currentPage();
     shopEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/storeAdd.png"), PageKit::actionIconSize));
@@ -139,6 +139,7 @@ void ShopWindow::editShopClicked()
 
 void ShopWindow::fillShopEditPage()
 {
+    ensurePage(StoreEditPage);
     shopEditIconLabel->setPixmap(
         PageKit::scaledPicture(QStringLiteral(":/img/storeEdit.png"), PageKit::actionIconSize));
     deleteShopButton->setEnabled(true);

@@ -28,7 +28,6 @@ QBoxLayout *infoBlock(QWidget *page, QLabel *caption, QLabel *value)
 void ShopWindow::buildStoresPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("storesPage"));
 
     auto *help = PageKit::button(page, QStringLiteral("storesHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"));
@@ -103,7 +102,6 @@ void ShopWindow::buildStoresPage()
 void ShopWindow::buildStoreListPage()
 {
     QWidget *page = addPage();
-    page->setObjectName(QStringLiteral("storeListPage"));
 
     auto *help = PageKit::button(page, QStringLiteral("storeListHelpButton"), QString(),
                                  QStringLiteral(":/img/question.png"), PageKit::headerIconSize);
@@ -156,6 +154,7 @@ QString ShopWindow::distanceText(qreal meters) const
 
 void ShopWindow::shopsClicked()
 {
+    ensurePage(StoresPage);
     distanceRequestPending = false;
     if (currentStoreId == 0) {
         shopNameLabel->setText(textNotSelected);

@@ -19,6 +19,13 @@ public:
     QStackedWidget *stack() const { return w.pageStack; }
     int page() const { return w.pageStack->currentIndex(); }
     void showPage(int index) { w.showPage(index); }
+    // Pages are built as they are first wanted; a test that looks into pages it has not shown
+    // asks for all of them first.
+    void buildEveryPage()
+    {
+        for (int index = 0; index < ShopWindow::PageCount; ++index)
+            w.ensurePage(index);
+    }
 
     void showMessage(const QString &title, const QString &text, const QString &picture,
                      int returnPage)
