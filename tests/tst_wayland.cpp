@@ -171,6 +171,9 @@ void TstWayland::turningReflows()
     makeWindow(from);
     if (QTest::currentTestFailed())
         return;
+    // Pages wait for their first use; the turn is checked on every page's boxes.
+    for (int page = 0; page < ShopWindow::PageCount; ++page)
+        window->ensurePage(page);
     ShopWindowProbe probe(*window);
     probe.showPage(ShopWindow::OptionsPage);
     const bool startsPortrait = from.height() >= from.width();
