@@ -482,6 +482,8 @@ private:
 
     // --- sync ---
     void initSync();
+    // The engine, made the first time sharing needs it; none while the database is unusable.
+    SyncEngine *ensureSyncEngine();
     void applySyncAccount(const QString &password);
     void buildSharingSection(QWidget *content, QVBoxLayout *column);
     void fillSharingSection();
@@ -751,6 +753,7 @@ private:
     int trackStoreId = 0;
 
     // --- sync ---
+    // Null until an account is configured or sharing is first used.
     SyncEngine *syncEngine = nullptr;
     QString syncPassword; // kept for the session when there is no secret store
     bool syncSecretStoreMissing = false;
