@@ -698,7 +698,8 @@ private:
     qreal decisionAccuracy = 0;
     // The position rate: the run's last fix (the speed to the next one is measured from it),
     // the speed the last two showed, and what notices the window being shown or hidden.
-    QGeoPositionInfo previousTrackingFix;
+    // Empty before the first fix, so a start without GPS makes nothing of Qt Positioning.
+    std::optional<QGeoPositionInfo> previousTrackingFix;
     qreal trackingSpeed = 0;
     QObject *positionRateWatcher = nullptr;
     // tracked stores page
