@@ -76,9 +76,7 @@ QPixmap pixmapOf(const PrerenderedPicture &p)
 
 int ratioPercent(qreal dpr)
 {
-    const qreal percent = dpr * 100;
-    const int rounded = int(std::lround(percent));
-    return std::abs(percent - rounded) < 0.5 ? rounded : -1;
+    return int(std::lround(dpr * 100));
 }
 
 // An icon made of the build's renderings at every rendered ratio, so the button stays sharp
