@@ -1,7 +1,9 @@
 // Process start to the first painted main page, and peak memory, for Kestrova beside a bare
-// QMainWindow + QLabel program built the same way, on an empty database and on two filled
-// ones. The two programs are started in alternating order, so a pair shares the machine's
-// mood; the ratio is taken per pair. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
+// QMainWindow + QLabel program built the same way, and beside the floor: the same bare window
+// in a program that links what Kestrova links and does what Kestrova does at start before any
+// page exists. On an empty database and on two filled ones. The three programs start in turn,
+// the first of a round changing from round to round, so a round shares the machine's mood;
+// ratios are taken per round. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   build/bench/bench_start [runs]
 #include "benchclock.h"
 #include "benchdata.h"
@@ -77,6 +79,8 @@ int main(int argc, char *argv[])
     const QString dir = QCoreApplication::applicationDirPath();
     const QString kestrova = dir + QStringLiteral("/bench_start_kestrova");
     const QString bare = dir + QStringLiteral("/bench_start_bare");
+    const QString floor = dir + QStringLiteral("/bench_start_floor");
+    const QString programs[] = { kestrova, bare, floor };
     QTemporaryDir scratch;
 
     const Case cases[] = {
@@ -84,7 +88,7 @@ int main(int argc, char *argv[])
         { "1,000 stores, 2,000 lists, 20,000 items", 1000, 2000, 20000 },
         { "1,000 stores, 2,000 lists, 200,000 items", 1000, 2000, 200000 },
     };
-    std::printf("%d paired starts per case; median (min-max)\n", runs);
+    std::printf("%d rounds of three starts per case; median (min-max)\n", runs);
     for (const Case &c : cases) {
         const QString home = scratch.path() + QStringLiteral("/%1").arg(c.stores + c.items);
         QDir().mkpath(home + QStringLiteral("/.kestrova"));
@@ -104,37 +108,47 @@ int main(int argc, char *argv[])
 
         // Untimed: the first start adds the indexes, and both programs' files get cached.
         Start warm;
-        if (!start(kestrova, home, warm) || !start(bare, home, warm))
-            return 1;
-        QList<double> ms[2], mib[2], ratio, memRatio;
-        Start last[2];
+        for (const QString &program : programs) {
+            if (!start(program, home, warm))
+                return 1;
+        }
+        // Indexes: 0 Kestrova, 1 bare, 2 floor; ratios Kestrova/bare, floor/bare, Kestrova/floor.
+        QList<double> ms[3], mib[3], ratio[3], memRatio[3];
+        Start last[3];
         for (int i = 0; i < runs; ++i) {
-            Start s[2];
-            for (int k = 0; k < 2; ++k) {
-                const int which = (i + k) % 2;
-                if (!start(which == 0 ? kestrova : bare, home, s[which]))
+            Start s[3];
+            for (int k = 0; k < 3; ++k) {
+                const int which = (i + k) % 3;
+                if (!start(programs[which], home, s[which]))
                     return 1;
             }
-            for (int k = 0; k < 2; ++k) {
+            for (int k = 0; k < 3; ++k) {
                 ms[k] << s[k].ms;
                 mib[k] << s[k].peakMiB;
                 last[k] = s[k];
             }
-            ratio << s[0].ms / s[1].ms;
-            memRatio << s[0].peakMiB / s[1].peakMiB;
+            const int pairs[3][2] = { { 0, 1 }, { 2, 1 }, { 0, 2 } };
+            for (int p = 0; p < 3; ++p) {
+                ratio[p] << s[pairs[p][0]].ms / s[pairs[p][1]].ms;
+                memRatio[p] << s[pairs[p][0]].peakMiB / s[pairs[p][1]].peakMiB;
+            }
         }
-        const SpreadMs t0 = spreadOf(ms[0]), t1 = spreadOf(ms[1]), r = spreadOf(ratio);
-        const SpreadMs m0 = spreadOf(mib[0]), m1 = spreadOf(mib[1]), mr = spreadOf(memRatio);
         std::printf("\n%s (file %.1f MB)\n", c.name, QFileInfo(file).size() / 1e6);
-        std::printf("  time    kestrova %6.1f ms (%.1f-%.1f)  bare %6.1f ms (%.1f-%.1f)  "
-                    "ratio %.2f (%.2f-%.2f)\n",
-                    t0.median, t0.min, t0.max, t1.median, t1.min, t1.max, r.median, r.min, r.max);
-        std::printf("  memory  kestrova %6.1f MiB (%.1f-%.1f)  bare %6.1f MiB (%.1f-%.1f)  "
-                    "ratio %.2f (%.2f-%.2f)\n",
-                    m0.median, m0.min, m0.max, m1.median, m1.min, m1.max, mr.median, mr.min,
-                    mr.max);
-        std::printf("  shared libraries at first paint: kestrova %d (media stack %d), bare %d\n",
-                    last[0].libraries, last[0].media, last[1].libraries);
+        const char *names[3] = { "kestrova", "bare", "floor" };
+        for (int k = 0; k < 3; ++k) {
+            const SpreadMs t = spreadOf(ms[k]), m = spreadOf(mib[k]);
+            std::printf("  %-8s  time %6.1f ms (%.1f-%.1f)  memory %5.1f MiB (%.1f-%.1f)  "
+                        "shared libraries %d\n",
+                        names[k], t.median, t.min, t.max, m.median, m.min, m.max,
+                        last[k].libraries);
+        }
+        const char *ratioNames[3] = { "kestrova/bare ", "floor/bare    ", "kestrova/floor" };
+        for (int p = 0; p < 3; ++p) {
+            const SpreadMs r = spreadOf(ratio[p]), mr = spreadOf(memRatio[p]);
+            std::printf("  %s  time %.2f (%.2f-%.2f)  memory %.2f (%.2f-%.2f)\n", ratioNames[p],
+                        r.median, r.min, r.max, mr.median, mr.min, mr.max);
+        }
+        std::printf("  media stack libraries at Kestrova's first paint: %d\n", last[0].media);
     }
     return 0;
 }

@@ -69,7 +69,7 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &t
     auto *b = new ElidingButton(text, parent);
     b->setObjectName(objectName);
     if (!icon.isEmpty()) {
-        b->setIcon(PictureCache::icon(icon));
+        b->setIcon(PictureCache::icon(icon, iconSize, parent->devicePixelRatioF()));
         b->setIconSize(iconSize);
     }
     return b;

@@ -495,6 +495,8 @@ private:
 
     // --- sync ---
     void initSync();
+    // The engine, made the first time sharing needs it; none while the database is unusable.
+    SyncEngine *ensureSyncEngine();
     void applySyncAccount(const QString &password);
     void buildSharingSection(QWidget *content, QVBoxLayout *column);
     void fillSharingSection();
@@ -714,7 +716,8 @@ private:
     qreal decisionAccuracy = 0;
     // The position rate: the run's last fix (the speed to the next one is measured from it),
     // the speed the last two showed, and what notices the window being shown or hidden.
-    QGeoPositionInfo previousTrackingFix;
+    // Empty before the first fix, so a start without GPS makes nothing of Qt Positioning.
+    std::optional<QGeoPositionInfo> previousTrackingFix;
     qreal trackingSpeed = 0;
     QObject *positionRateWatcher = nullptr;
     // tracked stores page
@@ -771,6 +774,7 @@ private:
     int trackStoreId = 0;
 
     // --- sync ---
+    // Null until an account is configured or sharing is first used.
     SyncEngine *syncEngine = nullptr;
     QString syncPassword; // kept for the session when there is no secret store
     bool syncSecretStoreMissing = false;

@@ -170,8 +170,8 @@ void QsShopGps::reconfigure()
 
 qreal QsShopGps::lastHorizontalAccuracy() const
 {
-    const qreal accuracy = last.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-        ? qreal(last.attribute(QGeoPositionInfo::HorizontalAccuracy))
+    const qreal accuracy = last && last->hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+        ? qreal(last->attribute(QGeoPositionInfo::HorizontalAccuracy))
         : qQNaN();
     // Some sources write a negative value for "not known".
     return accuracy < 0 ? qQNaN() : accuracy;

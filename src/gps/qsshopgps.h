@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <optional>
+
 // What the PositionSource setting asks for: the platform's default source, or a named
 // positioning plugin with the parameters it is created with.
 struct PositionSourceChoice
@@ -47,7 +49,7 @@ public:
     bool isAvailable() const;
     qreal distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const;
     // The last position passed on, with what the source said about it (accuracy, time).
-    QGeoPositionInfo lastPosition() const { return last; }
+    QGeoPositionInfo lastPosition() const { return last ? *last : QGeoPositionInfo(); }
 
     // Drops the source and forgets that none could be made, so that init() makes the newly
     // chosen one; updates that ran, and a request that waited, go on with it.
@@ -106,7 +108,9 @@ private:
 
     QPointer<QGeoPositionInfoSource> source;
     bool available = true;
-    QGeoPositionInfo last;
+    // Empty until the first position: a program that never uses GPS makes nothing of Qt
+    // Positioning, not even an empty position.
+    std::optional<QGeoPositionInfo> last;
     QElapsedTimer sinceLast;
     QTimer silenceTimer;
     // When the silence now counted began.

@@ -364,7 +364,7 @@ void ShopWindow::startTracking()
         trackingStatusClock.start();
     trackingStartedAt = trackingStatusClock.elapsed();
     lastPositionAt.reset();
-    previousTrackingFix = QGeoPositionInfo();
+    previousTrackingFix.reset();
     trackingSpeed = qQNaN();
     trackingDecision = Tracking::Decision::NoPosition;
     refreshTrackingPageStatus();

@@ -59,7 +59,9 @@ bool ShopWindow::trackedStoresOnScreen() const
 
 void ShopWindow::followTrackingSpeed(const QGeoPositionInfo &fix)
 {
-    trackingSpeed = fix.isValid() ? PositionRate::observedSpeed(previousTrackingFix, fix) : qQNaN();
+    trackingSpeed = fix.isValid()
+        ? PositionRate::observedSpeed(previousTrackingFix.value_or(QGeoPositionInfo()), fix)
+        : qQNaN();
     previousTrackingFix = fix;
 }
 

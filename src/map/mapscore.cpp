@@ -4,6 +4,7 @@
 #include "tilemath.h"
 
 #include <QImageReader>
+#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,21 +50,30 @@ MapsCore::MapsCore(QObject *parent)
     , server(TileMath::tileServerBase(QsSettings::instance().tileServer()))
 {
     emptyTile.fill(Qt::lightGray);
-
-    const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!cacheDir.isEmpty()) {
-        auto *cache = new QNetworkDiskCache;
-        cache->setCacheDirectory(cacheDir);
-        manager.setCache(cache);
-    }
-    connect(&manager, &QNetworkAccessManager::finished, this, &MapsCore::handleNetworkData);
 }
 
 MapsCore::~MapsCore()
 {
-    // The manager dies with its replies after this body; no reply may come back into a
-    // half-destroyed engine.
-    disconnect(&manager, nullptr, this, nullptr);
+    // The manager goes with its replies; no reply may come back into a half-destroyed engine.
+    if (manager) {
+        disconnect(manager, nullptr, this, nullptr);
+        delete manager;
+    }
+}
+
+QNetworkAccessManager *MapsCore::network()
+{
+    if (manager)
+        return manager;
+    manager = new QNetworkAccessManager(this);
+    const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cacheDir.isEmpty()) {
+        auto *cache = new QNetworkDiskCache;
+        cache->setCacheDirectory(cacheDir);
+        manager->setCache(cache);
+    }
+    connect(manager, &QNetworkAccessManager::finished, this, &MapsCore::handleNetworkData);
+    return manager;
 }
 
 QPointF MapsCore::tileForCoordinate(qreal lat, qreal lon, int zoom)
@@ -172,8 +182,17 @@ void MapsCore::setMarkAt(int x, int y)
     invalidate();
 }
 
+void MapsCore::setFetching(bool on)
+{
+    fetching = on;
+    if (on)
+        download();
+}
+
 void MapsCore::download()
 {
+    if (!fetching)
+        return;
     while (fetches.size() < maxParallelFetches) {
         const std::optional<QPoint> next
             = TileMath::nextTileToFetch(tilesRect, [this](const QPoint &tp) {
@@ -194,7 +213,7 @@ void MapsCore::download()
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::SameOriginRedirectPolicy);
         request.setMaximumRedirectsAllowed(maxRedirects);
-        watchReply(manager.get(request), *next);
+        watchReply(network()->get(request), *next);
     }
 }
 
@@ -254,7 +273,7 @@ void MapsCore::handleNetworkData(QNetworkReply *reply)
     if (image.isNull()) {
         // A broken body must not be served again from disk for as long as the server said
         // it keeps.
-        if (QAbstractNetworkCache *cache = manager.cache()) {
+        if (QAbstractNetworkCache *cache = manager->cache()) {
             cache->remove(reply->request().url());
             cache->remove(reply->url());
         }

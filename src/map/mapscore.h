@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -12,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 class QPainter;
 
@@ -45,6 +45,10 @@ public:
 
     // The tile server in use, already checked (see TileMath::tileServerBase).
     QUrl tileServer() const { return server; }
+    // Off: tiles are neither fetched nor queued, as for a map nobody sees; on again, the
+    // missing ones of the current view are fetched. On from the start.
+    void setFetching(bool on);
+    bool isFetching() const { return fetching; }
     // True while no fetch is in flight.
     bool isIdle() const { return fetches.isEmpty(); }
     int fetchesInFlight() const { return int(fetches.size()); }
@@ -86,6 +90,8 @@ private:
         QByteArray body; // what has arrived so far, never more than the size cap plus one
     };
 
+    // Made at the first tile wanted: a map that is never shown starts no network stack.
+    QNetworkAccessManager *network();
     void watchReply(QNetworkReply *reply, const QPoint &tile);
     void takeBody(QNetworkReply *reply);
 
@@ -96,7 +102,8 @@ private:
     QPixmap otherPin;
     QPixmap gpsPin;
     QHash<QPoint, QPixmap> tilePixmaps;
-    QNetworkAccessManager manager;
+    QNetworkAccessManager *manager = nullptr;
+    bool fetching = true;
     QUrl server;
     QHash<QNetworkReply *, Fetch> fetches;
 };

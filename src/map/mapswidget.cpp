@@ -42,6 +42,8 @@ MapsWidget::MapsWidget(QWidget *parent)
     // The tiles cover every pixel; no background needs to be drawn first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(mapCore, &MapsCore::updated, this, &MapsWidget::updateMap);
+    // A map on a page not shown yet fetches nothing: no tile, and no network, before it is seen.
+    mapCore->setFetching(false);
     grabGesture(Qt::PinchGesture);
 
     zoomInButton = new QPushButton(QStringLiteral("+"), this);
@@ -307,6 +309,16 @@ void MapsWidget::resizeEvent(QResizeEvent *)
     mapCore->width = width();
     mapCore->height = height();
     mapCore->invalidate();
+}
+
+void MapsWidget::showEvent(QShowEvent *)
+{
+    mapCore->setFetching(true);
+}
+
+void MapsWidget::hideEvent(QHideEvent *)
+{
+    mapCore->setFetching(false);
 }
 
 void MapsWidget::updateMap(const QRect &r)

@@ -67,6 +67,27 @@ ShopWindow::SharedListChooser &ShopWindow::sharedListChooser()
 
 void ShopWindow::initSync()
 {
+    // Without an account nothing of the sharing stack is wanted: no engine, no network, no
+    // secret store until one is entered.
+    const QsSettings &settings = QsSettings::instance();
+    const QString server = settings.syncServer();
+    const QString user = settings.syncUser();
+    if (server.isEmpty())
+        return;
+    ensureSyncEngine();
+    SecretStore::read(accountKey(user, server), this,
+                      [this](const QString &password, SecretStore::ReadResult result) {
+                          syncSecretStoreMissing = result == SecretStore::ReadResult::NoStore;
+                          applySyncAccount(password);
+                          if (syncEngine)
+                              syncEngine->syncNow();
+                      });
+}
+
+SyncEngine *ShopWindow::ensureSyncEngine()
+{
+    if (syncEngine || !databaseOk)
+        return syncEngine;
     syncEngine = new SyncEngine(QString::fromLatin1(QSqlDatabase::defaultConnection), this);
     // The database records every change to a shared list; it goes up once edits settle.
     syncEngine->followLocalChanges();
@@ -93,18 +114,7 @@ void ShopWindow::initSync()
         else
             refreshItemPages();
     });
-
-    const QsSettings &settings = QsSettings::instance();
-    const QString server = settings.syncServer();
-    const QString user = settings.syncUser();
-    if (server.isEmpty())
-        return;
-    SecretStore::read(accountKey(user, server), this,
-                      [this](const QString &password, SecretStore::ReadResult result) {
-                          syncSecretStoreMissing = result == SecretStore::ReadResult::NoStore;
-                          applySyncAccount(password);
-                          syncEngine->syncNow();
-                      });
+    return syncEngine;
 }
 
 void ShopWindow::applySyncAccount(const QString &password)
@@ -112,6 +122,10 @@ void ShopWindow::applySyncAccount(const QString &password)
     syncPassword = password;
     const QsSettings &settings = QsSettings::instance();
     const QUrl url = serverUrl(settings.syncServer());
+    const bool account = url.isValid() && !url.isEmpty();
+    // No engine yet has no account to forget.
+    if (!(account ? ensureSyncEngine() : syncEngine))
+        return;
     syncEngine->setAccount(url, settings.syncUser(), password);
     syncEngine->setPeriodic(url.isValid() && !url.isEmpty());
 }
@@ -202,7 +216,7 @@ bool ShopWindow::sharingAddressAccepted()
 
 void ShopWindow::saveSharingSettings()
 {
-    if (!syncServerEdit || !syncEngine)
+    if (!syncServerEdit || !databaseOk)
         return;
     QsSettings &settings = QsSettings::instance();
     const QString server = syncServerEdit->text().trimmed();
@@ -226,8 +240,10 @@ void ShopWindow::saveSharingSettings()
     const QString password = typed.isEmpty() ? syncPassword : typed;
     syncPasswordWanted = !server.isEmpty() && !user.isEmpty() && password.isEmpty();
     if (syncPasswordWanted) {
-        syncEngine->setAccount(QUrl(), QString(), QString());
-        syncEngine->setPeriodic(false);
+        if (syncEngine) {
+            syncEngine->setAccount(QUrl(), QString(), QString());
+            syncEngine->setPeriodic(false);
+        }
         showSyncStatus(tr("Enter the password for the new account"));
         if (syncPasswordNote)
             syncPasswordNote->setText(tr("Enter the password for the new account"));
@@ -243,12 +259,13 @@ void ShopWindow::saveSharingSettings()
                 fillSharingSection();
         });
     }
-    syncEngine->syncNow();
+    if (syncEngine)
+        syncEngine->syncNow();
 }
 
 void ShopWindow::syncNowClicked()
 {
-    if (!syncEngine)
+    if (!databaseOk)
         return;
     // What is typed is not the account until OK keeps it; syncing the old one instead would
     // answer for an account the page no longer shows.
@@ -264,7 +281,7 @@ void ShopWindow::syncNowClicked()
         showSyncStatus(tr("Enter the password for the new account"));
         return;
     }
-    if (!syncEngine->hasAccount()) {
+    if (!syncEngine || !syncEngine->hasAccount()) {
         showSyncStatus(tr("No account: enter the server address and press OK"));
         return;
     }
@@ -315,12 +332,14 @@ void ShopWindow::fillListSharedSwitch(int listId)
 
 void ShopWindow::applyListSharing(int listId)
 {
-    if (!listSharedCheck || !syncEngine || listId == 0)
+    if (!listSharedCheck || listId == 0)
         return;
     const bool shared = SyncLog::isShared(listId);
-    if (listSharedCheck->isChecked() && !shared)
+    if (listSharedCheck->isChecked() == shared || !ensureSyncEngine())
+        return;
+    if (!shared)
         syncEngine->share(listId);
-    else if (!listSharedCheck->isChecked() && shared)
+    else
         syncEngine->unshare(listId);
 }
 

@@ -13,7 +13,16 @@ namespace PictureCache {
 // The icon of a file (decoded lazily by the icon itself, at the sizes asked for).
 QIcon icon(const QString &path);
 
+// The icon of a file for a button showing it at size on a screen of ratio dpr: made from the
+// pictures rendered when the program was built where there are some for that size and ratio,
+// else the file's own icon.
+QIcon icon(const QString &path, QSize size, qreal dpr);
+
 // The picture scaled to fit size with its aspect kept; null if it is missing or broken.
 QPixmap pixmap(const QString &path, QSize size);
+
+// Whether the icon or picture came from the build's renderings, without decoding anything.
+bool isPrerendered(const QIcon &icon);
+bool isPrerendered(const QPixmap &pixmap);
 
 } // namespace PictureCache
