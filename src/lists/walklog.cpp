@@ -11,7 +11,8 @@ namespace {
 // the page reads a store's whole history in a few rows. Every write gives the row a new stamp
 // drawn at random, so the page reads again only the rows whose stamp it has not seen; being
 // random, a stamp of a restored backup or of a store whose id was given again never passes for
-// one read before. The stamp sits before the text, on the row's first page.
+// one read before. In a table made with it the stamp sits before the text, on the row's first
+// page.
 bool ensureTable()
 {
     QSqlQuery query;
