@@ -1,6 +1,7 @@
 #include "walklog.h"
 
 #include <QSqlQuery>
+#include <QStringTokenizer>
 #include <QVariant>
 
 #include <cmath>
@@ -149,8 +150,10 @@ int WalkLog::PlaceCache::intern(Store &store, const QString &key)
 {
     auto id = store.ids.find(key);
     if (id == store.ids.end()) {
-        id = store.ids.insert(key, int(store.keys.size()));
-        store.keys << key;
+        // key may lie in a text read from a row: what is kept is a copy.
+        const QString own(key.constData(), key.size());
+        id = store.ids.insert(own, int(store.keys.size()));
+        store.keys << own;
         // A name looked up before may have this key.
         store.names.clear();
     }
@@ -223,8 +226,11 @@ WalkLog::PlaceCache::Store &WalkLog::PlaceCache::refreshed(int storeId, int skip
         while (texts.next()) {
             Visit visit;
             visit.stamp = texts.value(1).toLongLong();
-            for (const QString &key : splitKeys(texts.value(2).toString()))
-                visit.ids << intern(store, key);
+            // Each key is looked up where it lies in the text; only a key never seen before
+            // is copied out of it.
+            const QString text = texts.value(2).toString();
+            for (const QStringView key : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts))
+                visit.ids << intern(store, QString::fromRawData(key.data(), key.size()));
             kept.insert(texts.value(0).toInt(), visit);
         }
     }
