@@ -267,6 +267,9 @@ const WalkOrder::Places &WalkLog::PlaceCache::places(int storeId, int skipVisit)
 QList<double> WalkLog::PlaceCache::placesOf(int storeId, int skipVisit, const QStringList &names)
 {
     Store &store = refreshed(storeId, skipVisit);
+    // Names never ticked are remembered too; a store that has seen very many starts over.
+    if (store.names.size() > 50000)
+        store.names.clear();
     QList<double> at(names.size(), WalkOrder::unplaced);
     for (qsizetype i = 0; i < names.size(); ++i) {
         auto id = store.names.find(names.at(i));
