@@ -37,6 +37,7 @@ private slots:
     void onlyTheNewestVisitsAreKept();
     void deletedStoreTakesItsWalkAlong();
     void placesFollowVisitsWrittenAgain();
+    void visitsKeptBeforeStampsAreReadAndKept();
 
 private:
     void exec(const QString &statement);
@@ -455,6 +456,33 @@ void TstWalkOrder::placesFollowVisitsWrittenAgain()
     QCOMPARE(cache.places(1, 0), WalkOrder::places(WalkLog::visits(1)));
     // The visit under way is left out.
     QCOMPARE(cache.places(1, 2), WalkOrder::places(WalkLog::visits(1, 2)));
+}
+
+// A walk learned before the rows had stamps (or restored from a backup of then): the page goes
+// by the texts, and the next tick and untick keep every visit and stamp them.
+void TstWalkOrder::visitsKeptBeforeStampsAreReadAndKept()
+{
+    exec("create table walkvisit (magazinid int, visit int, namekeys text, "
+         "primary key (magazinid, visit))");
+    exec("insert into walkvisit values (1, 1, 'c\nb\na')");
+    exec("insert into walkvisit values (1, 2, 'b\na')");
+    WalkLog::PlaceCache cache;
+    const QList<QStringList> old = { { "b", "a" }, { "c", "b", "a" } };
+    QCOMPARE(WalkLog::visits(1), old);
+    const WalkOrder::Places before = cache.places(1, 0);
+    QCOMPARE(before, WalkOrder::places(old));
+    QVERIFY(before.value("b") < before.value("a"));
+    QCOMPARE(WalkOrder::order(cache.placesOf(1, 0, { "A", "C", "B", "D" })),
+             QList<int>({ 1, 2, 0, 3 }));
+
+    QVERIFY(WalkLog::recordTick(1, 3, "A"));
+    QVERIFY(WalkLog::recordTick(1, 3, "D"));
+    QVERIFY(WalkLog::forgetTick(1, 3, "D"));
+    QCOMPARE(WalkLog::visits(1), QList<QStringList>({ { "a" } }) + old);
+    QCOMPARE(Sql::value("select count(*) from walkvisit where stamp is null").toInt(), 0);
+    QCOMPARE(cache.places(1, 0), WalkOrder::places(WalkLog::visits(1)));
+    // The visit under way is left out again.
+    QCOMPARE(cache.places(1, 3), before);
 }
 
 KESTROVA_TEST_MAIN(TstWalkOrder)

@@ -33,18 +33,22 @@ bool forgetTick(int storeId, int visit, const QString &name);
 bool forgetStore(int storeId);
 
 // The places of each store's items, worked out from its visits once per finished visit rather
-// than at every opening of the page. The visits read before are kept split up, so a new visit
-// costs the splitting of that one; a kept visit whose text changed since (a restore, a store
-// deleted and its id given again) is split anew.
+// than at every opening of the page. The visits read before are kept split up, and a visit
+// is read again only when its row was written since (its stamp changed: the visit under way,
+// a restore, a store deleted and its id given again), so a new visit costs the reading and
+// splitting of that one.
 class PlaceCache
 {
 public:
     const WalkOrder::Places &places(int storeId, int skipVisit);
+    // Each name's place, as WalkOrder::order takes them: the page's rows, looked up by the
+    // names they show.
+    QList<double> placesOf(int storeId, int skipVisit, const QStringList &names);
 
 private:
     struct Visit
     {
-        QString text; // as it was read
+        qint64 stamp = 0;
         QList<int> ids; // into Store::keys
     };
     struct Store
@@ -52,12 +56,18 @@ private:
         QHash<QString, int> ids;
         QStringList keys;
         QHash<int, Visit> visits;
-        // The kept visits when places was worked out.
+        // The kept visits when the places were worked out.
         QList<int> numbers;
-        QStringList texts;
         bool read = false;
-        WalkOrder::Places places;
+        QList<double> at; // by index into keys
+        // Names as shown, with the index of their key or -1: a list's rows come back every
+        // opening. Emptied when keys are added.
+        QHash<QString, int> names;
+        WalkOrder::Places places; // made when asked for
+        bool placesMade = false;
     };
+    static int intern(Store &store, const QString &key);
+    Store &refreshed(int storeId, int skipVisit);
     QHash<int, Store> stores;
 };
 

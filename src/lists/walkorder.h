@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 // The order in which a store is walked, learned from the order items were ticked there.
 // Items are known by name, not by id: next week's milk is a new row on a new list.
 namespace WalkOrder {
@@ -28,10 +30,18 @@ Places places(const QList<QStringList> &visits);
 // read in this form works the places out without looking a name up again.
 Places places(const QStringList &keys, const QList<QList<int>> &visits);
 
+// The places by index into the keys the visits are given in, unplaced for a key no visit
+// ticked: for a caller that looks its rows up by index rather than by key.
+constexpr double unplaced = std::numeric_limits<double>::quiet_NaN();
+QList<double> placesOf(qsizetype keyCount, const QList<QList<int>> &visits);
+
 // names: today's unbought items in the page's usual order. Returns the indexes into names in
 // walking order: every item with a place, by its place (equal places keep today's order),
 // then every item never ticked there, in today's order.
 QList<int> order(const Places &places, const QStringList &names);
+
+// The same with each item's place given, unplaced for one never ticked there.
+QList<int> order(const QList<double> &at);
 
 // The two in one, for a caller that holds the visits.
 QList<int> order(const QList<QStringList> &visits, const QStringList &names);

@@ -12,16 +12,13 @@
 
 QList<QListWidgetItem *> ShopWindow::walkOrdered(const QList<QListWidgetItem *> &rows)
 {
-    const WalkOrder::Places &places = walkPlaces.places(walkStoreId, walkVisit);
-    if (places.isEmpty())
-        return rows;
     QStringList names;
     names.reserve(rows.size());
     for (const QListWidgetItem *row : rows)
         names << row->text();
     QList<QListWidgetItem *> ordered;
     ordered.reserve(rows.size());
-    for (int index : WalkOrder::order(places, names))
+    for (int index : WalkOrder::order(walkPlaces.placesOf(walkStoreId, walkVisit, names)))
         ordered << rows.at(index);
     return ordered;
 }
