@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStyleOptionButton>
 #include <QToolTip>
@@ -42,6 +43,9 @@ private:
     // A window of that language and size walked through every page; current is the page
     // shown while visit runs.
     void tour(int language, QSize size, const PageTour::Visitor &visit);
+
+    // Qt Test cuts a failure's message short; each finding is logged whole as well.
+    static void report(const QStringList &findings);
 
     TestHome &home;
     QWidget *current = nullptr;
@@ -84,6 +88,21 @@ void TstTextFit::checkFindsCutText()
     auto *outside = new QPushButton(QStringLiteral("OK"), &page);
     outside->setObjectName(QStringLiteral("outsideButton"));
     outside->setGeometry(550, 0, 120, 60);
+    // Content wider than its area gets a sideways bar, though nothing in it is cut.
+    auto *wideArea = new QScrollArea(&page);
+    wideArea->setObjectName(QStringLiteral("wideArea"));
+    auto *wideContent = new QWidget;
+    wideContent->setMinimumSize(400, 10);
+    wideArea->setWidget(wideContent);
+    wideArea->setGeometry(0, 340, 200, 60);
+    // Content as wide as its area: a vertical bar is fine.
+    auto *tallArea = new QScrollArea(&page);
+    tallArea->setObjectName(QStringLiteral("tallArea"));
+    tallArea->setWidgetResizable(true);
+    auto *tallContent = new QWidget;
+    tallContent->setMinimumSize(10, 400);
+    tallArea->setWidget(tallContent);
+    tallArea->setGeometry(200, 340, 200, 60);
     page.resize(600, 400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -99,6 +118,8 @@ void TstTextFit::checkFindsCutText()
     QVERIFY2(found("renamedButton") == 1, qPrintable(findings.join('\n')));
     QCOMPARE(found("elidingButton"), 0);
     QCOMPARE(found("wrappedLabel"), 0);
+    QVERIFY2(found("wideArea") == 1, qPrintable(findings.join('\n')));
+    QCOMPARE(found("tallArea"), 0);
     QVERIFY(elidingButton->isElided());
     QVERIFY(elidingButton->shownText().endsWith(QChar(0x2026)));
     QCOMPARE(elidingButton->text(), longText);
@@ -141,6 +162,12 @@ void TstTextFit::everyPageFits_data()
     QTest::newRow("English, portrait") << 1 << QSize(480, 800);
     QTest::newRow("Russian, landscape") << 2 << QSize(800, 480);
     QTest::newRow("Russian, portrait") << 2 << QSize(480, 800);
+    // A phone of today: 360 logical pixels across, and the same phone turned on its side,
+    // where the height is what runs short.
+    QTest::newRow("English, phone") << 1 << QSize(360, 720);
+    QTest::newRow("English, phone turned") << 1 << QSize(720, 360);
+    QTest::newRow("Russian, phone") << 2 << QSize(360, 720);
+    QTest::newRow("Russian, phone turned") << 2 << QSize(720, 360);
 }
 
 void TstTextFit::tour(int language, QSize size, const PageTour::Visitor &visit)
@@ -170,6 +197,12 @@ void TstTextFit::tour(int language, QSize size, const PageTour::Visitor &visit)
     current = nullptr;
 }
 
+void TstTextFit::report(const QStringList &findings)
+{
+    for (const QString &finding : findings)
+        qInfo().noquote() << finding;
+}
+
 void TstTextFit::everyPageFits()
 {
     QFETCH(int, language);
@@ -186,6 +219,7 @@ void TstTextFit::everyPageFits()
         for (const QString &finding : TextFit::clipped(current))
             findings << stop + QStringLiteral(": ") + finding;
     });
+    report(findings);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 
@@ -245,6 +279,7 @@ void TstTextFit::controlsFitAFinger()
     // The tour met them: options' boxes, tracking's and options' radios, every name field.
     QVERIFY(indicators >= 6);
     QVERIFY(fields >= 6);
+    report(findings);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocument>
@@ -195,6 +196,18 @@ QStringList clipped(QWidget *root)
             continue;
         check(buttonFinding(button));
         check(cutOffFinding(button));
+    }
+    // A page pushed sideways: what is past the edge may be blank margin, so the bar itself
+    // is the finding, not only the widgets it hides.
+    QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(root))
+        areas.prepend(area);
+    for (QAbstractScrollArea *area : areas) {
+        const QScrollBar *bar = area->horizontalScrollBar();
+        if (area->isVisible() && bar->isVisible() && bar->maximum() > 0)
+            findings << QStringLiteral("%1 scrolls sideways by %2 px")
+                            .arg(describe(area))
+                            .arg(bar->maximum());
     }
     return findings;
 }
