@@ -79,8 +79,11 @@ void ShopWindow::applyOrientation(bool portrait)
         trackingRows << boxAt(rows, 2) << boxAt(rows, 4);
     }
     QList<QBoxLayout *> soundRow;
+    // Found by name: the sections above it have grown since it was the ninth item.
     if (auto *area = qobject_cast<QScrollArea *>(widgetAt(optionsPageLayout, 2)))
-        soundRow << boxAt(area->widget() ? area->widget()->layout() : nullptr, 8);
+        soundRow << (area->widget() ? area->widget()->findChild<QBoxLayout *>(
+                         QStringLiteral("optionsSoundRow"))
+                                    : nullptr);
     QList<QBoxLayout *> manualRows;
     if (auto *tabs
         = qobject_cast<QTabWidget *>(coordsTabStack ? coordsTabStack->widget(1) : nullptr)) {

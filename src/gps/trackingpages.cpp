@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
@@ -182,7 +183,7 @@ void ShopWindow::buildTrackingPage()
     PageKit::growVertically({ trackStartButton, trackStopButton });
     connect(trackStartButton, &QPushButton::clicked, this, &ShopWindow::startTracking);
     connect(trackStopButton, &QPushButton::clicked, this, &ShopWindow::stopTracking);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(trackStartButton);
     buttons->addWidget(trackStopButton);

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "amountspinbox.h"
+#include "commandrow.h"
 #include "database.h"
 #include "itemunits.h"
 #include "listlogic.h"
@@ -140,7 +141,7 @@ void ShopWindow::buildItemsPage()
 
     // Items from elsewhere get a row of their own: beside OK they would not fit a portrait
     // screen.
-    auto *moreRow = new QHBoxLayout;
+    auto *moreRow = new CommandRow;
     moreRow->addWidget(buildAddAgainButton(page));
     addItemsPasteButton(page, moreRow);
     auto *okRow = new QHBoxLayout;
@@ -288,7 +289,7 @@ void ShopWindow::buildItemEditPage()
     itemEditLayout->addWidget(PageKit::separator(page));
     itemEditLayout->addLayout(form, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(itemSaveButton);
     buttons->addWidget(itemDeleteButton);

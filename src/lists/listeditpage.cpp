@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "database.h"
 #include "elidingbutton.h"
 #include "listlogic.h"
@@ -103,7 +104,7 @@ void ShopWindow::buildListEditPage()
     listEditLayout->addWidget(PageKit::separator(page, QFrame::VLine));
     listEditLayout->addLayout(form, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(listSaveButton);
     buttons->addWidget(listDeleteButton);

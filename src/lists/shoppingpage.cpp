@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "pagekit.h"
 
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ void ShopWindow::buildShoppingPage()
     sideColumn->addStretch();
     sideColumn->addWidget(back);
 
-    auto *editRow = new QHBoxLayout;
+    auto *editRow = new CommandRow;
     editRow->setSpacing(0);
     editRow->addWidget(listEditButton);
     editRow->addWidget(listGoodsButton);
@@ -102,7 +103,7 @@ void ShopWindow::buildShoppingPage()
     shoppingInfoLayout->addWidget(PageKit::separator(page, QFrame::VLine));
     shoppingInfoLayout->addLayout(infoColumn, 1);
 
-    auto *bottomRow = new QHBoxLayout;
+    auto *bottomRow = new CommandRow;
     bottomRow->setSpacing(0);
     bottomRow->addWidget(start);
     bottomRow->addWidget(lists);

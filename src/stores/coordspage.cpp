@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "coordforms.h"
 #include "elidingbutton.h"
 #include "mapswidget.h"
@@ -205,6 +206,8 @@ void ShopWindow::buildCoordinatesPage()
     const auto dmsRow = [dmsTab](QLineEdit *degrees, QLineEdit *minutes, QLineEdit *seconds,
                                  QPushButton *hemisphere) {
         auto *row = new QHBoxLayout;
+        // Seven items across a phone's width: the usual gaps alone would push the last out.
+        row->setSpacing(2);
         row->addWidget(degrees, 1);
         row->addWidget(new QLabel(QStringLiteral("°"), dmsTab));
         row->addWidget(minutes, 1);
@@ -259,7 +262,7 @@ void ShopWindow::buildCoordinatesPage()
                                    QStringLiteral(":/img/red_round_error.svg"));
     connect(set, &QPushButton::clicked, this, &ShopWindow::saveEnteredGps);
     connect(cancel, &QPushButton::clicked, this, &ShopWindow::backToShopEdit);
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(set);
     bottom->addWidget(cancel);

@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
 
@@ -89,7 +90,7 @@ void ShopWindow::buildStoresPage()
     shopsPageBox->addWidget(PageKit::separator(page, QFrame::VLine));
     shopsPageBox->addLayout(info, 1);
 
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(add);
     bottom->addWidget(stores);

@@ -11,6 +11,8 @@ namespace {
 constexpr int iconTextSpacing = 4;
 // What a shrunk button still shows of its text: a few letters and the ellipsis.
 const QString shortestText = QStringLiteral("MM…");
+// An icon smaller than this says nothing; the text is better off with its room.
+constexpr int smallestIcon = 20;
 
 } // namespace
 
@@ -24,14 +26,58 @@ ElidingButton::ElidingButton(const QString &text, QWidget *parent)
 {
 }
 
+QSize ElidingButton::shownIconSize() const
+{
+    if (icon().isNull())
+        return QSize();
+    const QSize full = iconSize();
+    if (text().isEmpty() || full.width() <= 0)
+        return full;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int contents
+        = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    const int need = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    const int spare = contents - need - iconTextSpacing;
+    if (spare >= full.width())
+        return full;
+    // A narrow screen: the icon gives way before the words do.
+    if (spare < smallestIcon)
+        return QSize();
+    return full.scaled(spare, spare, Qt::KeepAspectRatio);
+}
+
 int ElidingButton::textRoom() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
     int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-    if (!icon().isNull())
-        room -= iconSize().width() + iconTextSpacing;
+    const QSize iconShown = shownIconSize();
+    if (iconShown.isValid() && !iconShown.isEmpty())
+        room -= iconShown.width() + iconTextSpacing;
     return qMax(0, room);
+}
+
+QString ElidingButton::twoLines(int room) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int height
+        = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).height();
+    const QString full = text();
+    QString best;
+    int bestWidth = room + 1;
+    for (int at = full.indexOf(QLatin1Char(' ')); at > 0;
+         at = full.indexOf(QLatin1Char(' '), at + 1)) {
+        QString split = full;
+        split[at] = QLatin1Char('\n');
+        const QSize size = fontMetrics().size(Qt::TextShowMnemonic, split);
+        if (size.width() < bestWidth && size.height() <= height) {
+            best = split;
+            bestWidth = size.width();
+        }
+    }
+    return best;
 }
 
 QString ElidingButton::shownText() const
@@ -42,12 +88,17 @@ QString ElidingButton::shownText() const
     const int room = textRoom();
     if (fontMetrics().size(Qt::TextShowMnemonic, full).width() <= room)
         return full;
+    // A tall enough button says it in two lines rather than cut it.
+    const QString split = twoLines(room);
+    if (!split.isEmpty())
+        return split;
     return fontMetrics().elidedText(full, Qt::ElideRight, room, Qt::TextShowMnemonic);
 }
 
 bool ElidingButton::isElided() const
 {
-    return shownText() != text();
+    const QString shown = shownText();
+    return shown != text() && QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) != text();
 }
 
 QString ElidingButton::plainText() const
@@ -105,5 +156,8 @@ void ElidingButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text = shownText();
+    option.iconSize = shownIconSize();
+    if (!option.iconSize.isValid() || option.iconSize.isEmpty())
+        option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
 }

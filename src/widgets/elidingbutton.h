@@ -18,6 +18,8 @@ public:
     bool isElided() const;
     // The text as the user reads it, without shortcut markers.
     QString plainText() const;
+    // The icon as drawn now: smaller, or none, where it would otherwise cut the text.
+    QSize shownIconSize() const;
 
     QSize minimumSizeHint() const override;
 
@@ -28,5 +30,6 @@ protected:
 
 private:
     int textRoom() const;
+    QString twoLines(int room) const;
     void updateMinimumWidth();
 };

@@ -108,6 +108,13 @@ QString buttonFinding(const QAbstractButton *button)
     option.text = button->text();
     option.icon = button->icon();
     option.iconSize = button->iconSize();
+    // An eliding button may draw its icon smaller, or not at all, to keep its words whole.
+    const auto *eliding = qobject_cast<const ElidingButton *>(button);
+    if (eliding) {
+        option.iconSize = eliding->shownIconSize();
+        if (!option.iconSize.isValid() || option.iconSize.isEmpty())
+            option.icon = QIcon();
+    }
     QStyle::SubElement element = QStyle::SE_PushButtonContents;
     int iconRoom = option.icon.isNull() ? 0 : option.iconSize.width() + 4;
     if (qobject_cast<const QCheckBox *>(button)) {
@@ -118,7 +125,9 @@ QString buttonFinding(const QAbstractButton *button)
         iconRoom = 0;
     }
     const QRect contents = button->style()->subElementRect(element, &option, button);
-    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    // An eliding button may break its text in two lines; what it draws must fit.
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic,
+                                                  eliding ? eliding->shownText() : button->text());
     const int room = contents.width() - iconRoom;
     if (text.width() <= room + 1 && text.height() <= contents.height() + 1)
         return QString();
