@@ -7,6 +7,7 @@
 #include "textfit.h"
 #include "uidriver.h"
 
+#include "commandrow.h"
 #include "elidingbutton.h"
 #include "pagekit.h"
 
@@ -34,6 +35,8 @@ public:
 private slots:
     void checkFindsCutText();
     void elidedButtonShowsWholeTextOnHover();
+    void commandRowBreaksEvenly_data();
+    void commandRowBreaksEvenly();
     void everyPageFits_data();
     void everyPageFits();
     void controlsFitAFinger_data();
@@ -151,6 +154,58 @@ void TstTextFit::elidedButtonShowsWholeTextOnHover()
     QCOMPARE(hover(shortButton), QString());
     // A layout may shrink it well below its text, which is what lets a page fit the screen.
     QVERIFY(button->minimumSizeHint().width() < button->sizeHint().width() / 2);
+}
+
+void TstTextFit::commandRowBreaksEvenly_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("a landscape screen: all four side by side") << 800 << 4;
+    // Three would fit, but three and one leaves a lone button: two and two.
+    QTest::newRow("narrower: two and two") << 600 << 2;
+    QTest::newRow("a phone held upright: two and two") << 360 << 2;
+    QTest::newRow("narrower than two: one above the other") << 200 << 1;
+}
+
+void TstTextFit::commandRowBreaksEvenly()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+
+    QWidget page;
+    page.setFont(QFont(QStringLiteral("DejaVu Sans"), 22));
+    auto *row = new CommandRow(&page);
+    row->setContentsMargins(0, 0, 0, 0);
+    QList<QPushButton *> buttons;
+    for (const char *text : { "Сохранить", "Удалить", "Отмена", "Изменить" }) {
+        auto *button = new ElidingButton(QString::fromUtf8(text), &page);
+        button->setObjectName(QString::fromUtf8(text));
+        row->addWidget(button);
+        buttons << button;
+    }
+    page.resize(width, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(row->columnsAt(width), columns);
+    const int rows = (int(buttons.size()) + columns - 1) / columns;
+    QSet<int> tops;
+    for (QPushButton *button : buttons)
+        tops << button->y();
+    QCOMPARE(int(tops.size()), rows);
+    // The page gets the height the rows need, and nothing is cut or shortened.
+    const int oneRow = buttons.first()->sizeHint().height();
+    QVERIFY(row->heightForWidth(width) >= rows * oneRow);
+    const QStringList findings = TextFit::clipped(&page);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join('\n')));
+    // A hidden button takes no cell: where three fit, the three left share one row.
+    buttons.last()->hide();
+    QCoreApplication::processEvents();
+    if (width == 600) {
+        QCOMPARE(buttons.at(1)->y(), buttons.at(0)->y());
+        QCOMPARE(buttons.at(2)->y(), buttons.at(0)->y());
+    }
 }
 
 void TstTextFit::everyPageFits_data()
