@@ -156,6 +156,15 @@ void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> w
         widget->setSizePolicy(policy);
 }
 
+void wrapsToWidth(std::initializer_list<QLabel *> labels)
+{
+    for (QLabel *label : labels) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    }
+}
+
 void growVertically(std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *widget : widgets) {

@@ -50,6 +50,10 @@ QListWidget *listWidget(QWidget *page, const QString &objectName);
 
 void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> widgets);
 
+// Wrapping labels that share the room: as narrow as their longest word, as tall as their
+// lines at the width they get.
+void wrapsToWidth(std::initializer_list<QLabel *> labels);
+
 // Each widget keeps its horizontal policy and shares the page's height.
 void growVertically(std::initializer_list<QWidget *> widgets);
 

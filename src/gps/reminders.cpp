@@ -45,9 +45,13 @@ void ShopWindow::buildReminderPage()
     layout->addWidget(intro);
     layout->addWidget(reminderStoreLabel, 1);
     layout->addWidget(PageKit::separator(page));
-    layout->addWidget(next, 1);
-    layout->addWidget(stop, 1);
-    layout->addWidget(shop, 1);
+    // One line tall, or two where a phone's width leaves one too short for the words.
+    for (QPushButton *button : { next, stop, shop }) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
+        button->setSizePolicy(policy);
+        layout->addWidget(button);
+    }
 }
 
 void ShopWindow::remindStore()

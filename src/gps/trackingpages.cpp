@@ -249,13 +249,14 @@ void ShopWindow::setupTrackedListPage()
     auto *top = new QHBoxLayout;
     top->addWidget(trackedListButton);
     top->addWidget(trackedMapButton);
-    // The caption takes what the buttons leave, so a long one wraps between words.
-    top->addWidget(trackedCaptionLabel, 1);
+    top->addStretch();
     top->addWidget(help);
     top->addWidget(back);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
+    // A line of its own: between four buttons on a phone there is no room for its words.
+    layout->addWidget(trackedCaptionLabel);
     layout->addWidget(PageKit::separator(page));
     layout->addWidget(trackedViewStack, 1);
     layout->addWidget(PageKit::separator(page));

@@ -62,9 +62,9 @@ void ShopWindow::buildListEditPage()
     listCaptionEdit->setMaximumWidth(maxControlWidth);
     listStoreButton->setSizePolicy(wide);
     listStoreButton->setMaximumWidth(maxControlWidth);
-    listEditStateLabel->setSizePolicy(wide);
     listEditStateLabel->setAlignment(Qt::AlignCenter);
     listEditStateLabel->setWordWrap(true);
+    PageKit::wrapsToWidth({ listEditStateLabel });
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
                            { listSaveButton, listDeleteButton, listResetButton });
     PageKit::oneLineTall({ listCaptionEdit });

@@ -70,9 +70,10 @@ void ShopWindow::buildShoppingPage()
 
     QSizePolicy tall = start->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    PageKit::setSizePolicy(tall,
-                           { start, listEditButton, listGoodsButton, lists, listNameLabel,
-                             listStoreLabel, listStateLabel });
+    PageKit::setSizePolicy(tall, { start, listEditButton, listGoodsButton, lists });
+    // The values may be narrower than their text (down to its longest word) and are then as
+    // tall as their lines.
+    PageKit::wrapsToWidth({ listNameLabel, listStoreLabel, listStateLabel });
     // The three value columns line up behind captions of one width.
     PageKit::alignCaptions(pageStack->font(), { listCaption, storeCaption, stateCaption });
 

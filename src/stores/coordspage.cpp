@@ -66,7 +66,8 @@ QLabel *inputNote(QWidget *parent, const QString &name, const QString &text)
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
     note->setPalette(palette);
-    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines at the width it gets: a phone's narrow screen makes three of two.
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     note->hide();
     return note;
 }

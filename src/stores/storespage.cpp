@@ -64,8 +64,8 @@ void ShopWindow::buildStoresPage()
     connect(editShopButton, &QPushButton::clicked, this, &ShopWindow::editShopClicked);
     connect(add, &QPushButton::clicked, this, &ShopWindow::addShopClicked);
     connect(stores, &QPushButton::clicked, this, &ShopWindow::viewShopsClicked);
-    PageKit::growVertically(
-        { editShopButton, add, stores, shopNameLabel, shopCategoryLabel, shopDistanceLabel });
+    PageKit::growVertically({ editShopButton, add, stores });
+    PageKit::wrapsToWidth({ shopNameLabel, shopCategoryLabel, shopDistanceLabel });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(PageKit::picture(page, QStringLiteral("storesPicture"),

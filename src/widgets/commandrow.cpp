@@ -1,5 +1,7 @@
 #include "commandrow.h"
 
+#include "elidingbutton.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -65,8 +67,11 @@ int CommandRow::columnsAt(int width) const
     const QMargins margins = contentsMargins();
     const int room = width - margins.left() - margins.right();
     int widest = 0;
-    for (const QLayoutItem *item : visible)
-        widest = qMax(widest, item->sizeHint().width());
+    for (const QLayoutItem *item : visible) {
+        // A command may give up its icon to stand beside another; its words it keeps.
+        const auto *button = qobject_cast<const ElidingButton *>(item->widget());
+        widest = qMax(widest, button ? button->wholeTextWidth() : item->sizeHint().width());
+    }
     const int count = int(visible.size());
     int columns = count;
     while (columns > 1 && (room - (columns - 1) * gap()) / columns < widest)
@@ -76,13 +81,24 @@ int CommandRow::columnsAt(int width) const
     return (count + rows - 1) / rows;
 }
 
-QList<int> CommandRow::rowHeights(const QList<QLayoutItem *> &visible, int columns) const
+int CommandRow::cellWidth(int width, int columns) const
+{
+    const QMargins margins = contentsMargins();
+    return (width - margins.left() - margins.right() - (columns - 1) * gap()) / columns;
+}
+
+QList<int> CommandRow::rowHeights(const QList<QLayoutItem *> &visible, int columns, int cell) const
 {
     QList<int> heights;
     for (int at = 0; at < visible.size(); at += columns) {
         int height = 0;
-        for (int i = at; i < qMin(at + columns, int(visible.size())); ++i)
-            height = qMax(height, visible.at(i)->sizeHint().height());
+        for (int i = at; i < qMin(at + columns, int(visible.size())); ++i) {
+            const QLayoutItem *item = visible.at(i);
+            // Wrapping text needs the height of its lines at the cell's width.
+            height = qMax(height,
+                          item->hasHeightForWidth() ? item->heightForWidth(cell)
+                                                    : item->sizeHint().height());
+        }
         heights << height;
     }
     return heights;
@@ -136,7 +152,8 @@ int CommandRow::heightForWidth(int width) const
 {
     const QList<QLayoutItem *> visible = shown();
     const QMargins margins = contentsMargins();
-    const QList<int> heights = rowHeights(visible, columnsAt(width));
+    const int columns = columnsAt(width);
+    const QList<int> heights = rowHeights(visible, columns, cellWidth(width, columns));
     int height = margins.top() + margins.bottom();
     for (int row : heights)
         height += row;
@@ -151,7 +168,8 @@ void CommandRow::setGeometry(const QRect &rect)
         return;
     const QRect room = rect.marginsRemoved(contentsMargins());
     const int columns = columnsAt(rect.width());
-    QList<int> heights = rowHeights(visible, columns);
+    const int cell = cellWidth(rect.width(), columns);
+    QList<int> heights = rowHeights(visible, columns, cell);
     // Height beyond what the rows need is shared among them; buttons that do not grow stand
     // in the middle of their cells.
     int spare = room.height() - (int(heights.size()) - 1) * gap();
@@ -161,18 +179,17 @@ void CommandRow::setGeometry(const QRect &rect)
         for (int row = 0; row < heights.size(); ++row)
             heights[row] += spare / int(heights.size()) + (row < spare % heights.size() ? 1 : 0);
     }
-    const int cellWidth = (room.width() - (columns - 1) * gap()) / columns;
     int y = room.top();
     for (int at = 0; at < visible.size(); ++at) {
         const int row = at / columns;
         const int column = at % columns;
         if (column == 0 && row > 0)
             y += heights.at(row - 1) + gap();
-        const QRect cell(room.left() + column * (cellWidth + gap()), y, cellWidth, heights.at(row));
+        const QRect box(room.left() + column * (cell + gap()), y, cell, heights.at(row));
         QLayoutItem *item = visible.at(at);
-        const QSize size = cell.size().boundedTo(item->maximumSize());
-        item->setGeometry(QRect(QPoint(cell.left() + (cell.width() - size.width()) / 2,
-                                       cell.top() + (cell.height() - size.height()) / 2),
+        const QSize size = box.size().boundedTo(item->maximumSize());
+        item->setGeometry(QRect(QPoint(box.left() + (box.width() - size.width()) / 2,
+                                       box.top() + (box.height() - size.height()) / 2),
                                 size));
     }
 }

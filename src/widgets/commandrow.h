@@ -30,7 +30,8 @@ public:
 private:
     QList<QLayoutItem *> shown() const;
     int gap() const;
-    QList<int> rowHeights(const QList<QLayoutItem *> &items, int columns) const;
+    int cellWidth(int width, int columns) const;
+    QList<int> rowHeights(const QList<QLayoutItem *> &items, int columns, int cell) const;
 
     QList<QLayoutItem *> items;
 };

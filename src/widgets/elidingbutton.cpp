@@ -26,17 +26,21 @@ ElidingButton::ElidingButton(const QString &text, QWidget *parent)
 {
 }
 
-QSize ElidingButton::shownIconSize() const
+QRect ElidingButton::contentsAt(QSize size) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), size);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
+QSize ElidingButton::iconSizeAt(int contents) const
 {
     if (icon().isNull())
         return QSize();
     const QSize full = iconSize();
     if (text().isEmpty() || full.width() <= 0)
         return full;
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const int contents
-        = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
     const int need = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
     const int spare = contents - need - iconTextSpacing;
     if (spare >= full.width())
@@ -47,23 +51,34 @@ QSize ElidingButton::shownIconSize() const
     return full.scaled(spare, spare, Qt::KeepAspectRatio);
 }
 
-int ElidingButton::textRoom() const
+int ElidingButton::textRoomAt(int contents) const
 {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-    const QSize iconShown = shownIconSize();
+    const QSize iconShown = iconSizeAt(contents);
     if (iconShown.isValid() && !iconShown.isEmpty())
-        room -= iconShown.width() + iconTextSpacing;
-    return qMax(0, room);
+        contents -= iconShown.width() + iconTextSpacing;
+    return qMax(0, contents);
 }
 
-QString ElidingButton::twoLines(int room) const
+int ElidingButton::wholeTextWidth() const
 {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const int height
-        = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).height();
+    const int hint = sizeHint().width();
+    if (icon().isNull() || text().isEmpty())
+        return hint;
+    return hint - iconSize().width() - iconTextSpacing;
+}
+
+QSize ElidingButton::shownIconSize() const
+{
+    return iconSizeAt(contentsAt(size()).width());
+}
+
+int ElidingButton::textRoom() const
+{
+    return textRoomAt(contentsAt(size()).width());
+}
+
+QString ElidingButton::twoLines(int room, int height) const
+{
     const QString full = text();
     QString best;
     int bestWidth = room + 1;
@@ -80,6 +95,24 @@ QString ElidingButton::twoLines(int room) const
     return best;
 }
 
+bool ElidingButton::hasHeightForWidth() const
+{
+    return text().contains(QLatin1Char(' '));
+}
+
+// One line more where the text does not fit one line at that width but fits two.
+int ElidingButton::heightForWidth(int width) const
+{
+    const int height = sizeHint().height();
+    const QRect contents = contentsAt(QSize(width, height));
+    const int room = textRoomAt(contents.width());
+    if (fontMetrics().size(Qt::TextShowMnemonic, text()).width() <= room)
+        return height;
+    const int taller = height + fontMetrics().lineSpacing();
+    const QString split = twoLines(room, contents.height() + fontMetrics().lineSpacing());
+    return split.isEmpty() ? height : taller;
+}
+
 QString ElidingButton::shownText() const
 {
     const QString full = text();
@@ -89,7 +122,7 @@ QString ElidingButton::shownText() const
     if (fontMetrics().size(Qt::TextShowMnemonic, full).width() <= room)
         return full;
     // A tall enough button says it in two lines rather than cut it.
-    const QString split = twoLines(room);
+    const QString split = twoLines(room, contentsAt(size()).height());
     if (!split.isEmpty())
         return split;
     return fontMetrics().elidedText(full, Qt::ElideRight, room, Qt::TextShowMnemonic);
