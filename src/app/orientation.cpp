@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -129,6 +130,25 @@ void ShopWindow::applyOrientation(bool portrait)
     if (QBoxLayout *commands
         = boxAt(shopListsLayout ? qobject_cast<QLayout *>(shopListsLayout->parent()) : nullptr, 4))
         commands->setDirection(portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+
+    // Beside their selectors the tracking choices' texts share the widest one's width, so the
+    // selectors line up; above them, on an upright phone, each wraps in the page's width.
+    if (trackCriteriaBox) {
+        const QList<QLabel *> choices = {
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackAllRadioText")),
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackByCategoryRadioText")),
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackByStoreRadioText")),
+        };
+        int widest = 0;
+        for (const QLabel *label : choices) {
+            if (label)
+                widest = qMax(widest, label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        for (QLabel *label : choices) {
+            if (label)
+                label->setMinimumWidth(portrait ? 0 : widest);
+        }
+    }
 
     // Every page lays itself out once in the new arrangement, then the user's page returns.
     const int current = pageStack->currentIndex();

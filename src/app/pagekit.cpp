@@ -30,7 +30,7 @@ namespace {
 class CheckText : public QLabel
 {
 public:
-    CheckText(QCheckBox *box, QWidget *parent)
+    CheckText(QAbstractButton *box, QWidget *parent)
         : QLabel(box->accessibleName(), parent)
         , box(box)
     {
@@ -43,12 +43,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (box && box->isEnabled())
+        if (!box || !box->isEnabled())
+            return;
+        // A radio button's text chooses it, as its own would; it never unchooses it.
+        if (qobject_cast<QRadioButton *>(box))
+            box->setChecked(true);
+        else
             box->toggle();
     }
 
 private:
-    QPointer<QCheckBox> box;
+    QPointer<QAbstractButton> box;
 };
 
 } // namespace
@@ -252,6 +257,20 @@ bool nameFits(QLineEdit *field, int limit)
         return true;
     field->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+QHBoxLayout *wrappedChoice(QAbstractButton *button, const QString &text, QWidget *parent)
+{
+    button->setText(QString());
+    button->setAccessibleName(text);
+    button->setToolTip(text);
+    auto *label = new CheckText(button, parent);
+    label->setObjectName(button->objectName() + QStringLiteral("Text"));
+    PageKit::wrapsToWidth({ label });
+    auto *row = new QHBoxLayout;
+    row->addWidget(button, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return row;
 }
 
 QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,

@@ -7,7 +7,9 @@
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -70,6 +72,11 @@ void oneLineTall(std::initializer_list<QWidget *> fields);
 // accessible name and tool tip, and a click on the text ticks it.
 QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,
                         const QString &text);
+
+// A check box or radio button whose text wraps, in a label beside it (named after the
+// button with "Text"); the text is its accessible name and tool tip, and a click on the text
+// chooses it. The row holds the two.
+QHBoxLayout *wrappedChoice(QAbstractButton *button, const QString &text, QWidget *parent);
 
 // Check boxes and radio buttons below root get indicators a finger can hit.
 void fingerSizedIndicators(QWidget *root);

@@ -90,6 +90,8 @@ void ShopWindow::buildListEditPage()
     stateRow->addWidget(listEditStateLabel, 1);
     stateRow->addWidget(listResetButton, 1);
     auto *form = new QVBoxLayout;
+    // Eight rows on a phone's screen: the usual gaps between them would push the page past it.
+    form->setSpacing(2);
     form->addLayout(captionRow, 1);
     form->addWidget(PageKit::separator(page));
     form->addLayout(storeRow, 1);
