@@ -53,11 +53,20 @@ void apply(const Turn &turn, bool portrait)
     }
 }
 
-// Items of the content box (item 2 of the main box).
+// The content box (item 2 of the main box), also where it sits in a scroll area.
+QLayout *contentBox(QBoxLayout *main)
+{
+    if (QBoxLayout *box = boxAt(main, 2))
+        return box;
+    auto *area = qobject_cast<QScrollArea *>(widgetAt(main, 2));
+    return area && area->widget() ? area->widget()->layout() : nullptr;
+}
+
+// Items of the content box.
 QList<QBoxLayout *> contentItems(QBoxLayout *main, std::initializer_list<int> indices)
 {
     QList<QBoxLayout *> boxes;
-    QBoxLayout *content = boxAt(main, 2);
+    QLayout *content = contentBox(main);
     for (int index : indices)
         boxes << boxAt(content, index);
     return boxes;

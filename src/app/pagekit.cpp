@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -170,6 +171,24 @@ void wrapsToWidth(std::initializer_list<QLabel *> labels)
     }
 }
 
+QScrollArea *scrollingContent(QWidget *page, QLayout *content, const QString &objectName)
+{
+    auto *area = new QScrollArea(page);
+    area->setObjectName(objectName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dragged like every list of the program; a bar would narrow the content on a phone.
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    content->setContentsMargins(0, 0, 0, 0);
+    holder->setLayout(content);
+    area->setWidget(holder);
+    auto *scroller = new QsKineticScroller(page);
+    scroller->attach(area);
+    return area;
+}
+
 void growVertically(std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *widget : widgets) {
@@ -244,7 +263,8 @@ QLabel *nameCounter(QLineEdit *field, int limit)
     counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     counter->setWordWrap(true);
     counter->setTextFormat(Qt::PlainText);
-    counter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines: beside a field on a low screen the warning takes several.
+    counter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     showCount(counter, field->text(), limit);
     QObject::connect(field, &QLineEdit::textChanged, counter,
                      [counter, limit](const QString &text) { showCount(counter, text, limit); });

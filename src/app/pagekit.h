@@ -11,10 +11,12 @@ class QAbstractButton;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPixmap;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -55,6 +57,11 @@ void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> w
 // Wrapping labels that share the room: as narrow as their longest word, as tall as their
 // lines at the width they get.
 void wrapsToWidth(std::initializer_list<QLabel *> labels);
+
+// A page's content in an area that scrolls up and down (kinetically, without a bar) where
+// the screen is too low for it, and is simply the content where it is not. The layout keeps
+// no margins of its own.
+QScrollArea *scrollingContent(QWidget *page, QLayout *content, const QString &objectName);
 
 // Each widget keeps its horizontal policy and shares the page's height.
 void growVertically(std::initializer_list<QWidget *> widgets);

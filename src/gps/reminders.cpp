@@ -1,12 +1,14 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
+#include "commandrow.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qssettings.h"
 #include "qsshopgps.h"
 #include "remindernotifier.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,21 +39,28 @@ void ShopWindow::buildReminderPage()
     connect(stop, &QPushButton::clicked, this, &ShopWindow::stopTracking);
     connect(shop, &QPushButton::clicked, this, &ShopWindow::startShoppingGps);
 
+    // The picture beside the first line, not above it: a phone on its side has no row to spare.
+    auto *top = new QHBoxLayout;
+    top->addWidget(PageKit::picture(page, QStringLiteral("reminderPicture"),
+                                    QStringLiteral(":/img/reminder.svg"), QSize(60, 60),
+                                    Qt::AlignLeft | Qt::AlignVCenter));
+    top->addWidget(intro, 1);
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(PageKit::picture(page, QStringLiteral("reminderPicture"),
-                                       QStringLiteral(":/img/reminder.svg"), QSize(60, 60),
-                                       Qt::AlignLeft | Qt::AlignVCenter));
+    layout->addLayout(top);
     layout->addWidget(PageKit::separator(page));
-    layout->addWidget(intro);
     layout->addWidget(reminderStoreLabel, 1);
     layout->addWidget(PageKit::separator(page));
-    // One line tall, or two where a phone's width leaves one too short for the words.
+    // Side by side where the width has room for their words, stacked where it has not (a
+    // phone turned on its side is too low for three rows of them); one line tall, or two
+    // where even a row of its own is too narrow.
+    auto *commands = new CommandRow;
     for (QPushButton *button : { next, stop, shop }) {
         QSizePolicy policy = button->sizePolicy();
         policy.setVerticalPolicy(QSizePolicy::Minimum);
         button->setSizePolicy(policy);
-        layout->addWidget(button);
+        commands->addWidget(button);
     }
+    layout->addLayout(commands);
 }
 
 void ShopWindow::remindStore()

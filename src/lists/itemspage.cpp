@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -287,7 +288,9 @@ void ShopWindow::buildItemEditPage()
     itemEditLayout->setObjectName(QStringLiteral("itemEditLayout"));
     itemEditLayout->addLayout(head);
     itemEditLayout->addWidget(PageKit::separator(page));
-    itemEditLayout->addLayout(form, 1);
+    // The name's notes and the amount do not fit a phone turned on its side.
+    itemEditLayout->addWidget(
+        PageKit::scrollingContent(page, form, QStringLiteral("itemEditFormArea")), 1);
 
     auto *buttons = new CommandRow;
     buttons->setSpacing(0);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -104,7 +105,9 @@ void ShopWindow::buildListEditPage()
     listEditLayout->setObjectName(QStringLiteral("listEditLayout"));
     listEditLayout->addLayout(head);
     listEditLayout->addWidget(PageKit::separator(page, QFrame::VLine));
-    listEditLayout->addLayout(form, 1);
+    // Eight rows do not fit a phone turned on its side.
+    listEditLayout->addWidget(
+        PageKit::scrollingContent(page, form, QStringLiteral("listEditFormArea")), 1);
 
     auto *buttons = new CommandRow;
     buttons->setSpacing(0);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -102,7 +103,9 @@ void ShopWindow::buildShoppingPage()
     shoppingInfoLayout->setObjectName(QStringLiteral("shoppingInfoLayout"));
     shoppingInfoLayout->addLayout(sideColumn);
     shoppingInfoLayout->addWidget(PageKit::separator(page, QFrame::VLine));
-    shoppingInfoLayout->addLayout(infoColumn, 1);
+    // On a phone turned on its side the three values and the row below them may not fit.
+    shoppingInfoLayout->addWidget(
+        PageKit::scrollingContent(page, infoColumn, QStringLiteral("shoppingInfoArea")), 1);
 
     auto *bottomRow = new CommandRow;
     bottomRow->setSpacing(0);

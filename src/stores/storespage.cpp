@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 
@@ -88,7 +89,9 @@ void ShopWindow::buildStoresPage()
     shopsPageBox->setObjectName(QStringLiteral("shopsPageBox"));
     shopsPageBox->addLayout(header);
     shopsPageBox->addWidget(PageKit::separator(page, QFrame::VLine));
-    shopsPageBox->addLayout(info, 1);
+    // On a phone turned on its side a long name and category may not fit.
+    shopsPageBox->addWidget(PageKit::scrollingContent(page, info, QStringLiteral("storesInfoArea")),
+                            1);
 
     auto *bottom = new CommandRow;
     bottom->setSpacing(0);

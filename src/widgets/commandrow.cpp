@@ -68,9 +68,10 @@ int CommandRow::columnsAt(int width) const
     const int room = width - margins.left() - margins.right();
     int widest = 0;
     for (const QLayoutItem *item : visible) {
-        // A command may give up its icon to stand beside another; its words it keeps.
+        // A command may give up its icon, or take two lines, to stand beside another; its
+        // words it keeps.
         const auto *button = qobject_cast<const ElidingButton *>(item->widget());
-        widest = qMax(widest, button ? button->wholeTextWidth() : item->sizeHint().width());
+        widest = qMax(widest, button ? button->narrowestWholeWidth() : item->sizeHint().width());
     }
     const int count = int(visible.size());
     int columns = count;

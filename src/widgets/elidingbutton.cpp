@@ -67,6 +67,24 @@ int ElidingButton::wholeTextWidth() const
     return hint - iconSize().width() - iconTextSpacing;
 }
 
+int ElidingButton::narrowestWholeWidth() const
+{
+    const int one = wholeTextWidth();
+    if (!hasHeightForWidth())
+        return one;
+    const QString full = text();
+    const int padding = one - fontMetrics().size(Qt::TextShowMnemonic, full).width();
+    int narrowest = one;
+    for (int at = full.indexOf(QLatin1Char(' ')); at > 0;
+         at = full.indexOf(QLatin1Char(' '), at + 1)) {
+        QString split = full;
+        split[at] = QLatin1Char('\n');
+        narrowest
+            = qMin(narrowest, fontMetrics().size(Qt::TextShowMnemonic, split).width() + padding);
+    }
+    return narrowest;
+}
+
 QSize ElidingButton::shownIconSize() const
 {
     return iconSizeAt(contentsAt(size()).width());
@@ -97,7 +115,9 @@ QString ElidingButton::twoLines(int room, int height) const
 
 bool ElidingButton::hasHeightForWidth() const
 {
-    return text().contains(QLatin1Char(' '));
+    // A button held to one row's height could not show the second line.
+    return text().contains(QLatin1Char(' '))
+        && (sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag);
 }
 
 // One line more where the text does not fit one line at that width but fits two.

@@ -22,6 +22,8 @@ public:
     QSize shownIconSize() const;
     // The narrowest the button shows its whole text in one line, its icon given up.
     int wholeTextWidth() const;
+    // The narrowest it shows its whole text at all: in two lines where it may grow taller.
+    int narrowestWholeWidth() const;
 
     QSize minimumSizeHint() const override;
     // A command too long for one line at a width asks for the height of two.
