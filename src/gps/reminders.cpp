@@ -1,7 +1,6 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
-#include "commandrow.h"
 #include "mapswidget.h"
 #include "pagekit.h"
 #include "qssettings.h"
@@ -46,21 +45,20 @@ void ShopWindow::buildReminderPage()
                                     Qt::AlignLeft | Qt::AlignVCenter));
     top->addWidget(intro, 1);
     auto *layout = new QVBoxLayout(page);
+    // Tight: the three commands stacked and the two lines of text just fit a phone on its side.
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
     layout->addLayout(top);
     layout->addWidget(PageKit::separator(page));
     layout->addWidget(reminderStoreLabel, 1);
     layout->addWidget(PageKit::separator(page));
-    // Side by side where the width has room for their words, stacked where it has not (a
-    // phone turned on its side is too low for three rows of them); one line tall, or two
-    // where even a row of its own is too narrow.
-    auto *commands = new CommandRow;
+    // One line tall, or two where a phone's width leaves one too short for the words.
     for (QPushButton *button : { next, stop, shop }) {
         QSizePolicy policy = button->sizePolicy();
         policy.setVerticalPolicy(QSizePolicy::Minimum);
         button->setSizePolicy(policy);
-        commands->addWidget(button);
+        layout->addWidget(button);
     }
-    layout->addLayout(commands);
 }
 
 void ShopWindow::remindStore()
