@@ -35,6 +35,8 @@ public:
 private slots:
     void checkFindsCutText();
     void elidedButtonShowsWholeTextOnHover();
+    void commandGivesWayBeforeItIsCut_data();
+    void commandGivesWayBeforeItIsCut();
     void commandRowBreaksEvenly_data();
     void commandRowBreaksEvenly();
     void everyPageFits_data();
@@ -154,6 +156,60 @@ void TstTextFit::elidedButtonShowsWholeTextOnHover()
     QCOMPARE(hover(shortButton), QString());
     // A layout may shrink it well below its text, which is what lets a page fit the screen.
     QVERIFY(button->minimumSizeHint().width() < button->sizeHint().width() / 2);
+}
+
+void TstTextFit::commandGivesWayBeforeItIsCut_data()
+{
+    // The button's width beyond its text's (negative: a share of the text's width), its height.
+    QTest::addColumn<int>("beyondText");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("twoLines");
+    QTest::addColumn<bool>("elided");
+
+    QTest::newRow("room for all") << 120 << 70 << true << false << false;
+    QTest::newRow("too narrow for the icon") << 30 << 70 << false << false << false;
+    QTest::newRow("too narrow for one line, tall enough for two")
+        << -85 << 110 << false << true << false;
+    QTest::newRow("too narrow for one line, too low for two")
+        << -85 << 50 << false << false << true;
+}
+
+void TstTextFit::commandGivesWayBeforeItIsCut()
+{
+    QFETCH(int, beyondText);
+    QFETCH(int, height);
+    QFETCH(bool, icon);
+    QFETCH(bool, twoLines);
+    QFETCH(bool, elided);
+
+    QWidget page;
+    page.setFont(QFont(QStringLiteral("DejaVu Sans"), 22));
+    const QString text = QStringLiteral("Stop tracking now");
+    auto *eliding = qobject_cast<ElidingButton *>(PageKit::button(
+        &page, QStringLiteral("stopButton"), text, QStringLiteral(":/img/stop.svg")));
+    QVERIFY(eliding);
+    const int textWidth = eliding->fontMetrics().horizontalAdvance(text);
+    const int width = beyondText >= 0 ? textWidth + beyondText : textWidth * -beyondText / 100;
+    eliding->setGeometry(0, 0, width, height);
+    page.resize(width, height);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(eliding->shownIconSize() == PageKit::actionIconSize, icon);
+    QCOMPARE(eliding->shownText().contains(QLatin1Char('\n')), twoLines);
+    QCOMPARE(eliding->isElided(), elided);
+    // What it draws passes the check; only a cut command is a finding.
+    const QStringList findings = TextFit::clipped(&page);
+    QVERIFY2(findings.size() == (elided ? 1 : 0), qPrintable(findings.join('\n')));
+    // It asks for a second line where one does not do, if it may grow to it.
+    QVERIFY(!eliding->hasHeightForWidth());
+    QSizePolicy grows = eliding->sizePolicy();
+    grows.setVerticalPolicy(QSizePolicy::Minimum);
+    eliding->setSizePolicy(grows);
+    QVERIFY(eliding->hasHeightForWidth());
+    QCOMPARE(eliding->heightForWidth(textWidth + 120), eliding->sizeHint().height());
+    QVERIFY(eliding->heightForWidth(textWidth * 85 / 100) > eliding->sizeHint().height());
 }
 
 void TstTextFit::commandRowBreaksEvenly_data()
