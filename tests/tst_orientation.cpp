@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 class TstOrientation : public QObject
@@ -105,7 +106,11 @@ void TstOrientation::innerBoxesTurnToo()
 {
     turn(QSize(480, 800));
     // Captions above their values in portrait...
-    QBoxLayout *info = qobject_cast<QBoxLayout *>(box("shopsPageBox")->itemAt(2)->layout());
+    // The stores page's content scrolls on a low screen: its box is inside the scroll area.
+    auto *infoArea = qobject_cast<QScrollArea *>(box("shopsPageBox")->itemAt(2)->widget());
+    QVERIFY(infoArea && infoArea->widget());
+    QBoxLayout *info = qobject_cast<QBoxLayout *>(infoArea->widget()->layout());
+    QVERIFY(info);
     for (int i : { 0, 2, 4 })
         QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(),
                  QBoxLayout::TopToBottom);

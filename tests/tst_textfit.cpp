@@ -7,6 +7,7 @@
 #include "textfit.h"
 #include "uidriver.h"
 
+#include "commandrow.h"
 #include "elidingbutton.h"
 #include "pagekit.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStyleOptionButton>
 #include <QToolTip>
@@ -33,6 +35,10 @@ public:
 private slots:
     void checkFindsCutText();
     void elidedButtonShowsWholeTextOnHover();
+    void commandGivesWayBeforeItIsCut_data();
+    void commandGivesWayBeforeItIsCut();
+    void commandRowBreaksEvenly_data();
+    void commandRowBreaksEvenly();
     void everyPageFits_data();
     void everyPageFits();
     void controlsFitAFinger_data();
@@ -42,6 +48,9 @@ private:
     // A window of that language and size walked through every page; current is the page
     // shown while visit runs.
     void tour(int language, QSize size, const PageTour::Visitor &visit);
+
+    // Qt Test cuts a failure's message short; each finding is logged whole as well.
+    static void report(const QStringList &findings);
 
     TestHome &home;
     QWidget *current = nullptr;
@@ -84,6 +93,21 @@ void TstTextFit::checkFindsCutText()
     auto *outside = new QPushButton(QStringLiteral("OK"), &page);
     outside->setObjectName(QStringLiteral("outsideButton"));
     outside->setGeometry(550, 0, 120, 60);
+    // Content wider than its area gets a sideways bar, though nothing in it is cut.
+    auto *wideArea = new QScrollArea(&page);
+    wideArea->setObjectName(QStringLiteral("wideArea"));
+    auto *wideContent = new QWidget;
+    wideContent->setMinimumSize(400, 10);
+    wideArea->setWidget(wideContent);
+    wideArea->setGeometry(0, 340, 200, 60);
+    // Content as wide as its area: a vertical bar is fine.
+    auto *tallArea = new QScrollArea(&page);
+    tallArea->setObjectName(QStringLiteral("tallArea"));
+    tallArea->setWidgetResizable(true);
+    auto *tallContent = new QWidget;
+    tallContent->setMinimumSize(10, 400);
+    tallArea->setWidget(tallContent);
+    tallArea->setGeometry(200, 340, 200, 60);
     page.resize(600, 400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -99,6 +123,8 @@ void TstTextFit::checkFindsCutText()
     QVERIFY2(found("renamedButton") == 1, qPrintable(findings.join('\n')));
     QCOMPARE(found("elidingButton"), 0);
     QCOMPARE(found("wrappedLabel"), 0);
+    QVERIFY2(found("wideArea") == 1, qPrintable(findings.join('\n')));
+    QCOMPARE(found("tallArea"), 0);
     QVERIFY(elidingButton->isElided());
     QVERIFY(elidingButton->shownText().endsWith(QChar(0x2026)));
     QCOMPARE(elidingButton->text(), longText);
@@ -132,6 +158,112 @@ void TstTextFit::elidedButtonShowsWholeTextOnHover()
     QVERIFY(button->minimumSizeHint().width() < button->sizeHint().width() / 2);
 }
 
+void TstTextFit::commandGivesWayBeforeItIsCut_data()
+{
+    // The button's width beyond its text's (negative: a share of the text's width), its height.
+    QTest::addColumn<int>("beyondText");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("twoLines");
+    QTest::addColumn<bool>("elided");
+
+    QTest::newRow("room for all") << 120 << 70 << true << false << false;
+    QTest::newRow("too narrow for the icon") << 30 << 70 << false << false << false;
+    QTest::newRow("too narrow for one line, tall enough for two")
+        << -85 << 110 << false << true << false;
+    QTest::newRow("too narrow for one line, too low for two")
+        << -85 << 50 << false << false << true;
+}
+
+void TstTextFit::commandGivesWayBeforeItIsCut()
+{
+    QFETCH(int, beyondText);
+    QFETCH(int, height);
+    QFETCH(bool, icon);
+    QFETCH(bool, twoLines);
+    QFETCH(bool, elided);
+
+    QWidget page;
+    page.setFont(QFont(QStringLiteral("DejaVu Sans"), 22));
+    const QString text = QStringLiteral("Stop tracking now");
+    auto *eliding = qobject_cast<ElidingButton *>(PageKit::button(
+        &page, QStringLiteral("stopButton"), text, QStringLiteral(":/img/stop.svg")));
+    QVERIFY(eliding);
+    const int textWidth = eliding->fontMetrics().horizontalAdvance(text);
+    const int width = beyondText >= 0 ? textWidth + beyondText : textWidth * -beyondText / 100;
+    eliding->setGeometry(0, 0, width, height);
+    page.resize(width, height);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(eliding->shownIconSize() == PageKit::actionIconSize, icon);
+    QCOMPARE(eliding->shownText().contains(QLatin1Char('\n')), twoLines);
+    QCOMPARE(eliding->isElided(), elided);
+    // What it draws passes the check; only a cut command is a finding.
+    const QStringList findings = TextFit::clipped(&page);
+    QVERIFY2(findings.size() == (elided ? 1 : 0), qPrintable(findings.join('\n')));
+    // It asks for a second line where one does not do, if it may grow to it.
+    QVERIFY(!eliding->hasHeightForWidth());
+    QSizePolicy grows = eliding->sizePolicy();
+    grows.setVerticalPolicy(QSizePolicy::Minimum);
+    eliding->setSizePolicy(grows);
+    QVERIFY(eliding->hasHeightForWidth());
+    QCOMPARE(eliding->heightForWidth(textWidth + 120), eliding->sizeHint().height());
+    QVERIFY(eliding->heightForWidth(textWidth * 85 / 100) > eliding->sizeHint().height());
+}
+
+void TstTextFit::commandRowBreaksEvenly_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("a landscape screen: all four side by side") << 800 << 4;
+    // Three would fit, but three and one leaves a lone button: two and two.
+    QTest::newRow("narrower: two and two") << 600 << 2;
+    QTest::newRow("a phone held upright: two and two") << 360 << 2;
+    QTest::newRow("narrower than two: one above the other") << 200 << 1;
+}
+
+void TstTextFit::commandRowBreaksEvenly()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+
+    QWidget page;
+    page.setFont(QFont(QStringLiteral("DejaVu Sans"), 22));
+    auto *row = new CommandRow(&page);
+    row->setContentsMargins(0, 0, 0, 0);
+    QList<QPushButton *> buttons;
+    for (const char *text : { "Сохранить", "Удалить", "Отмена", "Изменить" }) {
+        auto *button = new ElidingButton(QString::fromUtf8(text), &page);
+        button->setObjectName(QString::fromUtf8(text));
+        row->addWidget(button);
+        buttons << button;
+    }
+    page.resize(width, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(row->columnsAt(width), columns);
+    const int rows = (int(buttons.size()) + columns - 1) / columns;
+    QSet<int> tops;
+    for (QPushButton *button : buttons)
+        tops << button->y();
+    QCOMPARE(int(tops.size()), rows);
+    // The page gets the height the rows need, and nothing is cut or shortened.
+    const int oneRow = buttons.first()->sizeHint().height();
+    QVERIFY(row->heightForWidth(width) >= rows * oneRow);
+    const QStringList findings = TextFit::clipped(&page);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join('\n')));
+    // A hidden button takes no cell: where three fit, the three left share one row.
+    buttons.last()->hide();
+    QCoreApplication::processEvents();
+    if (width == 600) {
+        QCOMPARE(buttons.at(1)->y(), buttons.at(0)->y());
+        QCOMPARE(buttons.at(2)->y(), buttons.at(0)->y());
+    }
+}
+
 void TstTextFit::everyPageFits_data()
 {
     QTest::addColumn<int>("language");
@@ -141,6 +273,12 @@ void TstTextFit::everyPageFits_data()
     QTest::newRow("English, portrait") << 1 << QSize(480, 800);
     QTest::newRow("Russian, landscape") << 2 << QSize(800, 480);
     QTest::newRow("Russian, portrait") << 2 << QSize(480, 800);
+    // A phone of today: 360 logical pixels across, and the same phone turned on its side,
+    // where the height is what runs short.
+    QTest::newRow("English, phone") << 1 << QSize(360, 720);
+    QTest::newRow("English, phone turned") << 1 << QSize(720, 360);
+    QTest::newRow("Russian, phone") << 2 << QSize(360, 720);
+    QTest::newRow("Russian, phone turned") << 2 << QSize(720, 360);
 }
 
 void TstTextFit::tour(int language, QSize size, const PageTour::Visitor &visit)
@@ -170,6 +308,12 @@ void TstTextFit::tour(int language, QSize size, const PageTour::Visitor &visit)
     current = nullptr;
 }
 
+void TstTextFit::report(const QStringList &findings)
+{
+    for (const QString &finding : findings)
+        qInfo().noquote() << finding;
+}
+
 void TstTextFit::everyPageFits()
 {
     QFETCH(int, language);
@@ -186,6 +330,7 @@ void TstTextFit::everyPageFits()
         for (const QString &finding : TextFit::clipped(current))
             findings << stop + QStringLiteral(": ") + finding;
     });
+    report(findings);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 
@@ -245,6 +390,7 @@ void TstTextFit::controlsFitAFinger()
     // The tour met them: options' boxes, tracking's and options' radios, every name field.
     QVERIFY(indicators >= 6);
     QVERIFY(fields >= 6);
+    report(findings);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

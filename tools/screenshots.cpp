@@ -1,6 +1,7 @@
 // Renders every page of Kestrova to PNG, in English and Russian, landscape 800x480 and portrait
-// 480x800, from sample data with long names in a scratch home and map tiles from a local
-// server. Run through scripts/screenshots.
+// 480x800 (named "landscape" and "portrait"), and a phone's 360x720 and 720x360 (named by their
+// size), from sample data with long names in a scratch home and map tiles from a local server.
+// Run through scripts/screenshots.
 #include "mapscore.h"
 #include "mapswidget.h"
 #include "pagetour.h"
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
     const QList<QPair<int, QString>> languages
         = { { 1, QStringLiteral("en") }, { 2, QStringLiteral("ru") } };
     for (const auto &language : languages) {
-        for (const QSize size : { QSize(800, 480), QSize(480, 800) }) {
+        for (const QSize size :
+             { QSize(800, 480), QSize(480, 800), QSize(360, 720), QSize(720, 360) }) {
             home.wipe();
             QSettings("Orvell", "Kestrova").setValue("TileServer", tiles.address());
             QSettings("Orvell", "Kestrova").setValue("PositionSource", "no-source-for-screenshots");
@@ -62,7 +64,11 @@ int main(int argc, char *argv[])
             if (probe.page() == ShopWindow::MessagePage)
                 probe.showPage(ShopWindow::MainPage);
             PageTour::seed();
-            const QString shape = size.height() >= size.width() ? "portrait" : "landscape";
+            QString shape = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            if (size == QSize(800, 480))
+                shape = QStringLiteral("landscape");
+            else if (size == QSize(480, 800))
+                shape = QStringLiteral("portrait");
             PageTour::walk(window, [&](const QString &stop) {
                 QCoreApplication::processEvents();
                 if (stop.contains(QLatin1String("map")))

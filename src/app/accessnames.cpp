@@ -90,8 +90,9 @@ void ShopWindow::nameControls(QWidget *root)
             field->setAccessibleName(name);
     }
     const QList<std::pair<const char *, QString>> areas = {
-        { "messageScrollArea", tr("Message") },
-        { "optionsScrollArea", tr("Options") },
+        { "messageScrollArea", tr("Message") },      { "optionsScrollArea", tr("Options") },
+        { "shoppingInfoArea", tr("List") },          { "storesInfoArea", tr("Store") },
+        { "listEditFormArea", tr("List") },          { "itemEditFormArea", tr("Item Add/Edit") },
         { "manualFormTabs", tr("Coordinate form") },
     };
     for (const auto &[objectName, name] : areas) {

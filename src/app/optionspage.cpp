@@ -89,17 +89,24 @@ void ShopWindow::buildOptionsPage()
     auto *scroller = new QsKineticScroller(page);
     scroller->attach(scrollArea);
 
+    // Headings wrap: on a phone held upright one line of them is wider than the screen.
     const auto heading = [content](const QString &text) {
         auto *label = new QLabel(text, content);
         label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
         return label;
     };
-    gpsEnabledCheck = new QCheckBox(tr("Enable use of GPS"), content);
-    gpsEnabledCheck->setObjectName(QStringLiteral("gpsEnabledCheck"));
-    gpsAutoStartCheck = new QCheckBox(tr("GPS always active"), content);
-    gpsAutoStartCheck->setObjectName(QStringLiteral("gpsAutoStartCheck"));
-    trackAutoStartCheck = new QCheckBox(tr("AutoStart tracking"), content);
-    trackAutoStartCheck->setObjectName(QStringLiteral("trackAutoStartCheck"));
+    auto *column = new QVBoxLayout(content);
+    // A phone's 360 pixels leave little beside the page's own margins.
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(heading(tr("GPS settings")));
+    column->addWidget(PageKit::separator(content));
+    gpsEnabledCheck = PageKit::wrappedCheck(content, column, QStringLiteral("gpsEnabledCheck"),
+                                            tr("Enable use of GPS"));
+    gpsAutoStartCheck = PageKit::wrappedCheck(content, column, QStringLiteral("gpsAutoStartCheck"),
+                                              tr("GPS always active"));
+    trackAutoStartCheck = PageKit::wrappedCheck(
+        content, column, QStringLiteral("trackAutoStartCheck"), tr("AutoStart tracking"));
     connect(gpsEnabledCheck, &QCheckBox::toggled, this, &ShopWindow::enableGpsChanged);
     connect(gpsAutoStartCheck, &QCheckBox::toggled, this, &ShopWindow::enableAutoStartChanged);
 
@@ -111,14 +118,11 @@ void ShopWindow::buildOptionsPage()
     soundFileButton->setAccessibleName(tr("Alarm sound"));
     connect(soundFileButton, &QPushButton::clicked, this, &ShopWindow::chooseSoundFile);
     auto *soundRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    soundRow->setObjectName(QStringLiteral("optionsSoundRow"));
     auto *soundCaption = new QLabel(tr("Alarm Sound: "), content);
     soundCaption->setBuddy(soundFileButton);
     soundRow->addWidget(soundCaption);
     soundRow->addWidget(soundFileButton, 1);
-    notificationsCheck = new QCheckBox(tr("Desktop notifications"), content);
-    notificationsCheck->setObjectName(QStringLiteral("notificationsCheck"));
-    notificationsCheck->setAccessibleName(notificationsCheck->text());
-
     auto *languagePanel = new QFrame(content);
     languagePanel->setFrameShape(QFrame::Panel);
     languagePanel->setFrameShadow(QFrame::Plain);
@@ -129,24 +133,20 @@ void ShopWindow::buildOptionsPage()
     langRussianRadio = new QRadioButton(tr("Russian"), languagePanel);
     langRussianRadio->setObjectName(QStringLiteral("langRussianRadio"));
     auto *languages = new QVBoxLayout(languagePanel);
+    languages->setContentsMargins(4, 4, 4, 4);
     languages->addWidget(langAutoRadio);
     languages->addWidget(langEnglishRadio);
     languages->addWidget(langRussianRadio);
     langAutoRadio->setChecked(true);
 
-    auto *column = new QVBoxLayout(content);
-    column->addWidget(heading(tr("GPS settings")));
-    column->addWidget(PageKit::separator(content));
-    column->addWidget(gpsEnabledCheck);
-    column->addWidget(gpsAutoStartCheck);
-    column->addWidget(trackAutoStartCheck);
     buildBackgroundOptions(content, column);
     column->addWidget(PageKit::separator(content));
     buildPositionSourceSection(content, column);
     column->addWidget(heading(tr("Alarm settings")));
     column->addWidget(PageKit::separator(content));
     column->addLayout(soundRow);
-    column->addWidget(notificationsCheck);
+    notificationsCheck = PageKit::wrappedCheck(
+        content, column, QStringLiteral("notificationsCheck"), tr("Desktop notifications"));
     column->addWidget(PageKit::separator(content));
     column->addWidget(heading(tr("Interface Language")));
     column->addWidget(PageKit::separator(content));

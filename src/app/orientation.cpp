@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -52,11 +53,20 @@ void apply(const Turn &turn, bool portrait)
     }
 }
 
-// Items of the content box (item 2 of the main box).
+// The content box (item 2 of the main box), also where it sits in a scroll area.
+QLayout *contentBox(QBoxLayout *main)
+{
+    if (QBoxLayout *box = boxAt(main, 2))
+        return box;
+    auto *area = qobject_cast<QScrollArea *>(widgetAt(main, 2));
+    return area && area->widget() ? area->widget()->layout() : nullptr;
+}
+
+// Items of the content box.
 QList<QBoxLayout *> contentItems(QBoxLayout *main, std::initializer_list<int> indices)
 {
     QList<QBoxLayout *> boxes;
-    QBoxLayout *content = boxAt(main, 2);
+    QLayout *content = contentBox(main);
     for (int index : indices)
         boxes << boxAt(content, index);
     return boxes;
@@ -94,8 +104,11 @@ void ShopWindow::turnPages(bool portrait)
         trackingRows << boxAt(rows, 2) << boxAt(rows, 4);
     }
     QList<QBoxLayout *> soundRow;
+    // Found by name: the sections above it have grown since it was the ninth item.
     if (auto *area = qobject_cast<QScrollArea *>(widgetAt(optionsPageLayout, 2)))
-        soundRow << boxAt(area->widget() ? area->widget()->layout() : nullptr, 8);
+        soundRow << (area->widget() ? area->widget()->findChild<QBoxLayout *>(
+                         QStringLiteral("optionsSoundRow"))
+                                    : nullptr);
     QList<QBoxLayout *> manualRows;
     if (auto *tabs
         = qobject_cast<QTabWidget *>(coordsTabStack ? coordsTabStack->widget(1) : nullptr)) {
@@ -141,4 +154,23 @@ void ShopWindow::turnPages(bool portrait)
     if (QBoxLayout *commands
         = boxAt(shopListsLayout ? qobject_cast<QLayout *>(shopListsLayout->parent()) : nullptr, 4))
         commands->setDirection(portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+
+    // Beside their selectors the tracking choices' texts share the widest one's width, so the
+    // selectors line up; above them, on an upright phone, each wraps in the page's width.
+    if (trackCriteriaBox) {
+        const QList<QLabel *> choices = {
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackAllRadioText")),
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackByCategoryRadioText")),
+            trackCriteriaBox->findChild<QLabel *>(QStringLiteral("trackByStoreRadioText")),
+        };
+        int widest = 0;
+        for (const QLabel *label : choices) {
+            if (label)
+                widest = qMax(widest, label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        for (QLabel *label : choices) {
+            if (label)
+                label->setMinimumWidth(portrait ? 0 : widest);
+        }
+    }
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -30,7 +31,7 @@ namespace {
 class CheckText : public QLabel
 {
 public:
-    CheckText(QCheckBox *box, QWidget *parent)
+    CheckText(QAbstractButton *box, QWidget *parent)
         : QLabel(box->accessibleName(), parent)
         , box(box)
     {
@@ -43,12 +44,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (box && box->isEnabled())
+        if (!box || !box->isEnabled())
+            return;
+        // A radio button's text chooses it, as its own would; it never unchooses it.
+        if (qobject_cast<QRadioButton *>(box))
+            box->setChecked(true);
+        else
             box->toggle();
     }
 
 private:
-    QPointer<QCheckBox> box;
+    QPointer<QAbstractButton> box;
 };
 
 } // namespace
@@ -156,6 +162,33 @@ void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> w
         widget->setSizePolicy(policy);
 }
 
+void wrapsToWidth(std::initializer_list<QLabel *> labels)
+{
+    for (QLabel *label : labels) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    }
+}
+
+QScrollArea *scrollingContent(QWidget *page, QLayout *content, const QString &objectName)
+{
+    auto *area = new QScrollArea(page);
+    area->setObjectName(objectName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dragged like every list of the program; a bar would narrow the content on a phone.
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    content->setContentsMargins(0, 0, 0, 0);
+    holder->setLayout(content);
+    area->setWidget(holder);
+    auto *scroller = new QsKineticScroller(page);
+    scroller->attach(area);
+    return area;
+}
+
 void growVertically(std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *widget : widgets) {
@@ -230,7 +263,8 @@ QLabel *nameCounter(QLineEdit *field, int limit)
     counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     counter->setWordWrap(true);
     counter->setTextFormat(Qt::PlainText);
-    counter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines: beside a field on a low screen the warning takes several.
+    counter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     showCount(counter, field->text(), limit);
     QObject::connect(field, &QLineEdit::textChanged, counter,
                      [counter, limit](const QString &text) { showCount(counter, text, limit); });
@@ -243,6 +277,20 @@ bool nameFits(QLineEdit *field, int limit)
         return true;
     field->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+QHBoxLayout *wrappedChoice(QAbstractButton *button, const QString &text, QWidget *parent)
+{
+    button->setText(QString());
+    button->setAccessibleName(text);
+    button->setToolTip(text);
+    auto *label = new CheckText(button, parent);
+    label->setObjectName(button->objectName() + QStringLiteral("Text"));
+    PageKit::wrapsToWidth({ label });
+    auto *row = new QHBoxLayout;
+    row->addWidget(button, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return row;
 }
 
 QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,

@@ -7,12 +7,16 @@
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPixmap;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -50,6 +54,15 @@ QListWidget *listWidget(QWidget *page, const QString &objectName);
 
 void setSizePolicy(const QSizePolicy &policy, std::initializer_list<QWidget *> widgets);
 
+// Wrapping labels that share the room: as narrow as their longest word, as tall as their
+// lines at the width they get.
+void wrapsToWidth(std::initializer_list<QLabel *> labels);
+
+// A page's content in an area that scrolls up and down (kinetically, without a bar) where
+// the screen is too low for it, and is simply the content where it is not. The layout keeps
+// no margins of its own.
+QScrollArea *scrollingContent(QWidget *page, QLayout *content, const QString &objectName);
+
 // Each widget keeps its horizontal policy and shares the page's height.
 void growVertically(std::initializer_list<QWidget *> widgets);
 
@@ -66,6 +79,11 @@ void oneLineTall(std::initializer_list<QWidget *> fields);
 // accessible name and tool tip, and a click on the text ticks it.
 QCheckBox *wrappedCheck(QWidget *content, QVBoxLayout *column, const QString &objectName,
                         const QString &text);
+
+// A check box or radio button whose text wraps, in a label beside it (named after the
+// button with "Text"); the text is its accessible name and tool tip, and a click on the text
+// chooses it. The row holds the two.
+QHBoxLayout *wrappedChoice(QAbstractButton *button, const QString &text, QWidget *parent);
 
 // Check boxes and radio buttons below root get indicators a finger can hit.
 void fingerSizedIndicators(QWidget *root);

@@ -35,7 +35,8 @@ void ShopWindow::buildMessagePage()
     messageTextLabel->setWordWrap(true);
     messageTextLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     messageTextLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    messageTextLabel->setIndent(10);
+    // Small: on a phone the widest word of the about text has only a few pixels to spare.
+    messageTextLabel->setIndent(6);
     messageTextLabel->setFont(PageKit::derivedFont(pageStack, -1));
     scrollArea->setWidget(messageTextLabel);
     messageScrollBar = scrollArea->verticalScrollBar();

@@ -31,6 +31,7 @@ class QFrame;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -507,7 +508,7 @@ private:
     void addListSharedSwitch(QWidget *page, QVBoxLayout *form);
     // --- lists: plain text out and in ---
     void addListShareTextButton(QWidget *page, QVBoxLayout *form);
-    void addItemsPasteButton(QWidget *page, QHBoxLayout *row);
+    void addItemsPasteButton(QWidget *page, QLayout *row);
     QString listAsText(int listId) const;
     void fillListSharedSwitch(int listId);
     void applyListSharing(int listId);

@@ -8,6 +8,7 @@
 #include "qsshopgps.h"
 #include "remindernotifier.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,17 +38,27 @@ void ShopWindow::buildReminderPage()
     connect(stop, &QPushButton::clicked, this, &ShopWindow::stopTracking);
     connect(shop, &QPushButton::clicked, this, &ShopWindow::startShoppingGps);
 
+    // The picture beside the first line, not above it: a phone on its side has no row to spare.
+    auto *top = new QHBoxLayout;
+    top->addWidget(PageKit::picture(page, QStringLiteral("reminderPicture"),
+                                    QStringLiteral(":/img/reminder.svg"), QSize(60, 60),
+                                    Qt::AlignLeft | Qt::AlignVCenter));
+    top->addWidget(intro, 1);
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(PageKit::picture(page, QStringLiteral("reminderPicture"),
-                                       QStringLiteral(":/img/reminder.svg"), QSize(60, 60),
-                                       Qt::AlignLeft | Qt::AlignVCenter));
+    // Tight: the three commands stacked and the two lines of text just fit a phone on its side.
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    layout->addLayout(top);
     layout->addWidget(PageKit::separator(page));
-    layout->addWidget(intro);
     layout->addWidget(reminderStoreLabel, 1);
     layout->addWidget(PageKit::separator(page));
-    layout->addWidget(next, 1);
-    layout->addWidget(stop, 1);
-    layout->addWidget(shop, 1);
+    // One line tall, or two where a phone's width leaves one too short for the words.
+    for (QPushButton *button : { next, stop, shop }) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
+        button->setSizePolicy(policy);
+        layout->addWidget(button);
+    }
 }
 
 void ShopWindow::remindStore()

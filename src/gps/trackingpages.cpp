@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
@@ -96,23 +97,20 @@ void ShopWindow::buildTrackingPage()
 
     trackCriteriaBox = new QWidget(page);
     trackCriteriaBox->setObjectName(QStringLiteral("trackCriteriaBox"));
-    trackAllRadio = new QRadioButton(tr("All Stores / Lists"), trackCriteriaBox);
+    trackAllRadio = new QRadioButton(trackCriteriaBox);
     trackAllRadio->setObjectName(QStringLiteral("trackAllRadio"));
     trackAllRadio->setChecked(true);
-    trackByCategoryRadio = new QRadioButton(tr("By Category"), trackCriteriaBox);
+    trackByCategoryRadio = new QRadioButton(trackCriteriaBox);
     trackByCategoryRadio->setObjectName(QStringLiteral("trackByCategoryRadio"));
-    trackByStoreRadio = new QRadioButton(tr("By Store"), trackCriteriaBox);
+    trackByStoreRadio = new QRadioButton(trackCriteriaBox);
     trackByStoreRadio->setObjectName(QStringLiteral("trackByStoreRadio"));
-    const QFontMetrics metrics(pageStack->font());
-    int radioWidth = 0;
-    for (QRadioButton *radio :
-         { trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data() })
-        radioWidth = qMax(radioWidth, metrics.horizontalAdvance(radio->text()));
-    for (QRadioButton *radio :
-         { trackAllRadio.data(), trackByCategoryRadio.data(), trackByStoreRadio.data() }) {
-        radio->setMinimumWidth(radioWidth + 40);
-        radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    }
+    // Their texts wrap: the longest is wider than a phone held upright.
+    QHBoxLayout *allChoice
+        = PageKit::wrappedChoice(trackAllRadio, tr("All Stores / Lists"), trackCriteriaBox);
+    QHBoxLayout *categoryChoice
+        = PageKit::wrappedChoice(trackByCategoryRadio, tr("By Category"), trackCriteriaBox);
+    QHBoxLayout *storeChoice
+        = PageKit::wrappedChoice(trackByStoreRadio, tr("By Store"), trackCriteriaBox);
     trackCategoryButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
     trackCategoryButton->setObjectName(QStringLiteral("trackCategoryButton"));
     trackStoreButton = new ElidingButton(textClickToSelect, trackCriteriaBox);
@@ -129,14 +127,17 @@ void ShopWindow::buildTrackingPage()
     connect(trackStoreButton, &QPushButton::clicked, this, &ShopWindow::selectStoreForTracking);
 
     auto *allRow = new QHBoxLayout;
-    allRow->addWidget(trackAllRadio, 0, Qt::AlignLeft);
+    allRow->addLayout(allChoice);
     auto *categoryRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    categoryRow->addWidget(trackByCategoryRadio);
+    categoryRow->addLayout(categoryChoice);
     categoryRow->addWidget(trackCategoryButton, 1);
     auto *storeRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    storeRow->addWidget(trackByStoreRadio);
+    storeRow->addLayout(storeChoice);
     storeRow->addWidget(trackStoreButton, 1);
     auto *criteria = new QVBoxLayout(trackCriteriaBox);
+    // A phone turned on its side has little height to spare between the rows.
+    criteria->setContentsMargins(4, 2, 4, 2);
+    criteria->setSpacing(2);
     criteria->addLayout(allRow);
     criteria->addWidget(PageKit::separator(trackCriteriaBox));
     criteria->addLayout(categoryRow);
@@ -181,7 +182,7 @@ void ShopWindow::buildTrackingPage()
     PageKit::growVertically({ trackStartButton, trackStopButton });
     connect(trackStartButton, &QPushButton::clicked, this, &ShopWindow::startTracking);
     connect(trackStopButton, &QPushButton::clicked, this, &ShopWindow::stopTracking);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(trackStartButton);
     buttons->addWidget(trackStopButton);
@@ -247,13 +248,14 @@ void ShopWindow::setupTrackedListPage()
     auto *top = new QHBoxLayout;
     top->addWidget(trackedListButton);
     top->addWidget(trackedMapButton);
-    // The caption takes what the buttons leave, so a long one wraps between words.
-    top->addWidget(trackedCaptionLabel, 1);
+    top->addStretch();
     top->addWidget(help);
     top->addWidget(back);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
+    // A line of its own: between four buttons on a phone there is no room for its words.
+    layout->addWidget(trackedCaptionLabel);
     layout->addWidget(PageKit::separator(page));
     layout->addWidget(trackedViewStack, 1);
     layout->addWidget(PageKit::separator(page));

@@ -1,5 +1,6 @@
 #include "addagainpanel.h"
 
+#include "commandrow.h"
 #include "pagekit.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ AddAgainPanel::AddAgainPanel(QWidget *page)
     connect(addButton, &QPushButton::clicked, this, &AddAgainPanel::addTicked);
     connect(cancelButton, &QPushButton::clicked, this, &AddAgainPanel::close);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(addButton);
     buttons->addWidget(cancelButton);

@@ -1,6 +1,7 @@
 #include "shopwindow.h"
 
 #include "amountspinbox.h"
+#include "commandrow.h"
 #include "database.h"
 #include "itemunits.h"
 #include "listlogic.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -139,7 +141,7 @@ void ShopWindow::buildItemsPage()
 
     // Items from elsewhere get a row of their own: beside OK they would not fit a portrait
     // screen.
-    auto *moreRow = new QHBoxLayout;
+    auto *moreRow = new CommandRow;
     moreRow->addWidget(buildAddAgainButton(page));
     addItemsPasteButton(page, moreRow);
     auto *okRow = new QHBoxLayout;
@@ -284,9 +286,11 @@ void ShopWindow::buildItemEditPage()
     itemEditLayout->setObjectName(QStringLiteral("itemEditLayout"));
     itemEditLayout->addLayout(head);
     itemEditLayout->addWidget(PageKit::separator(page));
-    itemEditLayout->addLayout(form, 1);
+    // The name's notes and the amount do not fit a phone turned on its side.
+    itemEditLayout->addWidget(
+        PageKit::scrollingContent(page, form, QStringLiteral("itemEditFormArea")), 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(itemSaveButton);
     buttons->addWidget(itemDeleteButton);

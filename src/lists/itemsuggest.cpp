@@ -3,6 +3,7 @@
 #include "shopwindow.h"
 
 #include "addagainpanel.h"
+#include "commandrow.h"
 #include "itemsuggester.h"
 #include "listlogic.h"
 #include "namehistory.h"
@@ -59,8 +60,9 @@ void ShopWindow::buildItemNameHelpers(QWidget *page, QVBoxLayout *form)
     connect(itemNameEdit, &QLineEdit::textChanged, this, &ShopWindow::showDuplicateNote);
     connect(itemAmountSpin, &QSpinBox::textChanged, this, &ShopWindow::showDuplicateNote);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(itemDuplicateNote, 1);
+    // Beside each other where there is room, the offer below the note where there is not.
+    auto *row = new CommandRow;
+    row->addWidget(itemDuplicateNote);
     row->addWidget(itemRaiseButton);
     form->addLayout(row);
 }

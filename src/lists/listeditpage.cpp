@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "database.h"
 #include "elidingbutton.h"
 #include "listlogic.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -60,9 +62,9 @@ void ShopWindow::buildListEditPage()
     listCaptionEdit->setMaximumWidth(maxControlWidth);
     listStoreButton->setSizePolicy(wide);
     listStoreButton->setMaximumWidth(maxControlWidth);
-    listEditStateLabel->setSizePolicy(wide);
     listEditStateLabel->setAlignment(Qt::AlignCenter);
     listEditStateLabel->setWordWrap(true);
+    PageKit::wrapsToWidth({ listEditStateLabel });
     PageKit::setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred),
                            { listSaveButton, listDeleteButton, listResetButton });
     PageKit::oneLineTall({ listCaptionEdit });
@@ -88,6 +90,8 @@ void ShopWindow::buildListEditPage()
     stateRow->addWidget(listEditStateLabel, 1);
     stateRow->addWidget(listResetButton, 1);
     auto *form = new QVBoxLayout;
+    // Eight rows on a phone's screen: the usual gaps between them would push the page past it.
+    form->setSpacing(2);
     form->addLayout(captionRow, 1);
     form->addWidget(PageKit::separator(page));
     form->addLayout(storeRow, 1);
@@ -100,9 +104,11 @@ void ShopWindow::buildListEditPage()
     listEditLayout->setObjectName(QStringLiteral("listEditLayout"));
     listEditLayout->addLayout(head);
     listEditLayout->addWidget(PageKit::separator(page, QFrame::VLine));
-    listEditLayout->addLayout(form, 1);
+    // Eight rows do not fit a phone turned on its side.
+    listEditLayout->addWidget(
+        PageKit::scrollingContent(page, form, QStringLiteral("listEditFormArea")), 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new CommandRow;
     buttons->setSpacing(0);
     buttons->addWidget(listSaveButton);
     buttons->addWidget(listDeleteButton);

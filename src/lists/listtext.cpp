@@ -118,7 +118,7 @@ void ShopWindow::saveListTextToFile()
                                  bannerMs);
 }
 
-void ShopWindow::addItemsPasteButton(QWidget *page, QHBoxLayout *row)
+void ShopWindow::addItemsPasteButton(QWidget *page, QLayout *row)
 {
     auto *paste
         = PageKit::button(page, QStringLiteral("itemsPasteButton"), tr("Paste items"), QString());

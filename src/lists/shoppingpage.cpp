@@ -1,11 +1,13 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "pagekit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -68,9 +70,10 @@ void ShopWindow::buildShoppingPage()
 
     QSizePolicy tall = start->sizePolicy();
     tall.setVerticalPolicy(QSizePolicy::Preferred);
-    PageKit::setSizePolicy(tall,
-                           { start, listEditButton, listGoodsButton, lists, listNameLabel,
-                             listStoreLabel, listStateLabel });
+    PageKit::setSizePolicy(tall, { start, listEditButton, listGoodsButton, lists });
+    // The values may be narrower than their text (down to its longest word) and are then as
+    // tall as their lines.
+    PageKit::wrapsToWidth({ listNameLabel, listStoreLabel, listStateLabel });
     // The three value columns line up behind captions of one width.
     PageKit::alignCaptions(pageStack->font(), { listCaption, storeCaption, stateCaption });
 
@@ -81,7 +84,7 @@ void ShopWindow::buildShoppingPage()
     sideColumn->addStretch();
     sideColumn->addWidget(back);
 
-    auto *editRow = new QHBoxLayout;
+    auto *editRow = new CommandRow;
     editRow->setSpacing(0);
     editRow->addWidget(listEditButton);
     editRow->addWidget(listGoodsButton);
@@ -99,9 +102,11 @@ void ShopWindow::buildShoppingPage()
     shoppingInfoLayout->setObjectName(QStringLiteral("shoppingInfoLayout"));
     shoppingInfoLayout->addLayout(sideColumn);
     shoppingInfoLayout->addWidget(PageKit::separator(page, QFrame::VLine));
-    shoppingInfoLayout->addLayout(infoColumn, 1);
+    // On a phone turned on its side the three values and the row below them may not fit.
+    shoppingInfoLayout->addWidget(
+        PageKit::scrollingContent(page, infoColumn, QStringLiteral("shoppingInfoArea")), 1);
 
-    auto *bottomRow = new QHBoxLayout;
+    auto *bottomRow = new CommandRow;
     bottomRow->setSpacing(0);
     bottomRow->addWidget(start);
     bottomRow->addWidget(lists);

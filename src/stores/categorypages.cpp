@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "database.h"
 #include "pagekit.h"
 
@@ -107,7 +108,7 @@ void ShopWindow::buildCategoryEditPage()
     categoryEditBox->addWidget(PageKit::separator(page, QFrame::VLine));
     categoryEditBox->addLayout(fields, 1);
 
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(saveCategoryButton);
     bottom->addWidget(deleteCategoryButton);

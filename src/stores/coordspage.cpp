@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "coordforms.h"
 #include "elidingbutton.h"
 #include "mapswidget.h"
@@ -65,7 +66,8 @@ QLabel *inputNote(QWidget *parent, const QString &name, const QString &text)
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, QColor(176, 0, 0));
     note->setPalette(palette);
-    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines at the width it gets: a phone's narrow screen makes three of two.
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     note->hide();
     return note;
 }
@@ -204,6 +206,8 @@ void ShopWindow::buildCoordinatesPage()
     const auto dmsRow = [dmsTab](QLineEdit *degrees, QLineEdit *minutes, QLineEdit *seconds,
                                  QPushButton *hemisphere) {
         auto *row = new QHBoxLayout;
+        // Seven items across a phone's width: the usual gaps alone would push the last out.
+        row->setSpacing(2);
         row->addWidget(degrees, 1);
         row->addWidget(new QLabel(QStringLiteral("°"), dmsTab));
         row->addWidget(minutes, 1);
@@ -258,7 +262,7 @@ void ShopWindow::buildCoordinatesPage()
                                    QStringLiteral(":/img/red_round_error.svg"));
     connect(set, &QPushButton::clicked, this, &ShopWindow::saveEnteredGps);
     connect(cancel, &QPushButton::clicked, this, &ShopWindow::backToShopEdit);
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(set);
     bottom->addWidget(cancel);

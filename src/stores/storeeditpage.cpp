@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "coordforms.h"
 #include "database.h"
 #include "elidingbutton.h"
@@ -97,7 +98,7 @@ void ShopWindow::buildStoreEditPage()
     shopEditBox->addWidget(PageKit::separator(page, QFrame::VLine));
     shopEditBox->addLayout(fields, 1);
 
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(saveShopButton);
     bottom->addWidget(deleteShopButton);

@@ -1,5 +1,6 @@
 #include "shopwindow.h"
 
+#include "commandrow.h"
 #include "pagekit.h"
 #include "qsshopgps.h"
 
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QStackedWidget>
 
@@ -62,8 +64,8 @@ void ShopWindow::buildStoresPage()
     connect(editShopButton, &QPushButton::clicked, this, &ShopWindow::editShopClicked);
     connect(add, &QPushButton::clicked, this, &ShopWindow::addShopClicked);
     connect(stores, &QPushButton::clicked, this, &ShopWindow::viewShopsClicked);
-    PageKit::growVertically(
-        { editShopButton, add, stores, shopNameLabel, shopCategoryLabel, shopDistanceLabel });
+    PageKit::growVertically({ editShopButton, add, stores });
+    PageKit::wrapsToWidth({ shopNameLabel, shopCategoryLabel, shopDistanceLabel });
 
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     header->addWidget(PageKit::picture(page, QStringLiteral("storesPicture"),
@@ -86,9 +88,11 @@ void ShopWindow::buildStoresPage()
     shopsPageBox->setObjectName(QStringLiteral("shopsPageBox"));
     shopsPageBox->addLayout(header);
     shopsPageBox->addWidget(PageKit::separator(page, QFrame::VLine));
-    shopsPageBox->addLayout(info, 1);
+    // On a phone turned on its side a long name and category may not fit.
+    shopsPageBox->addWidget(PageKit::scrollingContent(page, info, QStringLiteral("storesInfoArea")),
+                            1);
 
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new CommandRow;
     bottom->setSpacing(0);
     bottom->addWidget(add);
     bottom->addWidget(stores);

@@ -18,8 +18,17 @@ public:
     bool isElided() const;
     // The text as the user reads it, without shortcut markers.
     QString plainText() const;
+    // The icon as drawn now: smaller, or none, where it would otherwise cut the text.
+    QSize shownIconSize() const;
+    // The narrowest the button shows its whole text in one line, its icon given up.
+    int wholeTextWidth() const;
+    // The narrowest it shows its whole text at all: in two lines where it may grow taller.
+    int narrowestWholeWidth() const;
 
     QSize minimumSizeHint() const override;
+    // A command too long for one line at a width asks for the height of two.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -27,6 +36,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect contentsAt(QSize size) const;
+    QSize iconSizeAt(int contents) const;
+    int textRoomAt(int contents) const;
     int textRoom() const;
+    // The text broken at the space that fits it best into two lines of the room; empty if
+    // no break fits.
+    QString twoLines(int room, int height) const;
     void updateMinimumWidth();
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocument>
@@ -107,6 +108,13 @@ QString buttonFinding(const QAbstractButton *button)
     option.text = button->text();
     option.icon = button->icon();
     option.iconSize = button->iconSize();
+    // An eliding button may draw its icon smaller, or not at all, to keep its words whole.
+    const auto *eliding = qobject_cast<const ElidingButton *>(button);
+    if (eliding) {
+        option.iconSize = eliding->shownIconSize();
+        if (!option.iconSize.isValid() || option.iconSize.isEmpty())
+            option.icon = QIcon();
+    }
     QStyle::SubElement element = QStyle::SE_PushButtonContents;
     int iconRoom = option.icon.isNull() ? 0 : option.iconSize.width() + 4;
     if (qobject_cast<const QCheckBox *>(button)) {
@@ -117,7 +125,9 @@ QString buttonFinding(const QAbstractButton *button)
         iconRoom = 0;
     }
     const QRect contents = button->style()->subElementRect(element, &option, button);
-    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    // An eliding button may break its text in two lines; what it draws must fit.
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic,
+                                                  eliding ? eliding->shownText() : button->text());
     const int room = contents.width() - iconRoom;
     if (text.width() <= room + 1 && text.height() <= contents.height() + 1)
         return QString();
@@ -195,6 +205,18 @@ QStringList clipped(QWidget *root)
             continue;
         check(buttonFinding(button));
         check(cutOffFinding(button));
+    }
+    // A page pushed sideways: what is past the edge may be blank margin, so the bar itself
+    // is the finding, not only the widgets it hides.
+    QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(root))
+        areas.prepend(area);
+    for (QAbstractScrollArea *area : areas) {
+        const QScrollBar *bar = area->horizontalScrollBar();
+        if (area->isVisible() && bar->isVisible() && bar->maximum() > 0)
+            findings << QStringLiteral("%1 scrolls sideways by %2 px")
+                            .arg(describe(area))
+                            .arg(bar->maximum());
     }
     return findings;
 }
