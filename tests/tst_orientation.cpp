@@ -228,8 +228,11 @@ void TstOrientation::pagesBuiltAfterATurnTakeTheShape()
     }
     for (const char *name : listBoxes)
         QCOMPARE(box(name)->direction(), along);
-    // Boxes inside a page turn with it.
-    QBoxLayout *info = qobject_cast<QBoxLayout *>(box("shopsPageBox")->itemAt(2)->layout());
+    // Boxes inside a page turn with it; the stores page's content sits in its scroll area.
+    auto *infoArea = qobject_cast<QScrollArea *>(box("shopsPageBox")->itemAt(2)->widget());
+    QVERIFY(infoArea && infoArea->widget());
+    QBoxLayout *info = qobject_cast<QBoxLayout *>(infoArea->widget()->layout());
+    QVERIFY(info);
     for (int i : { 0, 2, 4 })
         QCOMPARE(qobject_cast<QBoxLayout *>(info->itemAt(i)->layout())->direction(), along);
     QCOMPARE(qobject_cast<QBoxLayout *>(box("doShoppingLayout")->itemAt(1)->layout())->direction(),
