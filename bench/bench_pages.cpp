@@ -1,7 +1,9 @@
 // Opening the pages that list rows, the way the window does it (the slot, then the event
-// processing that lays the page out, then its paint), each beside a bare QListWidget with the
-// same row delegate filled from one query with the same rows and painted the same way. Runs
-// alternate between the page and its baseline; the ratio is taken per pair.
+// processing that lays the page out, then its paint), each beside a bare list that shows the
+// same rows with the same row delegate, in the page's font and at the size of the page's list,
+// filled from one query and painted the same way. Runs alternate between the page and its
+// baseline; the ratio is taken per pair. Both sides count the rows their delegate painted and
+// print them, so a figure never compares two different amounts of painting.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs]
 #include "benchclock.h"
@@ -14,7 +16,9 @@
 #include "testhome.h"
 #include "tracking.h"
 
+#include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -43,36 +47,97 @@ void settle(QWidget *window)
     window->repaint();
 }
 
-void report(const char *what, const std::function<void()> &page,
-            const std::function<void()> &baseline)
+// The program's row delegate, counting the rows it paints. Both sides get one, so the count
+// shows that both painted the same rows.
+class CountingDelegate : public QsListDelegate
 {
+public:
+    using QsListDelegate::QsListDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        ++painted;
+        QsListDelegate::paint(painter, option, index);
+    }
+    mutable int painted = 0;
+};
+
+CountingDelegate *countRows(QAbstractItemView *view)
+{
+    auto *delegate = new CountingDelegate(view);
+    view->setItemDelegate(delegate);
+    return delegate;
+}
+
+// A bare view as the page's list shows its rows: the same delegate, font and viewport, the same
+// alternating rows and scrolling; none of the page's own wiring.
+void likePageList(QAbstractItemView *bare, const QListWidget *page)
+{
+    bare->setFont(page->font());
+    bare->setAlternatingRowColors(page->alternatingRowColors());
+    bare->setVerticalScrollMode(page->verticalScrollMode());
+    bare->setHorizontalScrollBarPolicy(page->horizontalScrollBarPolicy());
+    bare->setFixedSize(page->size());
+    bare->window()->adjustSize();
+}
+
+// Interleaved pairs of the page's work and the baseline's. The page's list is looked up after
+// the page's first run (a page may be built when first shown); the bare view then takes its
+// font and size, and each side's delegate counts the rows it paints in its last run.
+void report(const char *what, QWidget *window, const char *listName, QAbstractItemView *bareView,
+            const std::function<void()> &page, const std::function<void()> &baseline)
+{
+    page();
+    auto *pageList = window->findChild<QListWidget *>(QLatin1String(listName));
+    if (!pageList) {
+        std::fprintf(stderr, "no list named %s\n", listName);
+        std::exit(1);
+    }
+    auto *pageDelegate = dynamic_cast<CountingDelegate *>(pageList->itemDelegate());
+    if (!pageDelegate)
+        pageDelegate = countRows(pageList);
+    auto *bareDelegate = dynamic_cast<CountingDelegate *>(bareView->itemDelegate());
+    if (!bareDelegate)
+        bareDelegate = countRows(bareView);
+    likePageList(bareView, pageList);
     page();
     baseline();
     QList<double> a, b, ratio;
+    int paintedPage = 0, paintedBare = 0;
     for (int i = 0; i < runs; ++i) {
         double t[2];
         for (int k = 0; k < 2; ++k) {
             const int which = (i + k) % 2;
+            CountingDelegate *delegate = which == 0 ? pageDelegate : bareDelegate;
+            delegate->painted = 0;
             t[which] = timed(which == 0 ? page : baseline);
+            (which == 0 ? paintedPage : paintedBare) = delegate->painted;
         }
         a << t[0];
         b << t[1];
         ratio << t[0] / t[1];
     }
     const SpreadMs sa = spreadOf(a), sb = spreadOf(b), sr = spreadOf(ratio);
-    std::printf("%-40s %8.2f (%6.2f-%6.2f)  %8.2f (%6.2f-%6.2f)  %5.2f (%4.2f-%5.2f)\n", what,
-                sa.median, sa.min, sa.max, sb.median, sb.min, sb.max, sr.median, sr.min, sr.max);
+    std::printf("%-40s %8.2f (%6.2f-%6.2f)  %8.2f (%6.2f-%6.2f)  %5.2f (%4.2f-%5.2f)  rows %d/%d"
+                "  %dx%d/%dx%d\n",
+                what, sa.median, sa.min, sa.max, sb.median, sb.min, sb.max, sr.median, sr.min,
+                sr.max, paintedPage, paintedBare, pageList->viewport()->width(),
+                pageList->viewport()->height(), bareView->viewport()->width(),
+                bareView->viewport()->height());
+    if (paintedPage != paintedBare || pageList->viewport()->size() != bareView->viewport()->size())
+        std::printf("  note: the two sides painted different rows or viewports\n");
+    std::fflush(stdout);
 }
 
-// The baseline: one bare list in a window of the page's size.
+// The baseline: one bare list in a window of its own, shaped like the page's list before each
+// figure.
 struct Bare
 {
     Bare()
     {
-        window.resize(800, 480);
         auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
         list = new QListWidget(&window);
-        list->setItemDelegate(new QsListDelegate(list));
         layout->addWidget(list);
         window.show();
     }
@@ -93,6 +158,37 @@ struct Bare
     }
     QWidget window;
     QListWidget *list = nullptr;
+};
+
+// The tracked rows as a bare program would keep them: one table, read by the view through a
+// model that tells it of a new position in one notice.
+class BareTrackedModel : public QAbstractListModel
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const TrackedStore &store = rows.at(index.row());
+        if (role == Qt::DisplayRole)
+            return store.name;
+        if (role == Qt::UserRole + 1)
+            return QString::number(store.distance, 'f', 6);
+        return {};
+    }
+    void reset(const QList<TrackedStore> &stores)
+    {
+        beginResetModel();
+        rows = stores;
+        endResetModel();
+    }
+    // Distances and order are already in rows; the view learns of them once.
+    void changedAll() { emit dataChanged(index(0), index(int(rows.size()) - 1)); }
+    QList<TrackedStore> rows;
 };
 
 void fillFile(const QString &path, int stores, int lists, int items)
@@ -138,8 +234,19 @@ int main(int argc, char *argv[])
     NmeaFeed feed;
     Nmea::setPositionSource(feed.setting());
     Bare bare;
+    // The position step's baseline: a bare view over a model of the tracked rows.
+    QWidget stepWindow;
+    auto *stepView = new QListView(&stepWindow);
+    auto *stepLayout = new QVBoxLayout(&stepWindow);
+    stepLayout->setContentsMargins(0, 0, 0, 0);
+    stepLayout->addWidget(stepView);
+    BareTrackedModel stepModel;
+    stepView->setModel(&stepModel);
+    stepWindow.show();
 
-    std::printf("%d paired runs; ms, median (min-max)\n", runs);
+    std::printf("%d paired runs; ms, median (min-max); rows painted page/baseline in the last "
+                "run; list viewports page/baseline\n",
+                runs);
     std::printf("%-40s %-26s %-26s %s\n", "", "page", "baseline", "ratio");
     for (int count : { 100, 1000, 10000 }) {
         home.wipe();
@@ -150,7 +257,7 @@ int main(int argc, char *argv[])
         ShopWindowProbe probe(*window);
         const QByteArray n = QByteArray::number(count);
 
-        report(("store list, " + n + " stores").constData(),
+        report(("store list, " + n + " stores").constData(), window.get(), "shopList", bare.list,
                [&] {
                    QMetaObject::invokeMethod(window.get(), "viewShopsClicked");
                    settle(window.get());
@@ -161,10 +268,11 @@ int main(int argc, char *argv[])
                                             "m.name"),
                              1, 2);
                });
-        if (probe.child<QListWidget>("shopList")->count() != count)
+        if (probe.child<QListWidget>("shopList")->count() != count || bare.list->count() != count)
             return std::fprintf(stderr, "store list is short\n"), 1;
 
-        report(("lists page, " + n + " lists").constData(),
+        report(("lists page, " + n + " lists").constData(), window.get(), "shopListsList",
+               bare.list,
                [&] {
                    QMetaObject::invokeMethod(window.get(), "showShoppingLists");
                    settle(window.get());
@@ -175,15 +283,19 @@ int main(int argc, char *argv[])
                                             "s.name"),
                              1, 2);
                });
-        if (probe.child<QListWidget>("shopListsList")->count() != count)
+        if (probe.child<QListWidget>("shopListsList")->count() != count
+            || bare.list->count() != count)
             return std::fprintf(stderr, "lists page is short\n"), 1;
 
         // The tracked stores list opened without tracking: the set is read, measured and
         // sorted, then shown.
         window->gpsAcquired(hereLongitude, hereLatitude, 0);
         QsShopGps *gps = probe.gps();
+        const auto measure
+            = [gps](qreal a, qreal b, qreal c, qreal d) { return distance(gps, a, b, c, d); };
         QList<TrackedStore> tracked;
-        report(("tracked stores view, " + n + " stores").constData(),
+        report(("tracked stores view, " + n + " stores").constData(), window.get(), "trackedList",
+               bare.list,
                [&] {
                    probe.hasGpsPositionRef() = true;
                    QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
@@ -194,10 +306,7 @@ int main(int argc, char *argv[])
                    query.setForwardOnly(true);
                    query.exec(Tracking::allStoresQuery());
                    tracked = Tracking::recordsPerStore(query);
-                   Tracking::updateDistances(tracked, hereLatitude, hereLongitude,
-                                             [gps](qreal a, qreal b, qreal c, qreal d) {
-                                                 return distance(gps, a, b, c, d);
-                                             });
+                   Tracking::updateDistances(tracked, hereLatitude, hereLongitude, measure);
                    bare.list->clear();
                    for (const TrackedStore &store : std::as_const(tracked)) {
                        auto *row = new QListWidgetItem(store.name);
@@ -211,7 +320,8 @@ int main(int argc, char *argv[])
             return std::fprintf(stderr, "tracked stores list is short\n"), 1;
 
         // One position while tracking, with the tracked stores list shown: every distance, the
-        // order, and the rows that show them. The positions alternate, so the order changes.
+        // order, and the rows that show them, told to the view in one notice on both sides.
+        // Each side alternates between its own two positions, so every step changes the order.
         QMetaObject::invokeMethod(window.get(), "startTracking");
         if (!probe.trackingActive())
             return std::fprintf(stderr, "tracking did not start (GPS available %d, enabled %d)\n",
@@ -219,27 +329,42 @@ int main(int argc, char *argv[])
                    1;
         QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
         settle(window.get());
-        int step = 0;
-        report(
-            ("position while tracked list shown, " + n).constData(),
-            [&] {
-                ++step;
-                window->gpsAcquired(hereLongitude + (step % 2) * 1.5, hereLatitude, 0);
-                settle(window.get());
-            },
-            [&] {
-                ++step;
-                Tracking::updateDistances(tracked, hereLatitude, hereLongitude + (step % 2) * 1.5,
-                                          [gps](qreal a, qreal b, qreal c, qreal d) {
-                                              return distance(gps, a, b, c, d);
-                                          });
-                for (int i = 0; i < tracked.size(); ++i) {
-                    QListWidgetItem *row = bare.list->item(i);
-                    row->setText(tracked.at(i).name);
-                    row->setData(Qt::UserRole + 1, QString::number(tracked.at(i).distance, 'f', 6));
-                }
-                settle(&bare.window);
-            });
+        stepModel.reset(tracked);
+        int pageStep = 0, bareStep = 0, pageNotices = 0, bareNotices = 0;
+        const auto pageCounter
+            = QObject::connect(trackedList->model(), &QAbstractItemModel::dataChanged,
+                               [&pageNotices] { ++pageNotices; });
+        const auto bareCounter = QObject::connect(&stepModel, &QAbstractItemModel::dataChanged,
+                                                  [&bareNotices] { ++bareNotices; });
+        report(("position while tracked list shown, " + n).constData(), window.get(), "trackedList",
+               stepView,
+               [&] {
+                   ++pageStep;
+                   window->gpsAcquired(hereLongitude + (pageStep % 2) * 1.5, hereLatitude, 0);
+                   settle(window.get());
+               },
+               [&] {
+                   ++bareStep;
+                   Tracking::updateDistances(stepModel.rows, hereLatitude,
+                                             hereLongitude + (bareStep % 2) * 1.5, measure);
+                   stepModel.changedAll();
+                   settle(&stepWindow);
+               });
+        QObject::disconnect(pageCounter);
+        QObject::disconnect(bareCounter);
+        std::printf("  notices: page %.2f, baseline %.2f a step; steps %d/%d\n",
+                    double(pageNotices) / pageStep, double(bareNotices) / bareStep, pageStep,
+                    bareStep);
+        // At the same position both sides must show the same stores in the same order.
+        if (pageStep % 2 != bareStep % 2) {
+            ++bareStep;
+            Tracking::updateDistances(stepModel.rows, hereLatitude,
+                                      hereLongitude + (bareStep % 2) * 1.5, measure);
+        }
+        for (int i = 0; i < trackedList->count(); ++i)
+            if (i >= stepModel.rows.size()
+                || trackedList->item(i)->text() != stepModel.rows.at(i).name)
+                return std::fprintf(stderr, "the two sides show different rows\n"), 1;
         if (probe.page() != ShopWindow::TrackedStoresPage)
             return std::fprintf(stderr, "a reminder interrupted the tracked list\n"), 1;
         QMetaObject::invokeMethod(window.get(), "stopTracking");
@@ -254,7 +379,8 @@ int main(int argc, char *argv[])
         ShopWindowProbe probe(*window);
         const QByteArray n = QByteArray::number(total);
         probe.currentShopListId() = 1;
-        report(("items page, 50 of " + n + " items").constData(),
+        report(("items page, 50 of " + n + " items").constData(), window.get(), "itemsList",
+               bare.list,
                [&] {
                    QMetaObject::invokeMethod(window.get(), "listEditClicked");
                    settle(window.get());
@@ -264,9 +390,10 @@ int main(int argc, char *argv[])
                                             "shoplistid = 1"),
                              1, 2);
                });
-        if (probe.child<QListWidget>("itemsList")->count() != 50)
+        if (probe.child<QListWidget>("itemsList")->count() != 50 || bare.list->count() != 50)
             return std::fprintf(stderr, "items page does not show 50 items\n"), 1;
-        report(("do-shopping page, 50 of " + n + " items").constData(),
+        report(("do-shopping page, 50 of " + n + " items").constData(), window.get(),
+               "doShoppingList", bare.list,
                [&] {
                    probe.currentShopListId() = 1;
                    QMetaObject::invokeMethod(window.get(), "startShopping");
@@ -291,7 +418,7 @@ int main(int argc, char *argv[])
                    }
                    settle(&bare.window);
                });
-        if (probe.child<QListWidget>("doShoppingList")->count() != 50)
+        if (probe.child<QListWidget>("doShoppingList")->count() != 50 || bare.list->count() != 50)
             return std::fprintf(stderr, "do-shopping page does not show 50 items\n"), 1;
     }
     return 0;
