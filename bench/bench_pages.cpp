@@ -5,7 +5,7 @@
 // baseline; the ratio is taken per pair. Both sides count the rows their delegate painted and
 // print them, so a figure never compares two different amounts of painting.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs [part of a figure's name]]
 #include "benchclock.h"
 #include "benchdata.h"
 #include "nmeafeed.h"
@@ -31,6 +31,8 @@
 namespace {
 
 int runs = 21;
+// Only the figures whose name holds this text, when given.
+QByteArray only;
 
 double timed(const std::function<void()> &work)
 {
@@ -84,9 +86,11 @@ void likePageList(QAbstractItemView *bare, const QListWidget *page)
 // Interleaved pairs of the page's work and the baseline's. The page's list is looked up after
 // the page's first run (a page may be built when first shown); the bare view then takes its
 // font and size, and each side's delegate counts the rows it paints in its last run.
-void report(const char *what, QWidget *window, const char *listName, QAbstractItemView *bareView,
+bool report(const char *what, QWidget *window, const char *listName, QAbstractItemView *bareView,
             const std::function<void()> &page, const std::function<void()> &baseline)
 {
+    if (!only.isEmpty() && !QByteArray(what).contains(only))
+        return false;
     page();
     auto *pageList = window->findChild<QListWidget *>(QLatin1String(listName));
     if (!pageList) {
@@ -127,6 +131,7 @@ void report(const char *what, QWidget *window, const char *listName, QAbstractIt
     if (paintedPage != paintedBare || pageList->viewport()->size() != bareView->viewport()->size())
         std::printf("  note: the two sides painted different rows or viewports\n");
     std::fflush(stdout);
+    return true;
 }
 
 // The baseline: one bare list in a window of its own, shaped like the page's list before each
@@ -229,6 +234,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc > 1)
         runs = qMax(3, atoi(argv[1]));
+    if (argc > 2)
+        only = argv[2];
     QGeoPositionInfoSource::availableSources();
     // A receiver that never sends: positions arrive through the window's public slot.
     NmeaFeed feed;
@@ -257,34 +264,36 @@ int main(int argc, char *argv[])
         ShopWindowProbe probe(*window);
         const QByteArray n = QByteArray::number(count);
 
-        report(("store list, " + n + " stores").constData(), window.get(), "shopList", bare.list,
-               [&] {
-                   QMetaObject::invokeMethod(window.get(), "viewShopsClicked");
-                   settle(window.get());
-               },
-               [&] {
-                   bare.fill(QStringLiteral("select m.id, m.name, c.name from magazin m left "
-                                            "join category c on c.id = m.categoryid order by "
-                                            "m.name"),
-                             1, 2);
-               });
-        if (probe.child<QListWidget>("shopList")->count() != count || bare.list->count() != count)
+        if (report(("store list, " + n + " stores").constData(), window.get(), "shopList",
+                   bare.list,
+                   [&] {
+                       QMetaObject::invokeMethod(window.get(), "viewShopsClicked");
+                       settle(window.get());
+                   },
+                   [&] {
+                       bare.fill(QStringLiteral("select m.id, m.name, c.name from magazin m left "
+                                                "join category c on c.id = m.categoryid order by "
+                                                "m.name"),
+                                 1, 2);
+                   })
+            && (probe.child<QListWidget>("shopList")->count() != count
+                || bare.list->count() != count))
             return std::fprintf(stderr, "store list is short\n"), 1;
 
-        report(("lists page, " + n + " lists").constData(), window.get(), "shopListsList",
-               bare.list,
-               [&] {
-                   QMetaObject::invokeMethod(window.get(), "showShoppingLists");
-                   settle(window.get());
-               },
-               [&] {
-                   bare.fill(QStringLiteral("select s.id, s.name, m.name from shoplist s left "
-                                            "join magazin m on m.id = s.magazinid order by "
-                                            "s.name"),
-                             1, 2);
-               });
-        if (probe.child<QListWidget>("shopListsList")->count() != count
-            || bare.list->count() != count)
+        if (report(("lists page, " + n + " lists").constData(), window.get(), "shopListsList",
+                   bare.list,
+                   [&] {
+                       QMetaObject::invokeMethod(window.get(), "showShoppingLists");
+                       settle(window.get());
+                   },
+                   [&] {
+                       bare.fill(QStringLiteral("select s.id, s.name, m.name from shoplist s left "
+                                                "join magazin m on m.id = s.magazinid order by "
+                                                "s.name"),
+                                 1, 2);
+                   })
+            && (probe.child<QListWidget>("shopListsList")->count() != count
+                || bare.list->count() != count))
             return std::fprintf(stderr, "lists page is short\n"), 1;
 
         // The tracked stores list opened without tracking: the set is read, measured and
@@ -294,29 +303,30 @@ int main(int argc, char *argv[])
         const auto measure
             = [gps](qreal a, qreal b, qreal c, qreal d) { return distance(gps, a, b, c, d); };
         QList<TrackedStore> tracked;
-        report(("tracked stores view, " + n + " stores").constData(), window.get(), "trackedList",
-               bare.list,
-               [&] {
-                   probe.hasGpsPositionRef() = true;
-                   QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
-                   settle(window.get());
-               },
-               [&] {
-                   QSqlQuery query;
-                   query.setForwardOnly(true);
-                   query.exec(Tracking::allStoresQuery());
-                   tracked = Tracking::recordsPerStore(query);
-                   Tracking::updateDistances(tracked, hereLatitude, hereLongitude, measure);
-                   bare.list->clear();
-                   for (const TrackedStore &store : std::as_const(tracked)) {
-                       auto *row = new QListWidgetItem(store.name);
-                       row->setData(Qt::UserRole + 1, QString::number(store.distance, 'f', 6));
-                       bare.list->addItem(row);
-                   }
-                   settle(&bare.window);
-               });
-        auto *trackedList = probe.child<QListWidget>("trackedList");
-        if (trackedList->count() != tracked.size() || tracked.isEmpty())
+        const auto bareTracked = [&] {
+            QSqlQuery query;
+            query.setForwardOnly(true);
+            query.exec(Tracking::allStoresQuery());
+            tracked = Tracking::recordsPerStore(query);
+            Tracking::updateDistances(tracked, hereLatitude, hereLongitude, measure);
+            bare.list->clear();
+            for (const TrackedStore &store : std::as_const(tracked)) {
+                auto *row = new QListWidgetItem(store.name);
+                row->setData(Qt::UserRole + 1, QString::number(store.distance, 'f', 6));
+                bare.list->addItem(row);
+            }
+            settle(&bare.window);
+        };
+        if (report(("tracked stores view, " + n + " stores").constData(), window.get(),
+                   "trackedList", bare.list,
+                   [&] {
+                       probe.hasGpsPositionRef() = true;
+                       QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
+                       settle(window.get());
+                   },
+                   bareTracked)
+            && (probe.child<QListWidget>("trackedList")->count() != tracked.size()
+                || tracked.isEmpty()))
             return std::fprintf(stderr, "tracked stores list is short\n"), 1;
 
         // One position while tracking, with the tracked stores list shown: every distance, the
@@ -329,6 +339,9 @@ int main(int argc, char *argv[])
                    1;
         QMetaObject::invokeMethod(window.get(), "viewFilteredTracking");
         settle(window.get());
+        auto *trackedList = probe.child<QListWidget>("trackedList");
+        if (tracked.isEmpty())
+            bareTracked();
         stepModel.reset(tracked);
         int pageStep = 0, bareStep = 0, pageNotices = 0, bareNotices = 0;
         const auto pageCounter
@@ -336,25 +349,27 @@ int main(int argc, char *argv[])
                                [&pageNotices] { ++pageNotices; });
         const auto bareCounter = QObject::connect(&stepModel, &QAbstractItemModel::dataChanged,
                                                   [&bareNotices] { ++bareNotices; });
-        report(("position while tracked list shown, " + n).constData(), window.get(), "trackedList",
-               stepView,
-               [&] {
-                   ++pageStep;
-                   window->gpsAcquired(hereLongitude + (pageStep % 2) * 1.5, hereLatitude, 0);
-                   settle(window.get());
-               },
-               [&] {
-                   ++bareStep;
-                   Tracking::updateDistances(stepModel.rows, hereLatitude,
-                                             hereLongitude + (bareStep % 2) * 1.5, measure);
-                   stepModel.changedAll();
-                   settle(&stepWindow);
-               });
+        const bool stepped
+            = report(("position while tracked list shown, " + n).constData(), window.get(),
+                     "trackedList", stepView,
+                     [&] {
+                         ++pageStep;
+                         window->gpsAcquired(hereLongitude + (pageStep % 2) * 1.5, hereLatitude, 0);
+                         settle(window.get());
+                     },
+                     [&] {
+                         ++bareStep;
+                         Tracking::updateDistances(stepModel.rows, hereLatitude,
+                                                   hereLongitude + (bareStep % 2) * 1.5, measure);
+                         stepModel.changedAll();
+                         settle(&stepWindow);
+                     });
         QObject::disconnect(pageCounter);
         QObject::disconnect(bareCounter);
-        std::printf("  notices: page %.2f, baseline %.2f a step; steps %d/%d\n",
-                    double(pageNotices) / pageStep, double(bareNotices) / bareStep, pageStep,
-                    bareStep);
+        if (stepped)
+            std::printf("  notices: page %.2f, baseline %.2f a step; steps %d/%d\n",
+                        double(pageNotices) / pageStep, double(bareNotices) / bareStep, pageStep,
+                        bareStep);
         // At the same position both sides must show the same stores in the same order.
         if (pageStep % 2 != bareStep % 2) {
             ++bareStep;
@@ -379,46 +394,47 @@ int main(int argc, char *argv[])
         ShopWindowProbe probe(*window);
         const QByteArray n = QByteArray::number(total);
         probe.currentShopListId() = 1;
-        report(("items page, 50 of " + n + " items").constData(), window.get(), "itemsList",
-               bare.list,
-               [&] {
-                   QMetaObject::invokeMethod(window.get(), "listEditClicked");
-                   settle(window.get());
-               },
-               [&] {
-                   bare.fill(QStringLiteral("select id, name, amount from purchase where "
-                                            "shoplistid = 1"),
-                             1, 2);
-               });
-        if (probe.child<QListWidget>("itemsList")->count() != 50 || bare.list->count() != 50)
+        if (report(("items page, 50 of " + n + " items").constData(), window.get(), "itemsList",
+                   bare.list,
+                   [&] {
+                       QMetaObject::invokeMethod(window.get(), "listEditClicked");
+                       settle(window.get());
+                   },
+                   [&] {
+                       bare.fill(QStringLiteral("select id, name, amount from purchase where "
+                                                "shoplistid = 1"),
+                                 1, 2);
+                   })
+            && (probe.child<QListWidget>("itemsList")->count() != 50 || bare.list->count() != 50))
             return std::fprintf(stderr, "items page does not show 50 items\n"), 1;
-        report(("do-shopping page, 50 of " + n + " items").constData(), window.get(),
-               "doShoppingList", bare.list,
-               [&] {
-                   probe.currentShopListId() = 1;
-                   QMetaObject::invokeMethod(window.get(), "startShopping");
-                   settle(window.get());
-               },
-               [&] {
-                   bare.list->clear();
-                   for (int checkState : { 0, 1 }) {
-                       QSqlQuery query;
-                       query.setForwardOnly(true);
-                       query.exec(QStringLiteral("select id, name, amount from purchase where "
-                                                 "checkstate = %1 and shoplistid = 1")
-                                      .arg(checkState));
-                       while (query.next()) {
-                           auto *row = new QListWidgetItem(query.value(1).toString());
-                           row->setData(Qt::UserRole, query.value(0).toInt());
-                           row->setData(Qt::UserRole + 1, query.value(2).toInt());
-                           row->setData(Qt::UserRole + 2, 1);
-                           row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
-                           bare.list->addItem(row);
+        if (report(("do-shopping page, 50 of " + n + " items").constData(), window.get(),
+                   "doShoppingList", bare.list,
+                   [&] {
+                       probe.currentShopListId() = 1;
+                       QMetaObject::invokeMethod(window.get(), "startShopping");
+                       settle(window.get());
+                   },
+                   [&] {
+                       bare.list->clear();
+                       for (int checkState : { 0, 1 }) {
+                           QSqlQuery query;
+                           query.setForwardOnly(true);
+                           query.exec(QStringLiteral("select id, name, amount from purchase where "
+                                                     "checkstate = %1 and shoplistid = 1")
+                                          .arg(checkState));
+                           while (query.next()) {
+                               auto *row = new QListWidgetItem(query.value(1).toString());
+                               row->setData(Qt::UserRole, query.value(0).toInt());
+                               row->setData(Qt::UserRole + 1, query.value(2).toInt());
+                               row->setData(Qt::UserRole + 2, 1);
+                               row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
+                               bare.list->addItem(row);
+                           }
                        }
-                   }
-                   settle(&bare.window);
-               });
-        if (probe.child<QListWidget>("doShoppingList")->count() != 50 || bare.list->count() != 50)
+                       settle(&bare.window);
+                   })
+            && (probe.child<QListWidget>("doShoppingList")->count() != 50
+                || bare.list->count() != 50))
             return std::fprintf(stderr, "do-shopping page does not show 50 items\n"), 1;
     }
     return 0;
