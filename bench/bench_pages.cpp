@@ -18,6 +18,7 @@
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QGeoCoordinate>
 #include <QListView>
 #include <QListWidget>
 #include <QSqlQuery>
@@ -221,9 +222,13 @@ std::unique_ptr<ShopWindow> makeWindow()
 const qreal hereLatitude = 58.5;
 const qreal hereLongitude = 10.5;
 
-qreal distance(QsShopGps *gps, qreal lat1, qreal lon1, qreal lat2, qreal lon2)
+// What a bare program does with a position: Qt's distance to every store, then the sort.
+void bareDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude)
 {
-    return gps->distance(lat1, lon1, lat2, lon2);
+    const QGeoCoordinate from(latitude, longitude);
+    for (TrackedStore &store : stores)
+        store.distance = from.distanceTo(QGeoCoordinate(store.latitude, store.longitude));
+    std::sort(stores.begin(), stores.end());
 }
 
 } // namespace
@@ -299,16 +304,13 @@ int main(int argc, char *argv[])
         // The tracked stores list opened without tracking: the set is read, measured and
         // sorted, then shown.
         window->gpsAcquired(hereLongitude, hereLatitude, 0);
-        QsShopGps *gps = probe.gps();
-        const auto measure
-            = [gps](qreal a, qreal b, qreal c, qreal d) { return distance(gps, a, b, c, d); };
         QList<TrackedStore> tracked;
         const auto bareTracked = [&] {
             QSqlQuery query;
             query.setForwardOnly(true);
             query.exec(Tracking::allStoresQuery());
             tracked = Tracking::recordsPerStore(query);
-            Tracking::updateDistances(tracked, hereLatitude, hereLongitude, measure);
+            bareDistances(tracked, hereLatitude, hereLongitude);
             bare.list->clear();
             for (const TrackedStore &store : std::as_const(tracked)) {
                 auto *row = new QListWidgetItem(store.name);
@@ -349,21 +351,20 @@ int main(int argc, char *argv[])
                                [&pageNotices] { ++pageNotices; });
         const auto bareCounter = QObject::connect(&stepModel, &QAbstractItemModel::dataChanged,
                                                   [&bareNotices] { ++bareNotices; });
-        const bool stepped
-            = report(("position while tracked list shown, " + n).constData(), window.get(),
-                     "trackedList", stepView,
-                     [&] {
-                         ++pageStep;
-                         window->gpsAcquired(hereLongitude + (pageStep % 2) * 1.5, hereLatitude, 0);
-                         settle(window.get());
-                     },
-                     [&] {
-                         ++bareStep;
-                         Tracking::updateDistances(stepModel.rows, hereLatitude,
-                                                   hereLongitude + (bareStep % 2) * 1.5, measure);
-                         stepModel.changedAll();
-                         settle(&stepWindow);
-                     });
+        const bool stepped = report(
+            ("position while tracked list shown, " + n).constData(), window.get(), "trackedList",
+            stepView,
+            [&] {
+                ++pageStep;
+                window->gpsAcquired(hereLongitude + (pageStep % 2) * 1.5, hereLatitude, 0);
+                settle(window.get());
+            },
+            [&] {
+                ++bareStep;
+                bareDistances(stepModel.rows, hereLatitude, hereLongitude + (bareStep % 2) * 1.5);
+                stepModel.changedAll();
+                settle(&stepWindow);
+            });
         QObject::disconnect(pageCounter);
         QObject::disconnect(bareCounter);
         if (stepped)
@@ -373,8 +374,7 @@ int main(int argc, char *argv[])
         // At the same position both sides must show the same stores in the same order.
         if (pageStep % 2 != bareStep % 2) {
             ++bareStep;
-            Tracking::updateDistances(stepModel.rows, hereLatitude,
-                                      hereLongitude + (bareStep % 2) * 1.5, measure);
+            bareDistances(stepModel.rows, hereLatitude, hereLongitude + (bareStep % 2) * 1.5);
         }
         for (int i = 0; i < trackedList->count(); ++i)
             if (i >= stepModel.rows.size()

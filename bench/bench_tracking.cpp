@@ -1,4 +1,5 @@
-// The tracking step's work (a distance for every tracked store, then the sort) at 100, 1,000
+// The tracking step's work (a distance for every tracked store, then the sort, as the window's
+// step calls it) at 100, 1,000
 // and 10,000 stores, beside a bare loop of QGeoCoordinate::distanceTo and std::sort on plain
 // structs that carry what a reminder needs (the store's and the list's names and ids), as the
 // program's records do; and building the set from the all-stores query on 10,000 stores and
@@ -76,17 +77,13 @@ int main(int argc, char *argv[])
         const std::vector<Plain> plainShuffled = plain;
         // The decision reads the fix's accuracy too, as the window's step does.
         volatile bool remind = false;
-        const TimedSide step {
-            [&] { stores = shuffled; },
-            [&] {
-                Tracking::updateDistances(stores, here[0], here[1],
-                                          [&gps](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
-                                              return gps.distance(lat1, lon1, lat2, lon2);
-                                          });
-                remind = Tracking::shouldRemind(stores)
-                    && Tracking::accurateEnoughToRemind(gps.lastHorizontalAccuracy());
-            }
-        };
+        const TimedSide step { [&] { stores = shuffled; },
+                               [&] {
+                                   Tracking::updateDistances(stores, here[0], here[1]);
+                                   remind = Tracking::shouldRemind(stores)
+                                       && Tracking::accurateEnoughToRemind(
+                                                gps.lastHorizontalAccuracy());
+                               } };
         const TimedSide bare {
             [&] { plain = plainShuffled; },
             [&] {

@@ -322,10 +322,7 @@ bool ShopWindow::buildTrackedStores()
 
 void ShopWindow::updateTrackedDistances()
 {
-    Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude,
-                              [this](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
-                                  return gps->distance(lat1, lon1, lat2, lon2);
-                              });
+    Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude);
 }
 
 void ShopWindow::startTracking()
