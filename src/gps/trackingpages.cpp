@@ -294,6 +294,7 @@ void ShopWindow::rbByCategoryToggle(bool checked)
 bool ShopWindow::buildTrackedStores()
 {
     trackedStores.clear();
+    trackedMeasuredLatitude = trackedMeasuredLongitude = qQNaN();
     QString statement = Tracking::noStoreQuery();
     if (trackByStoreRadio->isChecked()) {
         QSqlQuery query;
@@ -323,6 +324,8 @@ bool ShopWindow::buildTrackedStores()
 void ShopWindow::updateTrackedDistances()
 {
     Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude);
+    trackedMeasuredLatitude = currentLatitude;
+    trackedMeasuredLongitude = currentLongitude;
 }
 
 void ShopWindow::startTracking()
