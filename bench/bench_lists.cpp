@@ -1,7 +1,8 @@
 // Saving 200 new items through the items page and opening the do-shopping page for 500
 // items, each beside a baseline that does the same work bare: the inserts in one transaction,
-// and the same rows built into a bare list with the row delegate and painted. Run: build with
-// -DKESTROVA_BUILD_BENCH=ON, then
+// and the same rows built into a bare list with the row delegate, in the page's font and at the
+// size of the page's list, and painted. Runs alternate between the two sides; the ratio is
+// taken per pair. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_lists
 #include "benchclock.h"
 #include "qslistdelegate.h"
@@ -28,11 +29,12 @@ void exec(const QString &statement)
     query.exec(statement);
 }
 
-void report(const char *what, const SpreadMs &ms, const SpreadMs &baseline)
+void report(const char *what, const PairedMs &m)
 {
-    std::printf("%-40s %7.2f ms (%.2f-%.2f)  baseline %7.2f ms (%.2f-%.2f)  ratio %.2f\n", what,
-                ms.median, ms.min, ms.max, baseline.median, baseline.min, baseline.max,
-                ms.median / baseline.median);
+    std::printf("%-38s %7.2f ms (%.2f-%.2f)  baseline %7.2f ms (%.2f-%.2f)  ratio %.2f "
+                "(%.2f-%.2f)\n",
+                what, m.program.median, m.program.min, m.program.max, m.baseline.median,
+                m.baseline.min, m.baseline.max, m.ratio.median, m.ratio.min, m.ratio.max);
 }
 
 } // namespace
@@ -50,34 +52,45 @@ int main(int argc, char *argv[])
 
     // Saving 200 new items.
     const auto clearItems = [] { exec("delete from purchase"); };
-    const SpreadMs baselineSave = spreadMs(repetitions, clearItems, [] {
-        QSqlDatabase::database().transaction();
-        QSqlQuery insert;
-        insert.prepare("insert into purchase values (?, ?, ?, ?, ?)");
-        for (int i = 1; i <= 200; ++i) {
-            insert.addBindValue(i);
-            insert.addBindValue(QStringLiteral("Item %1").arg(i));
-            insert.addBindValue(1);
-            insert.addBindValue(1);
-            insert.addBindValue(0);
-            insert.exec();
-        }
-        QSqlDatabase::database().commit();
-    });
-    auto *items = probe.child<QListWidget>("itemsList");
-    const SpreadMs save = spreadMs(
-        repetitions,
-        [&] {
-            clearItems();
-            QMetaObject::invokeMethod(&window, "listEditClicked");
-            for (int i = 1; i <= 200; ++i) {
-                auto *row = new QListWidgetItem(QStringLiteral("Item %1").arg(i));
-                row->setData(Qt::UserRole, 0);
-                row->setData(Qt::UserRole + 1, 1);
-                items->addItem(row);
-            }
-        },
-        [&] { QMetaObject::invokeMethod(&window, "saveShoppingItemsClicked"); });
+    const TimedSide bareSave { clearItems, [] {
+                                  QSqlDatabase::database().transaction();
+                                  QSqlQuery insert;
+                                  insert.prepare("insert into purchase values (?, ?, ?, ?, ?)");
+                                  for (int i = 1; i <= 200; ++i) {
+                                      insert.addBindValue(i);
+                                      insert.addBindValue(QStringLiteral("Item %1").arg(i));
+                                      insert.addBindValue(1);
+                                      insert.addBindValue(1);
+                                      insert.addBindValue(0);
+                                      insert.exec();
+                                  }
+                                  QSqlDatabase::database().commit();
+                              } };
+    // The page is filled and the rows added before the clock starts; OK is what is timed.
+    const TimedSide pageSave { [&] {
+                                  clearItems();
+                                  QMetaObject::invokeMethod(&window, "listEditClicked");
+                                  auto *items = probe.child<QListWidget>("itemsList");
+                                  for (int i = 1; i <= 200; ++i) {
+                                      auto *row
+                                          = new QListWidgetItem(QStringLiteral("Item %1").arg(i));
+                                      row->setData(Qt::UserRole, 0);
+                                      row->setData(Qt::UserRole + 1, 1);
+                                      items->addItem(row);
+                                  }
+                              },
+                               [&] {
+                                   QMetaObject::invokeMethod(&window, "saveShoppingItemsClicked");
+                               } };
+    const PairedMs save = pairedMs(repetitions, pageSave, bareSave);
+    const int saved = [] {
+        QSqlQuery count("select count(*) from purchase where shoplistid = 1");
+        return count.next() ? count.value(0).toInt() : -1;
+    }();
+    if (saved != 200) {
+        std::fprintf(stderr, "the page saved %d items, not 200\n", saved);
+        return 1;
+    }
 
     // Opening the do-shopping page for 500 items.
     clearItems();
@@ -89,14 +102,27 @@ int main(int argc, char *argv[])
     exec("commit");
     // The baseline builds the same rows into a bare list with the same delegate and paints it,
     // as the page does; queries alone would leave out the work the page is there for.
+    const TimedSide pageOpen { {}, [&] {
+                                  QMetaObject::invokeMethod(&window, "startShopping");
+                                  QCoreApplication::processEvents();
+                                  window.repaint();
+                              } };
+    pageOpen.work();
+    auto *pageList = probe.child<QListWidget>("doShoppingList");
     QWidget bare;
-    bare.resize(800, 480);
     auto *bareList = new QListWidget(&bare);
     bareList->setItemDelegate(new QsListDelegate(bareList));
-    (new QVBoxLayout(&bare))->addWidget(bareList);
+    bareList->setFont(pageList->font());
+    bareList->setAlternatingRowColors(pageList->alternatingRowColors());
+    bareList->setVerticalScrollMode(pageList->verticalScrollMode());
+    bareList->setHorizontalScrollBarPolicy(pageList->horizontalScrollBarPolicy());
+    bareList->setFixedSize(pageList->size());
+    auto *bareLayout = new QVBoxLayout(&bare);
+    bareLayout->setContentsMargins(0, 0, 0, 0);
+    bareLayout->addWidget(bareList);
     bare.show();
-    const SpreadMs baselineOpen = spreadMs(
-        repetitions, [] {},
+    const TimedSide bareOpen {
+        {},
         [&] {
             bareList->clear();
             for (int checkState : { 0, 1 }) {
@@ -115,14 +141,9 @@ int main(int argc, char *argv[])
             }
             QCoreApplication::processEvents();
             bare.repaint();
-        });
-    const SpreadMs open = spreadMs(
-        repetitions, [] {},
-        [&] {
-            QMetaObject::invokeMethod(&window, "startShopping");
-            QCoreApplication::processEvents();
-            window.repaint();
-        });
+        }
+    };
+    const PairedMs open = pairedMs(repetitions, pageOpen, bareOpen);
     if (bareList->count() != 500) {
         std::fprintf(stderr, "the baseline did not list the 500 items\n");
         return 1;
@@ -132,8 +153,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "do-shopping page did not list the 500 items\n");
         return 1;
     }
-    std::printf("median of %d runs\n", repetitions);
-    report("save 200 new items (items page OK)", save, baselineSave);
-    report("open do-shopping page with 500 items", open, baselineOpen);
+    std::printf("%d interleaved pairs, median (min-max); lists %dx%d page, %dx%d baseline\n",
+                repetitions, pageList->viewport()->width(), pageList->viewport()->height(),
+                bareList->viewport()->width(), bareList->viewport()->height());
+    report("save 200 new items (items page OK)", save);
+    report("open do-shopping page with 500 items", open);
     return 0;
 }

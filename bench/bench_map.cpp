@@ -1,6 +1,10 @@
 // Painting an 800 x 480 map from tiles held in memory, and a pan-and-repaint frame, beside a
 // bare QPainter loop drawing the same pixmaps; filling a view from a local tile server and
-// from the disk cache, beside a bare QNetworkAccessManager fetching the same tiles.
+// from the disk cache, beside a bare QNetworkAccessManager fetching the same tiles. Every fill
+// starts with a fresh network manager on both sides (no connection kept from the last fill),
+// with a disk cache emptied for the server fills and kept for the disk fills, two requests in
+// flight as the view has, each tile decoded and made a pixmap. Runs alternate between the two
+// sides; the ratio is taken per pair; the requests that reached the server are counted per side.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_map
 #include "benchclock.h"
@@ -33,10 +37,12 @@ constexpr int paintRuns = 301;
 constexpr int fillRuns = 21;
 const QSize viewSize(800, 480);
 
-void report(const char *what, double ms, double baselineMs)
+void report(const char *what, const PairedMs &m)
 {
-    std::printf("%-44s %8.3f ms   baseline %8.3f ms   ratio %.2f\n", what, ms, baselineMs,
-                ms / baselineMs);
+    std::printf("%-36s %8.3f (%.3f-%.3f)   baseline %8.3f (%.3f-%.3f)   ratio %.2f (%.2f-%.2f)\n",
+                what, m.program.median, m.program.min, m.program.max, m.baseline.median,
+                m.baseline.min, m.baseline.max, m.ratio.median, m.ratio.min, m.ratio.max);
+    std::fflush(stdout);
 }
 
 // Runs the event loop until the engine has nothing left to fetch.
@@ -60,27 +66,31 @@ bool waitIdle(MapsCore &core)
     return core.isIdle();
 }
 
-// The same tiles, one after another, with nothing but the manager: what fetching costs by
-// itself.
+// The same tiles with nothing but a manager and its disk cache, as many in flight as the view
+// lets fly: what fetching costs by itself.
 void fetchBare(QNetworkAccessManager &manager, const QList<QUrl> &urls)
 {
     QEventLoop loop;
-    int next = 0;
+    int next = 0, done = 0;
     std::function<void()> fetch = [&] {
-        if (next == urls.size()) {
-            loop.quit();
+        if (next == urls.size())
             return;
-        }
-        QNetworkReply *reply = manager.get(QNetworkRequest(urls.at(next++)));
+        QNetworkRequest request(urls.at(next++));
+        request.setRawHeader("User-Agent", "Kestrova-bench");
+        QNetworkReply *reply = manager.get(request);
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
-            const QImage image = QImage::fromData(reply->readAll());
+            const QPixmap tile = QPixmap::fromImage(QImage::fromData(reply->readAll()));
             reply->deleteLater();
-            if (image.isNull())
+            if (tile.isNull())
                 std::fprintf(stderr, "bare fetch got no picture\n");
-            fetch();
+            if (++done == urls.size())
+                loop.quit();
+            else
+                fetch();
         });
     };
-    fetch();
+    for (int i = 0; i < MapsCore::maxParallelFetches; ++i)
+        fetch();
     loop.exec();
 }
 
@@ -141,73 +151,93 @@ int main(int argc, char *argv[])
     };
 
     // A full frame.
-    const double bareFull = medianMs(
-        paintRuns, [] {}, [&] { bareLoop(QPoint()); });
-    const double viewFull = medianMs(
-        paintRuns, [] {}, [&] { view.render(&frame); });
-    const double repaintFull = medianMs(
-        paintRuns, [] {}, [&] { view.repaint(); });
+    const PairedMs full
+        = pairedMs(paintRuns, { {}, [&] { view.render(&frame); } }, { {}, [&] { bareLoop({}); } });
+    const PairedMs repaint
+        = pairedMs(paintRuns, { {}, [&] { view.repaint(); } }, { {}, [&] { bareLoop({}); } });
 
     // A frame while dragging: a few pixels of pan, then the whole view again. Back and forth,
-    // so every tile stays in memory and nothing is fetched.
-    int step = 0;
-    const double barePan = medianMs(
-        paintRuns, [] {}, [&] { bareLoop(step++ % 2 ? QPoint(7, 3) : QPoint()); });
-    step = 0;
-    const double viewPan = medianMs(
-        paintRuns, [] {},
-        [&] {
-            core.pan(step++ % 2 ? QPoint(7, 3) : QPoint(-7, -3));
-            view.render(&frame);
-        });
+    // so every tile stays in memory and nothing is fetched. Each side keeps its own count.
+    int viewStep = 0, bareStep = 0;
+    const PairedMs pan
+        = pairedMs(paintRuns,
+                   { {},
+                     [&] {
+                         core.pan(viewStep++ % 2 ? QPoint(7, 3) : QPoint(-7, -3));
+                         view.render(&frame);
+                     } },
+                   { {}, [&] { bareLoop(bareStep++ % 2 ? QPoint(7, 3) : QPoint()); } });
     if (!core.isIdle()) {
         std::fprintf(stderr, "panning fetched tiles; the figure would include the network\n");
         return 1;
     }
 
-    // Filling a fresh view from the server, with the disk cache empty, and then from disk.
-    QNetworkAccessManager bare;
-    const double bareServer = medianMs(
-        fillRuns, [] {}, [&] { fetchBare(bare, urls); });
-    const QString bareCacheDir = home.path() + QStringLiteral("/bare-cache");
-    auto *bareCache = new QNetworkDiskCache;
-    bareCache->setCacheDirectory(bareCacheDir);
-    bare.setCache(bareCache);
-    fetchBare(bare, urls);
-    const int beforeDisk = static_cast<int>(server.requests().size());
-    const double bareDisk = medianMs(
-        fillRuns, [] {}, [&] { fetchBare(bare, urls); });
-
+    // Filling a fresh view from the server, with the disk cache empty, and then from disk. The
+    // bare side asks for the tiles the view asked for.
     std::unique_ptr<MapsCore> fresh;
     const auto makeFresh = [&] {
         fresh = std::make_unique<MapsCore>();
         fresh->width = viewSize.width();
         fresh->height = viewSize.height();
     };
-    const double viewDisk = medianMs(fillRuns, makeFresh, [&] {
+    const auto fillFresh = [&] {
         fresh->invalidate();
         waitIdle(*fresh);
-    });
-    const bool diskOnly = server.requests().size() == beforeDisk;
-    const double viewServer = medianMs(
-        fillRuns,
-        [&] {
-            removeDir(cacheDir);
-            makeFresh();
-        },
-        [&] {
-            fresh->invalidate();
-            waitIdle(*fresh);
-        });
+    };
+    removeDir(cacheDir);
+    makeFresh();
+    qsizetype before = server.requests().size();
+    fillFresh();
+    QList<QUrl> fetched;
+    for (qsizetype i = before; i < server.requests().size(); ++i)
+        fetched << QUrl(server.address() + server.requests().at(i).path);
+    const QString bareCacheDir = home.path() + QStringLiteral("/bare-cache");
+    std::unique_ptr<QNetworkAccessManager> bare;
+    const auto makeBare = [&] {
+        bare = std::make_unique<QNetworkAccessManager>();
+        auto *cache = new QNetworkDiskCache;
+        cache->setCacheDirectory(bareCacheDir);
+        bare->setCache(cache);
+    };
+    int viewRequests = 0, bareRequests = 0;
+    const auto counted = [&](int &requests, const std::function<void()> &work) {
+        return [&requests, work, &server] {
+            const qsizetype from = server.requests().size();
+            work();
+            requests = int(server.requests().size() - from);
+        };
+    };
+    const PairedMs fromServer
+        = pairedMs(fillRuns,
+                   { [&] {
+                        removeDir(cacheDir);
+                        makeFresh();
+                    },
+                     counted(viewRequests, fillFresh) },
+                   { [&] {
+                        bare.reset();
+                        removeDir(bareCacheDir);
+                        makeBare();
+                    },
+                     counted(bareRequests, [&] { fetchBare(*bare, fetched); }) });
+    const int serverRequests[2] = { viewRequests, bareRequests };
+    const PairedMs fromDisk
+        = pairedMs(fillRuns, { makeFresh, counted(viewRequests, fillFresh) },
+                   { [&] {
+                        bare.reset();
+                        makeBare();
+                    },
+                     counted(bareRequests, [&] { fetchBare(*bare, fetched); }) });
 
-    std::printf("median of %d frames, %d fills of %lld tiles\n", paintRuns, fillRuns,
-                static_cast<long long>(walk.size()));
-    report("paint a full 800x480 view (render)", viewFull, bareFull);
-    report("paint a full 800x480 view (repaint)", repaintFull, bareFull);
-    report("pan 7,3 and paint the view", viewPan, barePan);
-    report("fill a view from the local server", viewServer, bareServer);
-    report("fill a view from the disk cache", viewDisk, bareDisk);
-    if (!diskOnly)
-        std::printf("note: the disk-cache fills reached the server\n");
+    std::printf("ms, median (min-max) of interleaved pairs: %d frames, %d fills of %lld tiles\n",
+                paintRuns, fillRuns, static_cast<long long>(fetched.size()));
+    report("paint a full 800x480 view (render)", full);
+    report("paint a full 800x480 view (repaint)", repaint);
+    report("pan 7,3 and paint the view", pan);
+    report("fill a view from the local server", fromServer);
+    std::printf("  requests in the last fill: view %d, baseline %d\n", serverRequests[0],
+                serverRequests[1]);
+    report("fill a view from the disk cache", fromDisk);
+    std::printf("  requests in the last fill: view %d, baseline %d\n", viewRequests, bareRequests);
     return 0;
 }

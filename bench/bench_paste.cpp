@@ -64,7 +64,6 @@ public:
         summary->setText(QStringLiteral("%1 lines").arg(lines.size()));
     }
 
-private:
     QLabel *summary;
     QListWidget *list;
 };
@@ -91,6 +90,14 @@ int main(int argc, char *argv[])
         w->show();
     }
     QApplication::processEvents();
+    // Both lists show the same rows: the same font, the same viewport.
+    auto *previewList = preview.findChild<QListWidget *>();
+    if (!previewList)
+        return std::fprintf(stderr, "the preview has no list\n"), 1;
+    bare.list->setFont(previewList->font());
+    bare.list->setFixedSize(previewList->size());
+    bare.adjustSize();
+    QApplication::processEvents();
     // Warm: the patterns compiled, the fonts loaded.
     timeOnce(preview, text);
     timeOnce(bare, text);
@@ -107,6 +114,9 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
     }
     const SpreadMs o = spreadOf(ours), b = spreadOf(base), r = spreadOf(ratios);
+    std::printf("lists %dx%d preview, %dx%d baseline\n", previewList->viewport()->width(),
+                previewList->viewport()->height(), bare.list->viewport()->width(),
+                bare.list->viewport()->height());
     std::printf("paste 1000 lines to the preview: median %.2f ms (min %.2f, max %.2f)\n", o.median,
                 o.min, o.max);
     std::printf("baseline, the lines shown unread: median %.2f ms (min %.2f, max %.2f)\n", b.median,

@@ -135,7 +135,8 @@ int main(int argc, char *argv[])
     ShopWindow window;
     window.resize(800, 480);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "the window was never exposed\n");
     fillHistory(names);
     ShopWindowProbe probe(window);
     probe.currentShopListId() = 1;
@@ -158,7 +159,8 @@ int main(int argc, char *argv[])
     completer->popup()->setFont(field->font());
     bareField->setCompleter(completer);
     bare.show();
-    QTest::qWaitForWindowExposed(&bare);
+    if (!QTest::qWaitForWindowExposed(&bare))
+        std::fprintf(stderr, "the bare window was never exposed\n");
 
     // Keys typed: the second or third letter of a name of the history, or its first.
     QRandomGenerator random(11);

@@ -37,6 +37,48 @@ inline SpreadMs spreadMs(int runs, const std::function<void()> &setup,
     return spreadOf(times);
 }
 
+// One side of a pair: untimed setup, then the timed work.
+struct TimedSide
+{
+    std::function<void()> setup;
+    std::function<void()> work;
+};
+
+inline double timedMs(const TimedSide &side)
+{
+    if (side.setup)
+        side.setup();
+    QElapsedTimer timer;
+    timer.start();
+    side.work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The program's side and its baseline, run in pairs whose order alternates, so a slow spell of
+// a busy machine falls on both; the ratio is taken per pair.
+struct PairedMs
+{
+    SpreadMs program;
+    SpreadMs baseline;
+    SpreadMs ratio;
+};
+
+inline PairedMs pairedMs(int pairs, const TimedSide &program, const TimedSide &baseline)
+{
+    QList<double> a, b, ratio;
+    for (int i = 0; i < pairs; ++i) {
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            const int which = (i + k) % 2;
+            t[which] = timedMs(which == 0 ? program : baseline);
+        }
+        a << t[0];
+        b << t[1];
+        ratio << t[0] / t[1];
+    }
+    return { spreadOf(a), spreadOf(b), spreadOf(ratio) };
+}
+
 inline double medianMs(int runs, const std::function<void()> &setup,
                        const std::function<void()> &work)
 {

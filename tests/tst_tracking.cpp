@@ -1,6 +1,7 @@
 // The tracked-store set from the three queries on a real file, its order by distance, and the
 // reminder decision.
 #include "database.h"
+#include "qsshopgps.h"
 #include "testhome.h"
 #include "tracking.h"
 
@@ -27,6 +28,8 @@ private slots:
     void noCriterionFindsNothing();
     void storesOffTheGlobeAreNotTracked();
     void orderIsNearestFirst();
+    void distancesAsTheReceiverMeasures_data();
+    void distancesAsTheReceiverMeasures();
     void reminderDecision_data();
     void reminderDecision();
     void accuracyRule_data();
@@ -201,6 +204,39 @@ void TstTracking::orderIsNearestFirst()
     // Moving on re-sorts.
     Tracking::updateDistances(stores, 59.79, 10.70, &TstTracking::geoDistance);
     QCOMPARE(stores.first().name, QStringLiteral("Kiosk"));
+}
+
+void TstTracking::distancesAsTheReceiverMeasures_data()
+{
+    QTest::addColumn<qreal>("latitude");
+    QTest::addColumn<qreal>("longitude");
+    QTest::newRow("among the stores") << 59.909 << 10.70;
+    QTest::newRow("far to the south") << 40.0 << -3.7;
+    QTest::newRow("across the date line") << -33.9 << 179.9;
+    // Off the globe: the receiver measures 0 from there, and so must the step.
+    QTest::newRow("latitude off the globe") << 95.0 << 10.70;
+    QTest::newRow("not a number") << qQNaN() << 10.70;
+}
+
+// The step measures without the receiver, and must come to exactly its distances and order.
+void TstTracking::distancesAsTheReceiverMeasures()
+{
+    QFETCH(qreal, latitude);
+    QFETCH(qreal, longitude);
+    QsShopGps gps;
+    QSqlQuery query(Tracking::allStoresQuery());
+    QList<TrackedStore> expected = Tracking::recordsPerStore(query);
+    QCOMPARE(expected.size(), 3);
+    QList<TrackedStore> measured = expected;
+    Tracking::updateDistances(expected, latitude, longitude,
+                              [&gps](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
+                                  return gps.distance(lat1, lon1, lat2, lon2);
+                              });
+    Tracking::updateDistances(measured, latitude, longitude);
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(measured.at(i).storeId, expected.at(i).storeId);
+        QCOMPARE(measured.at(i).distance, expected.at(i).distance);
+    }
 }
 
 void TstTracking::reminderDecision_data()

@@ -37,6 +37,7 @@ private slots:
     void statusFollowsThePositions_data();
     void statusFollowsThePositions();
     void hiddenWhenNotTracking();
+    void nearestOfASetReadAgain();
     void silenceIsTold();
     void silenceIsOneCountingText_data();
     void silenceIsOneCountingText();
@@ -180,6 +181,30 @@ void TstTrackingStatus::hiddenWhenNotTracking()
     QVERIFY(status->isVisible());
     CLICK(window, "trackStopButton");
     QVERIFY(!status->isVisible());
+}
+
+// The status takes the nearest store from the set the last position measured; a set read anew
+// at the same position (tracking started again after a store was added) is measured for it.
+void TstTrackingStatus::nearestOfASetReadAgain()
+{
+    CLICK(window, "mainReminderButton");
+    CLICK(window, "trackStartButton");
+    feedPosition(59.8963, 12.0);
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Kestrova \u2014 Tracking 2 stores, nearest 411 m"));
+    CLICK(window, "trackStopButton");
+    // 400 m south of the position, nearer than the bakery.
+    exec("insert into magazin values (3, 'Kiosk', NULL, NULL)");
+    exec("insert into gpscoord values (3, 59.8927, 10.7, 0)");
+    exec("insert into shoplist values (3, 'Papers', 3, 1)");
+    CLICK(window, "trackStartButton");
+    QVERIFY(probe->trackingActive());
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Kestrova \u2014 Tracking 3 stores, nearest 400 m"));
+    // And the next position measures the new set as the step orders it.
+    feedPosition(59.8960, 12.0);
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Kestrova \u2014 Tracking 3 stores, nearest 367 m"));
 }
 
 void TstTrackingStatus::silenceIsTold()

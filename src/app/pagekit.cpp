@@ -5,6 +5,7 @@
 #include "picturecache.h"
 #include "qskineticscroller.h"
 #include "qslistdelegate.h"
+#include "separatorline.h"
 #include "textlimits.h"
 
 #include <QCheckBox>
@@ -63,7 +64,7 @@ namespace PageKit {
 
 QFrame *separator(QWidget *parent, QFrame::Shape shape)
 {
-    auto *line = new QFrame(parent);
+    auto *line = new SeparatorLine(parent);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Sunken);
     return line;

@@ -747,6 +747,10 @@ private:
     QString otherPositionSource;
 
     QList<TrackedStore> trackedStores;
+    // Where the tracked stores' distances and order were last measured from; NaN when the set
+    // has been read anew since. The status then takes the nearest from the set itself.
+    qreal trackedMeasuredLatitude = qQNaN();
+    qreal trackedMeasuredLongitude = qQNaN();
 
     // --- map ---
     QPointer<MapsWidget> trackedMap;

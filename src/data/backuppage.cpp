@@ -169,6 +169,7 @@ void ShopWindow::databaseRestored()
     if (trackingActive)
         stopTracking();
     trackedStores.clear();
+    trackedMeasuredLatitude = trackedMeasuredLongitude = qQNaN();
     currentShopListId = 0;
     currentStoreId = 0;
     currentCategoryId = 0;

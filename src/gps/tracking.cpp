@@ -1,6 +1,8 @@
 #include "tracking.h"
 
+#include <QGeoCoordinate>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <algorithm>
@@ -43,15 +45,31 @@ QString noStoreQuery()
 
 namespace {
 
-TrackedStore recordFrom(const QSqlQuery &query, int storeId)
+// Where the record's values stand in the query's rows, looked up once and not for every row.
+struct Columns
+{
+    explicit Columns(const QSqlQuery &query)
+    {
+        const QSqlRecord record = query.record();
+        id = record.indexOf(QStringLiteral("id"));
+        name = record.indexOf(QStringLiteral("name"));
+        listName = record.indexOf(QStringLiteral("sname"));
+        listId = record.indexOf(QStringLiteral("sid"));
+        latitude = record.indexOf(QStringLiteral("latitude"));
+        longitude = record.indexOf(QStringLiteral("longitude"));
+    }
+    int id, name, listName, listId, latitude, longitude;
+};
+
+TrackedStore recordFrom(const QSqlQuery &query, const Columns &columns, int storeId)
 {
     TrackedStore store;
-    store.name = query.value(QStringLiteral("name")).toString();
-    store.listName = query.value(QStringLiteral("sname")).toString();
+    store.name = query.value(columns.name).toString();
+    store.listName = query.value(columns.listName).toString();
     store.storeId = storeId;
-    store.listId = query.value(QStringLiteral("sid")).toInt();
-    store.latitude = query.value(QStringLiteral("latitude")).toDouble();
-    store.longitude = query.value(QStringLiteral("longitude")).toDouble();
+    store.listId = query.value(columns.listId).toInt();
+    store.latitude = query.value(columns.latitude).toDouble();
+    store.longitude = query.value(columns.longitude).toDouble();
     return store;
 }
 
@@ -70,7 +88,7 @@ QList<TrackedStore> firstRecord(QSqlQuery &query, int storeId)
 {
     QList<TrackedStore> stores;
     if (query.next()) {
-        const TrackedStore store = recordFrom(query, storeId);
+        const TrackedStore store = recordFrom(query, Columns(query), storeId);
         if (onGlobe(store))
             stores << store;
     }
@@ -81,12 +99,13 @@ QList<TrackedStore> recordsPerStore(QSqlQuery &query)
 {
     QList<TrackedStore> stores;
     int lastId = 0;
+    const Columns columns(query);
     while (query.next()) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+        const int id = query.value(columns.id).toInt();
         if (id == lastId)
             continue;
         lastId = id;
-        const TrackedStore store = recordFrom(query, id);
+        const TrackedStore store = recordFrom(query, columns, id);
         if (onGlobe(store))
             stores << store;
     }
@@ -98,6 +117,23 @@ void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitud
 {
     for (TrackedStore &store : stores)
         store.distance = distance(latitude, longitude, store.latitude, store.longitude);
+    std::sort(stores.begin(), stores.end());
+}
+
+void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude)
+{
+    // Built by the setters, as QsShopGps::distance builds its coordinates, so a position off the
+    // globe measures 0 here as it does there.
+    QGeoCoordinate from;
+    from.setLongitude(double(longitude));
+    from.setLatitude(double(latitude));
+    // One coordinate for every store, moved from store to store: no allocation per store.
+    QGeoCoordinate to;
+    for (TrackedStore &store : stores) {
+        to.setLongitude(double(store.longitude));
+        to.setLatitude(double(store.latitude));
+        store.distance = qreal(from.distanceTo(to));
+    }
     std::sort(stores.begin(), stores.end());
 }
 

@@ -302,6 +302,7 @@ bool ShopWindow::buildTrackedStores()
         if (trackedCaptionLabel)
             trackedCaptionLabel->setText(text);
     };
+    trackedMeasuredLatitude = trackedMeasuredLongitude = qQNaN();
     QString statement = Tracking::noStoreQuery();
     if (trackByStoreRadio->isChecked()) {
         QSqlQuery query;
@@ -329,10 +330,9 @@ bool ShopWindow::buildTrackedStores()
 
 void ShopWindow::updateTrackedDistances()
 {
-    Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude,
-                              [this](qreal lat1, qreal lon1, qreal lat2, qreal lon2) {
-                                  return gps->distance(lat1, lon1, lat2, lon2);
-                              });
+    Tracking::updateDistances(trackedStores, currentLatitude, currentLongitude);
+    trackedMeasuredLatitude = currentLatitude;
+    trackedMeasuredLongitude = currentLongitude;
 }
 
 void ShopWindow::startTracking()

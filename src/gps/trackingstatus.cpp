@@ -16,13 +16,19 @@ QString ShopWindow::trackingStatusText() const
                               : tr("Tracking %n stores", nullptr, count);
     if (!positionKnown || trackedStores.isEmpty() || !gps)
         return text;
-    // Worked out here from the last position, so it is right whichever page is showing.
+    // Worked out here from the last position, so it is right whichever page is showing. The
+    // tracking step has usually just measured the set from this very position, nearest first.
     qreal nearest = -1;
-    for (const TrackedStore &store : trackedStores) {
-        const qreal d
-            = gps->distance(currentLatitude, currentLongitude, store.latitude, store.longitude);
-        if (nearest < 0 || d < nearest)
-            nearest = d;
+    if (trackedMeasuredLatitude == currentLatitude
+        && trackedMeasuredLongitude == currentLongitude) {
+        nearest = trackedStores.first().distance;
+    } else {
+        for (const TrackedStore &store : trackedStores) {
+            const qreal d
+                = gps->distance(currentLatitude, currentLongitude, store.latitude, store.longitude);
+            if (nearest < 0 || d < nearest)
+                nearest = d;
+        }
     }
     if (nearest < 0)
         return text;

@@ -104,27 +104,28 @@ void ShopWindow::fillDoShopping()
     ensurePage(DoShoppingPage);
     doShoppingList->clear();
     checkedCount = 0;
-    const QString byList = QStringLiteral("select * from purchase where checkstate = %1 and "
-                                          "shoplistid = %2");
-    const QString byStore = QStringLiteral("select * from purchase where checkstate = %1 and "
-                                           "shoplistid in (select id from shoplist where "
-                                           "magazinid = %2)");
+    const QString byList = QStringLiteral("select id, name, amount from purchase where "
+                                          "checkstate = %1 and shoplistid = %2");
+    const QString byStore = QStringLiteral("select id, name, amount from purchase where "
+                                           "checkstate = %1 and shoplistid in (select id from "
+                                           "shoplist where magazinid = %2)");
     const QString statement = doShoppingByStore ? byStore : byList;
     const int owner = doShoppingOwner;
-    // Unbought items on top, bought ones below. The view lays itself out once, not per row.
-    doShoppingList->setUpdatesEnabled(false);
+    // Unbought items on top, bought ones below. The view lays itself out once after the rows
+    // are in, by itself; holding its updates would only repaint the whole list a second time.
     const QHash<int, QString> units = ItemUnits::all();
     for (int checkState : { 0, 1 }) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));
         QList<QListWidgetItem *> rows;
         while (items.next()) {
-            auto *row = new QListWidgetItem(items.value(QStringLiteral("name")).toString());
-            row->setData(Qt::UserRole, items.value(QStringLiteral("id")).toInt());
-            row->setData(Qt::UserRole + 1, items.value(QStringLiteral("amount")).toInt());
+            const int id = items.value(0).toInt();
+            auto *row = new QListWidgetItem(items.value(1).toString());
+            row->setData(Qt::UserRole, id);
+            row->setData(Qt::UserRole + 1, items.value(2).toInt());
             row->setData(Qt::UserRole + 2, 1);
             row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
-            if (const QString unit = units.value(row->data(Qt::UserRole).toInt()); !unit.isEmpty())
+            if (const QString unit = units.value(id); !unit.isEmpty())
                 row->setData(QsListDelegate::unitRole, unit);
             rows << row;
         }
@@ -135,7 +136,6 @@ void ShopWindow::fillDoShopping()
         if (checkState == 1)
             checkedCount += int(rows.size());
     }
-    doShoppingList->setUpdatesEnabled(true);
     // The row the user last tapped stays current when it is still there.
     for (int i = 0; i < doShoppingList->count(); ++i) {
         if (doShoppingList->item(i)->data(Qt::UserRole).toInt() == tappedPurchaseId) {

@@ -318,17 +318,18 @@ void ShopWindow::fillItemsPage()
     list.exec(QStringLiteral("select name from shoplist where id = %1").arg(currentShopListId));
     itemsTitleLabel->setText(list.next() ? list.value(0).toString() : tr("unknown"));
     QSqlQuery items;
-    items.exec(
-        QStringLiteral("select * from purchase where shoplistid = %1").arg(currentShopListId));
+    items.setForwardOnly(true);
+    items.exec(QStringLiteral("select id, name, amount from purchase where shoplistid = %1")
+                   .arg(currentShopListId));
     while (items.next()) {
         auto *row = new QListWidgetItem;
-        const int id = items.value(QStringLiteral("id")).toInt();
+        const int id = items.value(0).toInt();
+        const QString name = items.value(1).toString();
+        const int amount = items.value(2).toInt();
         row->setData(Qt::UserRole, id);
-        showItemRow(row, items.value(QStringLiteral("name")).toString(),
-                    items.value(QStringLiteral("amount")).toInt(), itemsLoadedUnits.value(id));
+        showItemRow(row, name, amount, itemsLoadedUnits.value(id));
         itemsList->addItem(row);
-        itemsLoaded.insert(row->data(Qt::UserRole).toInt(),
-                           { row->text(), row->data(Qt::UserRole + 1).toInt() });
+        itemsLoaded.insert(id, { name, amount });
     }
 }
 
