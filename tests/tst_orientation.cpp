@@ -42,9 +42,6 @@ private:
     ShopWindowProbe *probe = nullptr;
 };
 
-using OrientationBoxes::listBoxes;
-using OrientationBoxes::withSeparator;
-
 void TstOrientation::initTestCase()
 {
     home.wipe();
@@ -83,23 +80,8 @@ void TstOrientation::pagesFollowTheShape()
     QFETCH(QSize, size);
     QFETCH(bool, portrait);
     turn(size);
-    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    for (const char *name : withSeparator) {
-        QBoxLayout *main = box(name);
-        QVERIFY2(main, name);
-        QCOMPARE(main->direction(), along);
-        auto *line = qobject_cast<QFrame *>(main->itemAt(1)->widget());
-        QVERIFY2(line, name);
-        QCOMPARE(line->frameShape(), portrait ? QFrame::HLine : QFrame::VLine);
-        // The header group runs the other way.
-        QBoxLayout *header = qobject_cast<QBoxLayout *>(main->itemAt(0)->layout());
-        QVERIFY2(header, name);
-        QCOMPARE(header->direction(), portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    }
-    for (const char *name : listBoxes) {
-        QVERIFY2(box(name), name);
-        QCOMPARE(box(name)->direction(), along);
-    }
+    const QStringList wrong = OrientationBoxes::misturned(*window, portrait);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TstOrientation::innerBoxesTurnToo()
@@ -179,13 +161,8 @@ void TstOrientation::languageChangeKeepsTheShape()
     QCOMPARE(window->size(), size);
     // The rebuild makes the main page alone; the others come in the shape as they are built.
     probe->buildEveryPage();
-    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    for (const char *name : withSeparator) {
-        QVERIFY2(box(name), name);
-        QCOMPARE(box(name)->direction(), along);
-    }
-    for (const char *name : listBoxes)
-        QCOMPARE(box(name)->direction(), along);
+    const QStringList wrong = OrientationBoxes::misturned(*window, portrait);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
@@ -217,17 +194,8 @@ void TstOrientation::pagesBuiltAfterATurnTakeTheShape()
     const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     const auto across = portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     probe->buildEveryPage();
-    for (const char *name : withSeparator) {
-        QBoxLayout *main = box(name);
-        QVERIFY2(main, name);
-        QCOMPARE(main->direction(), along);
-        auto *line = qobject_cast<QFrame *>(main->itemAt(1)->widget());
-        QVERIFY2(line, name);
-        QCOMPARE(line->frameShape(), portrait ? QFrame::HLine : QFrame::VLine);
-        QCOMPARE(qobject_cast<QBoxLayout *>(main->itemAt(0)->layout())->direction(), across);
-    }
-    for (const char *name : listBoxes)
-        QCOMPARE(box(name)->direction(), along);
+    const QStringList wrong = OrientationBoxes::misturned(*window, portrait);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     // Boxes inside a page turn with it; the stores page's content sits in its scroll area.
     auto *infoArea = qobject_cast<QScrollArea *>(box("shopsPageBox")->itemAt(2)->widget());
     QVERIFY(infoArea && infoArea->widget());

@@ -24,35 +24,6 @@ namespace {
 const QSize phonePortrait(360, 720);
 const QSize phoneLandscape(720, 360);
 
-// What is wrong with the turned boxes for that shape; empty when all follow it.
-QStringList misturned(ShopWindow &window, bool portrait)
-{
-    QStringList wrong;
-    const auto along = portrait ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    const auto across = portrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    for (const char *name : OrientationBoxes::withSeparator) {
-        auto *main = window.findChild<QBoxLayout *>(QLatin1String(name));
-        if (!main) {
-            wrong << QStringLiteral("%1 is missing").arg(name);
-            continue;
-        }
-        auto *line = qobject_cast<QFrame *>(main->itemAt(1)->widget());
-        auto *header = qobject_cast<QBoxLayout *>(main->itemAt(0)->layout());
-        if (main->direction() != along)
-            wrong << QStringLiteral("%1 runs %2").arg(name).arg(main->direction());
-        if (!line || line->frameShape() != (portrait ? QFrame::HLine : QFrame::VLine))
-            wrong << QStringLiteral("%1's separator is not turned").arg(name);
-        if (!header || header->direction() != across)
-            wrong << QStringLiteral("%1's header is not turned").arg(name);
-    }
-    for (const char *name : OrientationBoxes::listBoxes) {
-        auto *box = window.findChild<QBoxLayout *>(QLatin1String(name));
-        if (!box || box->direction() != along)
-            wrong << QStringLiteral("%1 is not turned").arg(name);
-    }
-    return wrong;
-}
-
 } // namespace
 
 class TstWayland : public QObject
@@ -177,12 +148,12 @@ void TstWayland::turningReflows()
     ShopWindowProbe probe(*window);
     probe.showPage(ShopWindow::OptionsPage);
     const bool startsPortrait = from.height() >= from.width();
-    QStringList wrong = misturned(*window, startsPortrait);
+    QStringList wrong = OrientationBoxes::misturned(*window, startsPortrait);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 
     window->resize(to);
     QTRY_COMPARE(window->size(), to);
-    wrong = misturned(*window, !startsPortrait);
+    wrong = OrientationBoxes::misturned(*window, !startsPortrait);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     // The page that was up stays up, laid out over the whole new window.
     QCOMPARE(probe.page(), int(ShopWindow::OptionsPage));
