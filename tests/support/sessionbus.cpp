@@ -88,36 +88,54 @@ bool SessionBusFixture::start(QString *why, const QString &serviceDirectory)
     return true;
 }
 
-NotificationServerFixture::NotificationServerFixture(const QString &busAddress,
-                                                     const QStringList &capabilities)
-    : connectionName(QStringLiteral("test-notification-server-%1").arg(++serverCount))
-    , connection(QDBusConnection::connectToBus(busAddress, connectionName))
-    , capabilityList(capabilities)
+BusServiceName::BusServiceName(const QString &busAddress, const QString &connectionName)
+    : connectionName(connectionName)
+    , bus(QDBusConnection::connectToBus(busAddress, connectionName))
 {
-    if (!connection.isConnected())
-        return;
-    registered = connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                           QDBusConnection::ExportAllSlots
-                                               | QDBusConnection::ExportAllSignals)
-        && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
-NotificationServerFixture::~NotificationServerFixture()
+BusServiceName::~BusServiceName()
 {
-    if (connection.isConnected()) {
-        connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    if (published) {
+        bus.unregisterService(serviceName);
+        bus.unregisterObject(objectPath);
     }
     QDBusConnection::disconnectFromBus(connectionName);
 }
 
-void NotificationServerFixture::releaseReplies()
+bool BusServiceName::publish(QObject *object, const QString &path, const QString &service,
+                             bool withProperties)
+{
+    if (!bus.isConnected())
+        return false;
+    QDBusConnection::RegisterOptions options
+        = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals;
+    if (withProperties)
+        options |= QDBusConnection::ExportAllProperties;
+    objectPath = path;
+    serviceName = service;
+    published = bus.registerObject(path, object, options) && bus.registerService(service);
+    return published;
+}
+
+void BusServiceName::release()
 {
     holding = false;
     for (const QDBusMessage &reply : std::as_const(heldReplies))
-        connection.send(reply);
+        bus.send(reply);
     heldReplies.clear();
 }
+
+NotificationServerFixture::NotificationServerFixture(const QString &busAddress,
+                                                     const QStringList &capabilities)
+    : bus(busAddress, QStringLiteral("test-notification-server-%1").arg(++serverCount))
+    , capabilityList(capabilities)
+{
+    bus.publish(this, QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.freedesktop.Notifications"));
+}
+
+NotificationServerFixture::~NotificationServerFixture() = default;
 
 void NotificationServerFixture::invokeAction(uint id, const QString &key, const QString &token)
 {
@@ -155,9 +173,9 @@ uint NotificationServerFixture::Notify(const QString &app_name, uint replaces_id
     n.expireTimeout = expire_timeout;
     n.id = replaces_id != 0 ? replaces_id : nextId++;
     notifications << n;
-    if (holding) {
+    if (bus.holding) {
         setDelayedReply(true);
-        heldReplies << message().createReply(QVariant::fromValue(n.id));
+        bus.hold(message().createReply(QVariant::fromValue(n.id)));
     }
     return n.id;
 }
@@ -177,33 +195,13 @@ QString NotificationServerFixture::GetServerInformation(QString &vendor, QString
 }
 
 FeedbackServiceFixture::FeedbackServiceFixture(const QString &busAddress)
-    : connectionName(QStringLiteral("test-feedback-service-%1").arg(++feedbackCount))
-    , connection(QDBusConnection::connectToBus(busAddress, connectionName))
+    : bus(busAddress, QStringLiteral("test-feedback-service-%1").arg(++feedbackCount))
 {
-    if (!connection.isConnected())
-        return;
-    registered = connection.registerObject(QStringLiteral("/org/sigxcpu/Feedback"), this,
-                                           QDBusConnection::ExportAllSlots
-                                               | QDBusConnection::ExportAllSignals)
-        && connection.registerService(QStringLiteral("org.sigxcpu.Feedback"));
+    bus.publish(this, QStringLiteral("/org/sigxcpu/Feedback"),
+                QStringLiteral("org.sigxcpu.Feedback"));
 }
 
-FeedbackServiceFixture::~FeedbackServiceFixture()
-{
-    if (connection.isConnected()) {
-        connection.unregisterService(QStringLiteral("org.sigxcpu.Feedback"));
-        connection.unregisterObject(QStringLiteral("/org/sigxcpu/Feedback"));
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-}
-
-void FeedbackServiceFixture::releaseReplies()
-{
-    holding = false;
-    for (const QDBusMessage &reply : std::as_const(heldReplies))
-        connection.send(reply);
-    heldReplies.clear();
-}
+FeedbackServiceFixture::~FeedbackServiceFixture() = default;
 
 uint FeedbackServiceFixture::TriggerFeedback(const QString &app_id, const QString &event,
                                              const QVariantMap &hints, int timeout)
@@ -215,9 +213,9 @@ uint FeedbackServiceFixture::TriggerFeedback(const QString &app_id, const QStrin
     trigger.timeout = timeout;
     trigger.id = nextId++;
     triggers << trigger;
-    if (holding) {
+    if (bus.holding) {
         setDelayedReply(true);
-        heldReplies << message().createReply(QVariant::fromValue(trigger.id));
+        bus.hold(message().createReply(QVariant::fromValue(trigger.id)));
     }
     return trigger.id;
 }

@@ -32,6 +32,37 @@ private:
     QString busAddress;
 };
 
+// One name of a test's stand-in service on that bus: a connection of its own, the object it
+// exports there, and the replies it holds back while it plays a busy server.
+class BusServiceName
+{
+public:
+    BusServiceName(const QString &busAddress, const QString &connectionName);
+    ~BusServiceName();
+    BusServiceName(const BusServiceName &) = delete;
+    BusServiceName &operator=(const BusServiceName &) = delete;
+
+    // Exports the object's slots, signals and (if asked) properties at path and owns the name;
+    // false when either could not be had.
+    bool publish(QObject *object, const QString &path, const QString &service,
+                 bool withProperties = false);
+    bool isPublished() const { return published; }
+    QDBusConnection &connection() { return bus; }
+
+    // While held, answers wait until released, in the order they were made.
+    bool holding = false;
+    void hold(const QDBusMessage &reply) { heldReplies << reply; }
+    void release();
+
+private:
+    QString connectionName;
+    QDBusConnection bus;
+    QString objectPath;
+    QString serviceName;
+    bool published = false;
+    QList<QDBusMessage> heldReplies;
+};
+
 // A notification server of the test's own on that bus, speaking the freedesktop interface:
 // it records what it is asked and emits the signals a user's answer would.
 class NotificationServerFixture : public QObject, protected QDBusContext
@@ -57,15 +88,15 @@ public:
     ~NotificationServerFixture() override;
 
     // Owns the service name on the bus; false when it could not.
-    bool isRegistered() const { return registered; }
+    bool isRegistered() const { return bus.isPublished(); }
 
     QList<Notification> notifications;
     QList<uint> closeRequests;
     int capabilityRequests = 0;
 
     // Notify's answers wait until released, as from a busy server.
-    void holdReplies(bool hold) { holding = hold; }
-    void releaseReplies();
+    void holdReplies(bool hold) { bus.holding = hold; }
+    void releaseReplies() { bus.release(); }
 
     // Whether an invoked action takes the notification down (most shells); some keep it.
     void setRemovesOnAction(bool removes) { removesOnAction = removes; }
@@ -90,14 +121,10 @@ signals:
     void ActivationToken(uint id, const QString &activation_token);
 
 private:
-    QString connectionName;
-    QDBusConnection connection;
+    BusServiceName bus;
     QStringList capabilityList;
-    bool registered = false;
-    bool holding = false;
     bool removesOnAction = true;
     uint nextId = 1;
-    QList<QDBusMessage> heldReplies;
 };
 
 // A phone's feedback service (feedbackd) of the test's own on that bus: it records the events
@@ -120,14 +147,14 @@ public:
     explicit FeedbackServiceFixture(const QString &busAddress);
     ~FeedbackServiceFixture() override;
 
-    bool isRegistered() const { return registered; }
+    bool isRegistered() const { return bus.isPublished(); }
 
     QList<Trigger> triggers;
     QList<uint> endRequests;
 
     // TriggerFeedback's answers wait until released, as from a service still starting.
-    void holdReplies(bool hold) { holding = hold; }
-    void releaseReplies();
+    void holdReplies(bool hold) { bus.holding = hold; }
+    void releaseReplies() { bus.release(); }
 
 public slots:
     uint TriggerFeedback(const QString &app_id, const QString &event, const QVariantMap &hints,
@@ -138,10 +165,6 @@ signals:
     void FeedbackEnded(uint id, uint reason);
 
 private:
-    QString connectionName;
-    QDBusConnection connection;
-    bool registered = false;
-    bool holding = false;
+    BusServiceName bus;
     uint nextId = 1;
-    QList<QDBusMessage> heldReplies;
 };

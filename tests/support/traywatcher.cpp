@@ -36,26 +36,13 @@ void readLayout(const QDBusArgument &argument, QVariantMap &labels)
 } // namespace
 
 StatusNotifierWatcherFixture::StatusNotifierWatcherFixture(const QString &busAddress)
-    : connectionName(QStringLiteral("test-tray-watcher-%1").arg(++watcherCount))
-    , connection(QDBusConnection::connectToBus(busAddress, connectionName))
+    : bus(busAddress, QStringLiteral("test-tray-watcher-%1").arg(++watcherCount))
 {
-    if (!connection.isConnected())
-        return;
-    registered = connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                                           QDBusConnection::ExportAllSlots
-                                               | QDBusConnection::ExportAllSignals
-                                               | QDBusConnection::ExportAllProperties)
-        && connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    bus.publish(this, QStringLiteral("/StatusNotifierWatcher"),
+                QStringLiteral("org.kde.StatusNotifierWatcher"), true);
 }
 
-StatusNotifierWatcherFixture::~StatusNotifierWatcherFixture()
-{
-    if (connection.isConnected()) {
-        connection.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-        connection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-}
+StatusNotifierWatcherFixture::~StatusNotifierWatcherFixture() = default;
 
 void StatusNotifierWatcherFixture::RegisterStatusNotifierItem(const QString &service)
 {
@@ -81,7 +68,7 @@ QString StatusNotifierWatcherFixture::toolTipTitle(const QString &item)
         itemService(item), QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
-    const QDBusMessage reply = connection.call(get, QDBus::Block, callMs);
+    const QDBusMessage reply = bus.connection().call(get, QDBus::Block, callMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QStringLiteral("<no tool tip: %1>").arg(reply.errorMessage());
     // (s a(iiay) s s): icon name, icon pixmaps, title, text.
@@ -111,7 +98,7 @@ QVariantMap StatusNotifierWatcherFixture::menuLabels(const QString &item)
         itemService(item), QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusMessage menu = connection.call(get, QDBus::Block, callMs);
+    const QDBusMessage menu = bus.connection().call(get, QDBus::Block, callMs);
     if (menu.type() != QDBusMessage::ReplyMessage || menu.arguments().isEmpty())
         return labels;
     const QString path = menu.arguments()
@@ -124,7 +111,7 @@ QVariantMap StatusNotifierWatcherFixture::menuLabels(const QString &item)
                                                          QStringLiteral("com.canonical.dbusmenu"),
                                                          QStringLiteral("GetLayout"));
     layout << 0 << -1 << QStringList();
-    const QDBusMessage reply = connection.call(layout, QDBus::Block, callMs);
+    const QDBusMessage reply = bus.connection().call(layout, QDBus::Block, callMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
         return labels;
     readLayout(reply.arguments().at(1).value<QDBusArgument>(), labels);
@@ -140,7 +127,7 @@ bool StatusNotifierWatcherFixture::clickMenu(const QString &item, int id)
     QDBusMessage event = QDBusMessage::createMethodCall(
         itemService(item), path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
     event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-    const QDBusMessage reply = connection.call(event, QDBus::Block, callMs);
+    const QDBusMessage reply = bus.connection().call(event, QDBus::Block, callMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessionbus.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -22,7 +24,7 @@ public:
     explicit StatusNotifierWatcherFixture(const QString &busAddress);
     ~StatusNotifierWatcherFixture() override;
 
-    bool isRegistered() const { return registered; }
+    bool isRegistered() const { return bus.isPublished(); }
     QStringList registeredItems() const { return items; }
     bool hostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
@@ -45,10 +47,8 @@ signals:
 
 private:
     QString itemService(const QString &item) const;
-    QString connectionName;
-    QDBusConnection connection;
+    BusServiceName bus;
     QStringList items;
-    bool registered = false;
 };
 
 // An X server of the test's own (Xvfb), for a program that must run on xcb: the tray item of
