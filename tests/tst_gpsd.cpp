@@ -725,8 +725,8 @@ void TstGpsd::walkWithGpsdEndsInReminder()
     probe = new ShopWindowProbe(*window);
 
     // The receiver reports once a second of its own time, faster here; the walk goes from
-    // 556 m south of the baker to 111 m south of it.
-    double latitude = 59.895;
+    // 278 m south of the baker, just outside its reminder distance, to 111 m south of it.
+    double latitude = 59.8975;
     int second = 0;
     QTimer receiver;
     connect(&receiver, &QTimer::timeout, this,
@@ -736,7 +736,7 @@ void TstGpsd::walkWithGpsdEndsInReminder()
     CLICK(window, "mainReminderButton");
     CLICK(window, "trackStartButton");
     QVERIFY(probe->trackingActive());
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.895) < 1e-6, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe->currentLatitude() - 59.8975) < 1e-6, 10000);
     QCOMPARE(probe->page(), int(ShopWindow::TrackingPage));
     latitude = 59.899;
     QTRY_COMPARE_WITH_TIMEOUT(probe->page(), int(ShopWindow::ReminderPage), 15000);

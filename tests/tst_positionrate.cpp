@@ -142,36 +142,46 @@ void TstPositionRate::interval_data()
 {
     QTest::addColumn<double>("distance"); // NaN: no position yet
     QTest::addColumn<double>("speed"); // NaN: none shown
+    QTest::addColumn<double>("accuracy"); // NaN: none claimed
     QTest::addColumn<bool>("onScreen");
     QTest::addColumn<int>("interval");
 
     const double none = qQNaN();
-    QTest::newRow("no position yet") << none << none << false << 3000;
-    QTest::newRow("at the store") << 0.0 << none << false << 3000;
-    QTest::newRow("at 1 km") << 1000.0 << none << false << 3000;
-    QTest::newRow("just past 1 km: not under the usual pace") << 1010.0 << none << false << 3000;
-    QTest::newRow("1.6 km: 40 s at 15 m/s") << 1600.0 << none << false << 40000;
-    QTest::newRow("whole seconds, rounded down") << 1614.9 << none << false << 40000;
-    QTest::newRow("slower than brisk counts as brisk") << 1600.0 << 1.4 << false << 40000;
-    QTest::newRow("faster than brisk: 30 m/s") << 1600.0 << 30.0 << false << 20000;
-    QTest::newRow("2.8 km: exactly 2 min") << 2800.0 << none << false << 120000;
-    QTest::newRow("farther: capped at 2 min") << 50000.0 << none << false << 120000;
-    QTest::newRow("far but very fast") << 50000.0 << 500.0 << false << 98000;
-    QTest::newRow("far, list or map on screen") << 50000.0 << none << true << 3000;
-    QTest::newRow("no position, on screen") << none << none << true << 3000;
-    QTest::newRow("endless distance") << qInf() << none << false << 120000;
-    QTest::newRow("endless speed") << 50000.0 << qInf() << false << 3000;
+    QTest::newRow("no position yet") << none << none << none << false << 3000;
+    QTest::newRow("at the store") << 0.0 << none << none << false << 3000;
+    QTest::newRow("at the reminder distance") << 250.0 << none << none << false << 3000;
+    QTest::newRow("just outside it: sooner than the usual pace")
+        << 260.0 << none << none << false << 1000;
+    QTest::newRow("300 m: 3 s at 15 m/s") << 300.0 << none << none << false << 3000;
+    QTest::newRow("850 m: 40 s at 15 m/s") << 850.0 << none << none << false << 40000;
+    QTest::newRow("whole seconds, rounded down") << 864.9 << none << none << false << 40000;
+    QTest::newRow("slower than brisk counts as brisk") << 850.0 << 1.4 << none << false << 40000;
+    QTest::newRow("faster than brisk: 30 m/s") << 850.0 << 30.0 << none << false << 20000;
+    QTest::newRow("driving at the edge: 1 s") << 280.0 << 25.0 << none << false << 1000;
+    QTest::newRow("as near as the accuracy allows") << 850.0 << none << 150.0 << false << 30000;
+    QTest::newRow("accuracy reaching into the distance") << 400.0 << none << 160.0 << false << 1000;
+    QTest::newRow("inside the distance, inaccurate") << 200.0 << none << 300.0 << false << 3000;
+    QTest::newRow("no accuracy claimed") << 850.0 << none << 0.0 << false << 40000;
+    QTest::newRow("2.05 km: exactly 2 min") << 2050.0 << none << none << false << 120000;
+    QTest::newRow("farther: capped at 2 min") << 50000.0 << none << none << false << 120000;
+    QTest::newRow("far but very fast") << 50000.0 << 500.0 << none << false << 99000;
+    QTest::newRow("far, list or map on screen") << 50000.0 << none << none << true << 3000;
+    QTest::newRow("no position, on screen") << none << none << none << true << 3000;
+    QTest::newRow("endless distance") << qInf() << none << none << false << 120000;
+    QTest::newRow("endless speed") << 50000.0 << qInf() << none << false << 1000;
 }
 
 void TstPositionRate::interval()
 {
     QFETCH(double, distance);
     QFETCH(double, speed);
+    QFETCH(double, accuracy);
     QFETCH(bool, onScreen);
     QFETCH(int, interval);
     PositionRate::Situation situation;
     situation.nearestDistance = distance;
     situation.speed = speed;
+    situation.accuracy = accuracy;
     situation.storesOnScreen = onScreen;
     QCOMPARE(PositionRate::interval(situation), interval);
 }
@@ -273,10 +283,11 @@ void TstPositionRate::geoclueIsAskedForTheTimeThreshold_data()
     QTest::addColumn<double>("speed"); // what geoclue says, negative: not known
     QTest::addColumn<uint>("threshold"); // seconds
 
-    QTest::newRow("1.61 km: 40 s to 1 km at 15 m/s") << 1610.0 << -1.0 << 40u;
-    QTest::newRow("1.61 km at 30 m/s: 20 s") << 1610.0 << 30.0 << 20u;
+    QTest::newRow("860 m: 40 s to the reminder distance at 15 m/s") << 860.0 << -1.0 << 40u;
+    QTest::newRow("860 m at 30 m/s: 20 s") << 860.0 << 30.0 << 20u;
     QTest::newRow("5 km: the longest, 2 min") << 5000.0 << 0.5 << 120u;
-    QTest::newRow("within 1 km: the usual 3 s") << 900.0 << 1.2 << 3u;
+    QTest::newRow("310 m: the usual 3 s") << 310.0 << 1.2 << 3u;
+    QTest::newRow("driving near: 1 s") << 270.0 << 25.0 << 1u;
 }
 
 void TstPositionRate::geoclueIsAskedForTheTimeThreshold()
@@ -293,11 +304,12 @@ void TstPositionRate::geoclueIsAskedForTheTimeThreshold()
     QCOMPARE(probe->gps()->updateInterval(), int(threshold) * 1000);
     QCOMPARE(statusLines().last(), QStringLiteral("Next position in %1 s.").arg(threshold));
 
-    // Re-planned at every position: back within 1 km, the usual pace again.
-    const QGeoCoordinate near = southOfBakery(500);
+    // Re-planned at every position: 255 m, within the reminder distance by the accuracy, as
+    // soon as may be.
+    const QGeoCoordinate near = southOfBakery(255);
     geoclue->moveTo(near.latitude(), near.longitude(), 8.0, speed);
-    QTRY_COMPARE(geoclue->timeThresholds().last(), 3u);
-    QCOMPARE(statusLines().last(), QStringLiteral("Next position in 3 s."));
+    QTRY_COMPARE(geoclue->timeThresholds().last(), 1u);
+    QCOMPARE(statusLines().last(), QStringLiteral("Next position in 1 s."));
 }
 
 void TstPositionRate::trackedStoresOnScreenKeepTheUsualPace()
@@ -393,7 +405,7 @@ void TstPositionRate::nextPositionCountsDown()
     TRACK_WITH_GEOCLUE();
     QCOMPARE(statusLines(),
              QStringList({ "Tracking 2 stores.", "Waiting for the first position." }));
-    const QGeoCoordinate where = southOfBakery(1610);
+    const QGeoCoordinate where = southOfBakery(860);
     geoclue->moveTo(where.latitude(), where.longitude(), 8.0);
     QTRY_COMPARE(statusLines().last(), QStringLiteral("Next position in 40 s."));
     probe->ageTrackingStatus(15000);
@@ -412,7 +424,7 @@ void TstPositionRate::nextPositionInRussian()
         QSKIP("this build reads its translation from a data directory that has none");
     QsSettings::instance().setLanguageId(2);
     TRACK_WITH_GEOCLUE();
-    const QGeoCoordinate where = southOfBakery(1610);
+    const QGeoCoordinate where = southOfBakery(860);
     geoclue->moveTo(where.latitude(), where.longitude(), 8.0);
     QTRY_COMPARE(statusLines().last(), QStringLiteral("Следующие координаты через 40 с."));
 }
@@ -442,10 +454,11 @@ void TstPositionRate::silenceIsToldOnceAPositionIsLate()
     QSignalSpy silences(probe->gps(), &QsShopGps::noPositionForAWhile);
     QTest::qWait(1000);
     QCOMPARE(silences.count(), 0);
-    // Within 1 km the usual pace returns, and so does the usual warning.
-    const QGeoCoordinate near = southOfBakery(900);
+    // Within the reminder distance by the accuracy positions come as soon as may be, and the
+    // usual warning returns.
+    const QGeoCoordinate near = southOfBakery(255);
     geoclue->moveTo(near.latitude(), near.longitude(), 8.0);
-    QTRY_COMPARE(geoclue->timeThresholds().last(), 3u);
+    QTRY_COMPARE(geoclue->timeThresholds().last(), 1u);
     QTRY_COMPARE(silences.count(), 1);
 }
 

@@ -8,16 +8,24 @@ namespace PositionRate {
 
 int interval(const Situation &situation)
 {
-    // NaN fails the comparison: without a distance nothing can be spared.
-    if (situation.storesOnScreen || !(situation.nearestDistance > nearDistance))
+    // Inside the reminder distance the reminder decides at the usual pace. NaN fails the
+    // comparison: without a distance nothing can be spared.
+    if (situation.storesOnScreen || !(situation.nearestDistance > reachDistance))
         return nearIntervalMs;
+    // The user may be as much nearer as the position's accuracy says; within reach by it, the
+    // next position comes as soon as it may.
+    const qreal nearest = situation.accuracy > 0 ? situation.nearestDistance - situation.accuracy
+                                                 : situation.nearestDistance;
     const qreal speed = situation.speed > assumedSpeed ? situation.speed : assumedSpeed;
-    // An infinite distance or speed cannot come from a position, but would still give an
-    // answer here.
-    const qreal seconds = std::floor((situation.nearestDistance - nearDistance) / speed);
+    // Rounded down, so the user cannot cross into the reminder distance before the next
+    // position at that speed. An infinite distance or speed cannot come from a position, but
+    // would still give an answer here.
+    const qreal seconds = std::floor((nearest - reachDistance) / speed);
     if (!(seconds < longestIntervalMs / 1000))
         return longestIntervalMs;
-    return qMax(nearIntervalMs, int(seconds) * 1000);
+    if (!(seconds > shortestIntervalMs / 1000))
+        return shortestIntervalMs;
+    return int(seconds) * 1000;
 }
 
 qreal observedSpeed(const QGeoPositionInfo &earlier, const QGeoPositionInfo &later)

@@ -71,8 +71,13 @@ void ShopWindow::planPositionRate()
         return;
     PositionRate::Situation situation;
     // Before this run's first position the distances are not this run's.
-    if (lastPositionAt && !trackedStores.isEmpty())
+    if (lastPositionAt && !trackedStores.isEmpty()) {
         situation.nearestDistance = trackedStores.first().distance;
+        if (previousTrackingFix
+            && previousTrackingFix->hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+            situation.accuracy
+                = previousTrackingFix->attribute(QGeoPositionInfo::HorizontalAccuracy);
+    }
     situation.speed = trackingSpeed;
     situation.storesOnScreen = trackedStoresOnScreen();
     gps->setWantedInterval(PositionRate::interval(situation));
