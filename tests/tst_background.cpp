@@ -287,7 +287,12 @@ void TstBackground::withoutABusEveryLaunchRunsAlone()
     qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere.toUtf8());
     CALL(startTracking());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("neither a tray nor a notification"));
-    QVERIFY(window->close());
+    // The window says why tracking ends with it, and Yes closes it.
+    QVERIFY(!window->close());
+    QCOMPARE(probe->page(), int(ShopWindow::ConfirmPage));
+    CLICK(window, "confirmYesButton");
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->isInBackground());
 }
 
 void TstBackground::desktopEntryActionsAreAnswered()
@@ -461,7 +466,21 @@ void TstBackground::closingEndsAsBefore()
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^Kestrova: the desktop has neither a tray nor a "
                                                 "notification service.*closing the window ends"));
-    QVERIFY(window->close());
+    if (tracking && !withServer) {
+        // Said on the window first: No keeps it and tracking, Yes ends both.
+        const int shown = probe->page();
+        QVERIFY(!window->close());
+        QCOMPARE(probe->page(), int(ShopWindow::ConfirmPage));
+        QVERIFY(probe->labelText("confirmTextLabel").contains("neither a tray nor notifications"));
+        CLICK(window, "confirmNoButton");
+        QCOMPARE(probe->page(), shown);
+        QVERIFY(window->isVisible());
+        QVERIFY(probe->trackingActive());
+        // Told once: the next close ends it at once.
+        QVERIFY(window->close());
+    } else {
+        QVERIFY(window->close());
+    }
     QVERIFY(!window->isVisible());
     QVERIFY(!window->isInBackground());
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());

@@ -1973,6 +1973,14 @@
         <source>Order items as I walk the store</source>
         <translation>Упорядочить товары по моему маршруту в магазине</translation>
     </message>
+    <message>
+        <source>Close Kestrova</source>
+        <translation>Закрыть Kestrova</translation>
+    </message>
+    <message>
+        <source>This desktop has neither a tray nor notifications, so nothing could show that Kestrova keeps tracking with its window closed. Closing the window ends tracking. Close it?</source>
+        <translation>На этом рабочем столе нет ни области уведомлений, ни уведомлений, поэтому ничто не покажет, что Kestrova продолжает отслеживание при закрытом окне. Закрытие окна прекращает отслеживание. Закрыть?</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

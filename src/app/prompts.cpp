@@ -163,8 +163,10 @@ void ShopWindow::askConfirmation(const QString &title, const QString &questionTe
 {
     ensurePage(ConfirmPage);
     confirmTitleLabel->setText(title);
-    // One arg() call, so a name holding "%1" or "%2" goes in unchanged.
-    confirmTextLabel->setText(questionTemplate.arg(name, 0, QLatin1Char(' ')));
+    // One arg() call, so a name holding "%1" or "%2" goes in unchanged; a question about no
+    // name has no place for one.
+    confirmTextLabel->setText(name.isNull() ? questionTemplate
+                                            : questionTemplate.arg(name, 0, QLatin1Char(' ')));
     disconnect(confirmYesButton, &QPushButton::clicked, nullptr, nullptr);
     connect(confirmYesButton, &QPushButton::clicked, this, confirmSlot);
     messageReturnPage = returnPage;

@@ -799,6 +799,10 @@ private:
     bool inBackground = false;
     bool endingProgram = false;
     bool noIndicatorSaid = false;
+    // The last try to go to the background found no way to show it; the window has said why
+    // closing it ends tracking.
+    bool noSignForBackground = false;
+    bool noIndicatorAsked = false;
     QPointer<QCheckBox> backgroundTrackingCheck;
     QPointer<QCheckBox> loginTrackingCheck;
     QPointer<QLabel> loginTrackingNote;

@@ -21,15 +21,33 @@
 void ShopWindow::closeEvent(QCloseEvent *event)
 {
     // A logout's close, or the program's own end, closes for good.
-    if (!endingProgram && !qApp->isSavingSession() && enterBackground()) {
-        event->ignore();
-        return;
+    if (!endingProgram && !qApp->isSavingSession()) {
+        if (enterBackground()) {
+            event->ignore();
+            return;
+        }
+        // The user wanted reminders with the window closed and this desktop cannot have them:
+        // said once, on the window, before tracking ends with it.
+        if (noSignForBackground && !noIndicatorAsked) {
+            noIndicatorAsked = true;
+            event->ignore();
+            // Not back to another prompt, whose question this one took the place of.
+            const int page = currentPage();
+            const bool prompt = page == ConfirmPage || page == MessagePage || page == WaitPage;
+            askConfirmation(tr("Close Kestrova"),
+                            tr("This desktop has neither a tray nor notifications, so nothing "
+                               "could show that Kestrova keeps tracking with its window closed. "
+                               "Closing the window ends tracking. Close it?"),
+                            QString(), &ShopWindow::endProgram, prompt ? MainPage : page);
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }
 
 bool ShopWindow::enterBackground()
 {
+    noSignForBackground = false;
     if (inBackground)
         return true;
     if (!trackingActive || !databaseOk || !QsSettings::instance().backgroundTracking())
@@ -51,6 +69,7 @@ bool ShopWindow::enterBackground()
             qWarning("Kestrova: the desktop has neither a tray nor a notification service, so "
                      "nothing could show that tracking goes on; closing the window ends it");
         noIndicatorSaid = true;
+        noSignForBackground = true;
         return false;
     }
     inBackground = true;
