@@ -26,8 +26,8 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         // Kept from the window's start: the settings it reads, the translators it installs.
-        const QsSettings &settings = QsSettings::instance();
-        const int language = settings.languageId();
+        const QsStartSettings start = QsSettings::instance().startValues();
+        const int language = start.languageId;
         const QString name = language == 1 ? QStringLiteral("en")
             : language == 2                ? QStringLiteral("ru")
                                            : QLocale::system().name();

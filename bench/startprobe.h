@@ -35,6 +35,14 @@ protected:
 private:
     static void report()
     {
+        // For profiling memory by mapping: a copy of this moment's smaps, where asked for.
+        const QByteArray smapsCopy = qgetenv("KESTROVA_PROBE_SMAPS");
+        if (!smapsCopy.isEmpty()) {
+            QFile smaps(QStringLiteral("/proc/self/smaps"));
+            QFile copy(QString::fromLocal8Bit(smapsCopy));
+            if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+                copy.write(smaps.readAll());
+        }
         qint64 peakKiB = 0;
         QFile status(QStringLiteral("/proc/self/status"));
         if (status.open(QIODevice::ReadOnly)) {

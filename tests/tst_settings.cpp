@@ -23,6 +23,8 @@ private slots:
     void coordinatesKeepSinglePrecision_data();
     void coordinatesKeepSinglePrecision();
     void storeIsTheOrvellKestrovaFile();
+    void startValuesAreTheSingleReads_data();
+    void startValuesAreTheSingleReads();
     void windowLoadsTheStore();
     void windowUsesTheDefaultSoundWhenNoneIsStored();
 
@@ -94,6 +96,53 @@ void TstSettings::storeIsTheOrvellKestrovaFile()
     const QSettings raw("Orvell", "Kestrova");
     QCOMPARE(raw.value("GpsEnabled").toBool(), true);
     QVERIFY(raw.fileName().startsWith(home.path()));
+}
+
+void TstSettings::startValuesAreTheSingleReads_data()
+{
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("first run") << false;
+    QTest::newRow("every key stored") << true;
+}
+
+// The window reads these in one batch; a key or default of its own would go unnoticed there.
+void TstSettings::startValuesAreTheSingleReads()
+{
+    QFETCH(bool, filled);
+    if (filled) {
+        // Every value the opposite of its default, so a default read in place of it shows.
+        QSettings raw("Orvell", "Kestrova");
+        raw.setValue("GpsEnabled", true);
+        raw.setValue("GpsAutoStart", true);
+        raw.setValue("TrackAutoStart", true);
+        raw.setValue("SoundFileName", "/tmp/bell.wav");
+        raw.setValue("LanguageId", 2);
+        raw.setValue("SyncServer", "https://dav.example.org/");
+        raw.setValue("SyncUser", "anna");
+    }
+    const QsSettings &s = QsSettings::instance();
+    const QsStartSettings start = s.startValues();
+    QCOMPARE(start.gpsEnabled, s.gpsEnabled());
+    QCOMPARE(start.gpsAutoStart, s.gpsAutoStart());
+    QCOMPARE(start.trackAutoStart, s.trackAutoStart());
+    QCOMPARE(start.soundFileName, s.soundFileName());
+    QCOMPARE(start.languageId, s.languageId());
+    QCOMPARE(start.syncServer, s.syncServer());
+    QCOMPARE(start.syncUser, s.syncUser());
+    if (filled) {
+        QCOMPARE(start.gpsEnabled, true);
+        QCOMPARE(start.gpsAutoStart, true);
+        QCOMPARE(start.trackAutoStart, true);
+        QCOMPARE(start.soundFileName, QStringLiteral("/tmp/bell.wav"));
+        QCOMPARE(start.languageId, 2);
+        QCOMPARE(start.syncServer, QStringLiteral("https://dav.example.org/"));
+        QCOMPARE(start.syncUser, QStringLiteral("anna"));
+    } else {
+        QCOMPARE(start.gpsEnabled, false);
+        QCOMPARE(start.languageId, 0);
+        QVERIFY(start.soundFileName.isEmpty());
+        QVERIFY(start.syncServer.isEmpty());
+    }
 }
 
 void TstSettings::windowLoadsTheStore()

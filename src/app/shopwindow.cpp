@@ -19,7 +19,8 @@ ShopWindow::ShopWindow(QWidget *parent)
 {
     kestrovaInitResources();
 
-    loadSettings();
+    const QsStartSettings start = QsSettings::instance().startValues();
+    loadSettings(start);
     installTranslators(languageCode(languageId));
     setWindowTitle(QStringLiteral("Kestrova"));
 
@@ -39,7 +40,7 @@ ShopWindow::ShopWindow(QWidget *parent)
     if (!databaseOk)
         pageStack->setEnabled(false);
     else
-        initSync();
+        initSync(start.syncServer, start.syncUser);
     // Needs the pages: an automatic start of tracking selects on the tracking page.
     applyGpsSettings();
     // The screen decides the window's size; the pages re-flow to it rather than hold it at the
@@ -109,14 +110,13 @@ void ShopWindow::createDataDirectory()
     QDir().mkpath(directory);
 }
 
-void ShopWindow::loadSettings()
+void ShopWindow::loadSettings(const QsStartSettings &start)
 {
-    const QsSettings &settings = QsSettings::instance();
-    gpsEnabled = settings.gpsEnabled();
-    gpsAutoStart = settings.gpsAutoStart();
-    soundFileName = settings.soundFileName();
+    gpsEnabled = start.gpsEnabled;
+    gpsAutoStart = start.gpsAutoStart;
+    soundFileName = start.soundFileName;
     if (soundFileName.isEmpty())
         soundFileName = KestrovaData::directory() + QStringLiteral("Alarm5.wav");
-    trackAutoStart = settings.trackAutoStart();
-    languageId = settings.languageId();
+    trackAutoStart = start.trackAutoStart;
+    languageId = start.languageId;
 }

@@ -24,6 +24,7 @@ class ItemSuggester;
 class MapsWidget;
 class NetworkSession;
 class QBoxLayout;
+struct QsStartSettings;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -321,7 +322,7 @@ private:
     // --- app: construction ---
     void installTranslators(const QString &language);
     void createDataDirectory();
-    void loadSettings();
+    void loadSettings(const QsStartSettings &start);
     void applyGpsSettings();
     static QString languageCode(int id);
 
@@ -495,7 +496,7 @@ private:
     void databaseRestored();
 
     // --- sync ---
-    void initSync();
+    void initSync(const QString &server, const QString &user);
     // The engine, made the first time sharing needs it; none while the database is unusable.
     SyncEngine *ensureSyncEngine();
     void applySyncAccount(const QString &password);

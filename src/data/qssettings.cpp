@@ -4,17 +4,66 @@
 
 namespace {
 
+class Store : public QSettings
+{
+public:
+    Store()
+        : QSettings(QString::fromLatin1(QsSettings::organizationName()),
+                    QString::fromLatin1(QsSettings::applicationName()))
+    {
+    }
+};
+
+QVariant readKey(const QSettings &store, const char *key, const QVariant &defaultValue)
+{
+    return store.value(QLatin1String(key), defaultValue);
+}
+
 QVariant readKey(const char *key, const QVariant &defaultValue)
 {
-    const QSettings store(QString::fromLatin1(QsSettings::organizationName()),
-                          QString::fromLatin1(QsSettings::applicationName()));
-    return store.value(QLatin1String(key), defaultValue);
+    return readKey(Store(), key, defaultValue);
+}
+
+// The keys read at start, shared by their getters and the start-up batch so the two cannot
+// come to disagree on a name or a default.
+bool gpsEnabledIn(const QSettings &store)
+{
+    return readKey(store, "GpsEnabled", false).toBool();
+}
+
+bool gpsAutoStartIn(const QSettings &store)
+{
+    return readKey(store, "GpsAutoStart", false).toBool();
+}
+
+bool trackAutoStartIn(const QSettings &store)
+{
+    return readKey(store, "TrackAutoStart", false).toBool();
+}
+
+QString soundFileNameIn(const QSettings &store)
+{
+    return readKey(store, "SoundFileName", QString()).toString();
+}
+
+int languageIdIn(const QSettings &store)
+{
+    return readKey(store, "LanguageId", 0).toInt();
+}
+
+QString syncServerIn(const QSettings &store)
+{
+    return readKey(store, "SyncServer", QString()).toString();
+}
+
+QString syncUserIn(const QSettings &store)
+{
+    return readKey(store, "SyncUser", QString()).toString();
 }
 
 void writeKey(const char *key, const QVariant &value)
 {
-    QSettings store(QString::fromLatin1(QsSettings::organizationName()),
-                    QString::fromLatin1(QsSettings::applicationName()));
+    Store store;
     store.setValue(QLatin1String(key), value);
 }
 
@@ -26,9 +75,24 @@ QsSettings &QsSettings::instance()
     return settings;
 }
 
+QsStartSettings QsSettings::startValues() const
+{
+    // Opened once: each opening stats the file and builds its own view of it.
+    const Store store;
+    QsStartSettings values;
+    values.gpsEnabled = gpsEnabledIn(store);
+    values.gpsAutoStart = gpsAutoStartIn(store);
+    values.trackAutoStart = trackAutoStartIn(store);
+    values.soundFileName = soundFileNameIn(store);
+    values.languageId = languageIdIn(store);
+    values.syncServer = syncServerIn(store);
+    values.syncUser = syncUserIn(store);
+    return values;
+}
+
 bool QsSettings::gpsEnabled() const
 {
-    return readKey("GpsEnabled", false).toBool();
+    return gpsEnabledIn(Store());
 }
 
 void QsSettings::setGpsEnabled(const bool &value)
@@ -38,7 +102,7 @@ void QsSettings::setGpsEnabled(const bool &value)
 
 bool QsSettings::gpsAutoStart() const
 {
-    return readKey("GpsAutoStart", false).toBool();
+    return gpsAutoStartIn(Store());
 }
 
 void QsSettings::setGpsAutoStart(const bool &value)
@@ -48,7 +112,7 @@ void QsSettings::setGpsAutoStart(const bool &value)
 
 bool QsSettings::trackAutoStart() const
 {
-    return readKey("TrackAutoStart", false).toBool();
+    return trackAutoStartIn(Store());
 }
 
 void QsSettings::setTrackAutoStart(const bool &value)
@@ -58,7 +122,7 @@ void QsSettings::setTrackAutoStart(const bool &value)
 
 QString QsSettings::soundFileName() const
 {
-    return readKey("SoundFileName", QString()).toString();
+    return soundFileNameIn(Store());
 }
 
 void QsSettings::setSoundFileName(const QString &value)
@@ -68,7 +132,7 @@ void QsSettings::setSoundFileName(const QString &value)
 
 int QsSettings::languageId() const
 {
-    return readKey("LanguageId", 0).toInt();
+    return languageIdIn(Store());
 }
 
 void QsSettings::setLanguageId(const int &value)
@@ -128,7 +192,7 @@ void QsSettings::setPositionSource(const QString &value)
 
 QString QsSettings::syncServer() const
 {
-    return readKey("SyncServer", QString()).toString();
+    return syncServerIn(Store());
 }
 
 void QsSettings::setSyncServer(const QString &value)
@@ -138,7 +202,7 @@ void QsSettings::setSyncServer(const QString &value)
 
 QString QsSettings::syncUser() const
 {
-    return readKey("SyncUser", QString()).toString();
+    return syncUserIn(Store());
 }
 
 void QsSettings::setSyncUser(const QString &value)

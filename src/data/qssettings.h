@@ -3,8 +3,20 @@
 #include <QString>
 #include <QtGlobal>
 
-// The one way into the settings store. Every call opens the store, touches exactly one key and
-// closes it again, so a setter's value has reached the store when it returns.
+// What the window reads when it starts, in one opening of the store.
+struct QsStartSettings
+{
+    bool gpsEnabled = false;
+    bool gpsAutoStart = false;
+    bool trackAutoStart = false;
+    QString soundFileName;
+    int languageId = 0;
+    QString syncServer;
+    QString syncUser;
+};
+
+// The one way into the settings store. Every call opens the store, touches the keys it names
+// and closes it again, so a setter's value has reached the store when it returns.
 class QsSettings
 {
 public:
@@ -12,6 +24,9 @@ public:
 
     static const char *organizationName() { return "Orvell"; }
     static const char *applicationName() { return "Kestrova"; }
+
+    // The keys the window needs at start, each as its own getter gives it.
+    QsStartSettings startValues() const;
 
     bool gpsEnabled() const;
     void setGpsEnabled(const bool &value);

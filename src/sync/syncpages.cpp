@@ -65,13 +65,10 @@ ShopWindow::SharedListChooser &ShopWindow::sharedListChooser()
     return chooser;
 }
 
-void ShopWindow::initSync()
+void ShopWindow::initSync(const QString &server, const QString &user)
 {
     // Without an account nothing of the sharing stack is wanted: no engine, no network, no
     // secret store until one is entered.
-    const QsSettings &settings = QsSettings::instance();
-    const QString server = settings.syncServer();
-    const QString user = settings.syncUser();
     if (server.isEmpty())
         return;
     ensureSyncEngine();
