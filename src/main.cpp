@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "displayprobe.h"
 #include "quitsignals.h"
 #include "shopwindow.h"
 #include "singleinstance.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Qt's own connection to the display stands now.
+    DisplayProbe::releaseHeld();
     CommandLine::identifyApplication();
     // Watched before the window exists: a logout while it is being built still ends cleanly,
     // once the loop runs.

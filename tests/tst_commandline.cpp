@@ -2,16 +2,19 @@
 // program gives itself for the desktop.
 #include "commandline.h"
 #include "datadir.h"
+#include "displayprobe.h"
 #include "testhome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTranslator>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -52,6 +55,18 @@ public:
     }
     bool isListening() const { return fd >= 0; }
     QString name() const { return QStringLiteral(":%1").arg(number); }
+    // The connection a client made, or -1 when none waits that long.
+    int accepted(int waitMs = 1000) const
+    {
+        pollfd waiting = { fd, POLLIN, 0 };
+        return ::poll(&waiting, 1, waitMs) == 1 ? ::accept(fd, nullptr, nullptr) : -1;
+    }
+    // Earlier probes' connections, out of the way.
+    void dropWaiting() const
+    {
+        for (int peer = accepted(0); peer >= 0; peer = accepted(0))
+            ::close(peer);
+    }
 
 private:
     int fd = -1;
@@ -78,6 +93,7 @@ private slots:
     void launchFollowsTheOption();
     void missingDisplay_data();
     void missingDisplay();
+    void x11ProbeHoldsItsConnectionUntilReleased();
     void waylandDefaultSocketCounts();
     void displayIsAskedNotRead_data();
     void displayIsAskedNotRead();
@@ -528,6 +544,42 @@ void TstCommandLine::applicationIdMatchesTheDesktopFiles()
     QVERIFY(component.contains("<id>" + id + "</id>"));
     QVERIFY(component.contains("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"));
     QVERIFY(component.contains("<project_license>GPL-3.0-or-later</project_license>"));
+}
+
+// Closed at once, the probe would leave a bare X server without clients, and it would reset
+// just as Qt connects.
+void TstCommandLine::x11ProbeHoldsItsConnectionUntilReleased()
+{
+    // What the peer of a connection sees now: 1 it is open and quiet, 0 it was closed.
+    const auto state = [](int peer) {
+        char byte;
+        pollfd waiting = { peer, POLLIN, 200 };
+        if (::poll(&waiting, 1, 200) == 0)
+            return 1;
+        return ::recv(peer, &byte, 1, MSG_DONTWAIT) == 0 ? 0 : -1;
+    };
+    x11.dropWaiting();
+    QVERIFY(DisplayProbe::x11Reachable(x11Display));
+    const int first = x11.accepted();
+    QVERIFY(first >= 0);
+    QCOMPARE(state(first), 1);
+    // A second probe holds its own and lets the first go: one connection at most.
+    QVERIFY(DisplayProbe::x11Reachable(x11Display));
+    const int second = x11.accepted();
+    QVERIFY(second >= 0);
+    QCOMPARE(state(first), 0);
+    QCOMPARE(state(second), 1);
+    DisplayProbe::releaseHeld();
+    QCOMPARE(state(second), 0);
+    ::close(first);
+    ::close(second);
+    // A Wayland compositor does not reset: its probe is closed at once.
+    QVERIFY(DisplayProbe::waylandReachable(environmentOf(wayland)));
+    QVERIFY(compositor.waitForNewConnection(1000));
+    QLocalSocket *peer = compositor.nextPendingConnection();
+    QVERIFY(peer);
+    QTRY_COMPARE(peer->state(), QLocalSocket::UnconnectedState);
+    delete peer;
 }
 
 KESTROVA_TEST_MAIN(TstCommandLine)

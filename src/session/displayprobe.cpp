@@ -15,6 +15,21 @@ namespace DisplayProbe {
 
 namespace {
 
+// The last X11 probe's connection, kept until the program's own stands.
+int heldConnection = -1;
+
+// Closes fd, or holds it in place of the one held before.
+void finish(int fd, bool hold)
+{
+    if (!hold) {
+        ::close(fd);
+        return;
+    }
+    if (heldConnection >= 0)
+        ::close(heldConnection);
+    heldConnection = fd;
+}
+
 // A server that takes this long to accept is as good as none for a program about to start.
 constexpr int connectTimeoutMs = 2000;
 constexpr int x11TcpPort = 6000;
@@ -36,8 +51,9 @@ bool connectWithin(int fd, const sockaddr *address, socklen_t length)
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-// abstract: Linux's abstract namespace, where X servers listen besides the file.
-bool unixReachable(const QByteArray &path, bool abstract = false)
+// abstract: Linux's abstract namespace, where X servers listen besides the file. hold: keep the
+// connection once reached.
+bool unixReachable(const QByteArray &path, bool abstract, bool hold)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -51,11 +67,11 @@ bool unixReachable(const QByteArray &path, bool abstract = false)
     if (fd < 0)
         return false;
     const bool reached = connectWithin(fd, reinterpret_cast<const sockaddr *>(&address), length);
-    ::close(fd);
+    finish(fd, reached && hold);
     return reached;
 }
 
-bool tcpReachable(const QByteArray &host, int port)
+bool tcpReachable(const QByteArray &host, int port, bool hold)
 {
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
@@ -69,7 +85,7 @@ bool tcpReachable(const QByteArray &host, int port)
         if (fd < 0)
             continue;
         reached = connectWithin(fd, at->ai_addr, at->ai_addrlen);
-        ::close(fd);
+        finish(fd, reached && hold);
     }
     ::freeaddrinfo(found);
     return reached;
@@ -84,10 +100,10 @@ bool x11Reachable(const QString &display)
         return false;
     // A socket's full path, optionally followed by ":display.screen".
     if (name.startsWith('/')) {
-        if (unixReachable(name))
+        if (unixReachable(name, false, true))
             return true;
         const qsizetype colon = name.lastIndexOf(':');
-        return colon > 0 && unixReachable(name.left(colon));
+        return colon > 0 && unixReachable(name.left(colon), false, true);
     }
     QByteArray protocol;
     QByteArray rest = name;
@@ -113,14 +129,21 @@ bool x11Reachable(const QString &display)
     const bool local = host.isEmpty() || host == "unix";
     if (local && protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
         const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
-        if (unixReachable(socket, true) || unixReachable(socket))
+        if (unixReachable(socket, true, true) || unixReachable(socket, false, true))
             return true;
         // Where the local socket fails, an empty host also tries TCP on this machine.
         if (host == "unix" || protocol == "unix")
             return false;
     }
     return tcpReachable(host.isEmpty() || host == "unix" ? QByteArray("localhost") : host,
-                        x11TcpPort + number);
+                        x11TcpPort + number, true);
+}
+
+void releaseHeld()
+{
+    if (heldConnection >= 0)
+        ::close(heldConnection);
+    heldConnection = -1;
 }
 
 bool waylandReachable(const QProcessEnvironment &environment)
@@ -141,7 +164,7 @@ bool waylandReachable(const QProcessEnvironment &environment)
             return false;
         name = QDir(runtime).filePath(name);
     }
-    return unixReachable(QFile::encodeName(name));
+    return unixReachable(QFile::encodeName(name), false, false);
 }
 
 } // namespace DisplayProbe
