@@ -26,6 +26,9 @@ public:
     const QString password = QStringLiteral("tiramisu");
 
 private:
+    // One try on the port set or found; taken when the port was not Radicale's to have.
+    bool startOnce(QString *why, bool *taken);
+
     QTemporaryDir dir;
     QProcess process;
     quint16 listenPort = 0;
