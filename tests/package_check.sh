@@ -31,6 +31,11 @@ has() {
 }
 has ./usr/bin/kestrova
 has ./usr/libexec/kestrova/kestrova-alarm
+# The program's private libraries: its core, and the stacks it loads on first use.
+private=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kestrova
+for library in core; do
+    has "$private/libkestrova-$library.so"
+done
 has ./usr/share/locale/ru/LC_MESSAGES/kestrova.qm
 has ./usr/share/kestrova/kestrova_ru.qm
 has ./usr/share/kestrova/Alarm5.wav
@@ -72,7 +77,7 @@ else
 fi
 # The path is compiled in as a UTF-16 string literal.
 utf16=$(printf '%s' /usr/share/kestrova/ | sed 's/./&\\x00/g')
-if LC_ALL=C grep -qaP "$utf16" "$unpacked/usr/bin/kestrova"; then
+if LC_ALL=C grep -qaP "$utf16" "$unpacked/$private/libkestrova-core.so"; then
     echo "ok: reads its data from /usr/share/kestrova/"
 else
     echo "the program does not look for its data in /usr/share/kestrova/"

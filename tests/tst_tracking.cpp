@@ -218,7 +218,7 @@ void TstTracking::distancesAsTheReceiverMeasures_data()
     QTest::newRow("not a number") << qQNaN() << 10.70;
 }
 
-// The step measures without the receiver, and must come to exactly its distances and order.
+// The step measures as the receiver does, to exactly its distances and order.
 void TstTracking::distancesAsTheReceiverMeasures()
 {
     QFETCH(qreal, latitude);
@@ -236,6 +236,24 @@ void TstTracking::distancesAsTheReceiverMeasures()
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(measured.at(i).storeId, expected.at(i).storeId);
         QCOMPARE(measured.at(i).distance, expected.at(i).distance);
+        // The program measures without Qt Positioning, and must come to what it would say:
+        // within a millionth (the radius of the sphere differs in the seventh digit), and 0
+        // from off the globe.
+        const TrackedStore &store = measured.at(i);
+        QGeoCoordinate from;
+        from.setLongitude(longitude);
+        from.setLatitude(latitude);
+        QGeoCoordinate to;
+        to.setLongitude(store.longitude);
+        to.setLatitude(store.latitude);
+        const qreal positioning = from.distanceTo(to);
+        if (positioning == 0)
+            QCOMPARE(store.distance, 0.0);
+        else
+            QVERIFY2(qAbs(store.distance - positioning) <= positioning * 1e-6,
+                     qPrintable(QStringLiteral("%1 against %2")
+                                    .arg(store.distance, 0, 'f', 4)
+                                    .arg(positioning, 0, 'f', 4)));
     }
 }
 

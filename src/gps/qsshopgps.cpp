@@ -1,5 +1,6 @@
 #include "qsshopgps.h"
 
+#include "geodistance.h"
 #include "gpsdsource.h"
 #include "nmeareader.h"
 #include "positionbounds.h"
@@ -244,13 +245,7 @@ bool QsShopGps::isAvailable() const
 
 qreal QsShopGps::distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const
 {
-    QGeoCoordinate first;
-    first.setLongitude(double(lon1));
-    first.setLatitude(double(lat1));
-    QGeoCoordinate second;
-    second.setLongitude(double(lon2));
-    second.setLatitude(double(lat2));
-    return qreal(first.distanceTo(second));
+    return GeoDistance::metres(lat1, lon1, lat2, lon2);
 }
 
 void QsShopGps::positionUpdated(const QGeoPositionInfo &fix)

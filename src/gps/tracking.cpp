@@ -1,6 +1,7 @@
 #include "tracking.h"
 
-#include <QGeoCoordinate>
+#include "geodistance.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -122,18 +123,8 @@ void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitud
 
 void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude)
 {
-    // Built by the setters, as QsShopGps::distance builds its coordinates, so a position off the
-    // globe measures 0 here as it does there.
-    QGeoCoordinate from;
-    from.setLongitude(double(longitude));
-    from.setLatitude(double(latitude));
-    // One coordinate for every store, moved from store to store: no allocation per store.
-    QGeoCoordinate to;
-    for (TrackedStore &store : stores) {
-        to.setLongitude(double(store.longitude));
-        to.setLatitude(double(store.latitude));
-        store.distance = qreal(from.distanceTo(to));
-    }
+    for (TrackedStore &store : stores)
+        store.distance = GeoDistance::metres(latitude, longitude, store.latitude, store.longitude);
     std::sort(stores.begin(), stores.end());
 }
 

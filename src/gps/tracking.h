@@ -44,8 +44,7 @@ using DistanceFunction = std::function<qreal(qreal lat1, qreal lon1, qreal lat2,
 // Every distance from the given position, then nearest first.
 void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude,
                      const DistanceFunction &distance);
-// The same with the great-circle distance of Qt Positioning, as QsShopGps::distance gives it,
-// measured without building two coordinates for every store.
+// The same with the program's great-circle distance (GeoDistance::metres), called directly.
 void updateDistances(QList<TrackedStore> &stores, qreal latitude, qreal longitude);
 
 bool shouldRemind(const QList<TrackedStore> &stores);
