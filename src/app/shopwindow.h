@@ -49,7 +49,7 @@ class QVBoxLayout;
 class QsShopGps;
 class ReminderNotifier;
 class HapticFeedback;
-class SyncEngine;
+class SharingService;
 class TrackingIndicator;
 struct RemoteCollection;
 namespace KestrovaBackup {
@@ -498,7 +498,8 @@ private:
     // --- sync ---
     void initSync(const QString &server, const QString &user);
     // The engine, made the first time sharing needs it; none while the database is unusable.
-    SyncEngine *ensureSyncEngine();
+    SharingService *ensureSyncEngine();
+    static QString sharingUnavailableText();
     void applySyncAccount(const QString &password);
     void buildSharingSection(QWidget *content, QVBoxLayout *column);
     void fillSharingSection();
@@ -781,7 +782,9 @@ private:
 
     // --- sync ---
     // Null until an account is configured or sharing is first used.
-    SyncEngine *syncEngine = nullptr;
+    SharingService *syncEngine = nullptr;
+    // The sharing stack could not be loaded: said where the sync status shows.
+    bool sharingUnavailable = false;
     QString syncPassword; // kept for the session when there is no secret store
     bool syncSecretStoreMissing = false;
     bool syncJoinPending = false;

@@ -4,7 +4,7 @@
 #include "database.h"
 #include "elidingbutton.h"
 #include "pagekit.h"
-#include "syncengine.h"
+#include "sharingservice.h"
 #include "synclog.h"
 
 #include <QDate>

@@ -1,66 +1,40 @@
 #include "secretstore.h"
 
-#include <qt6keychain/keychain.h>
+#include "stacklibrary.h"
+
+#include <QDebug>
+#include <QTimer>
 
 namespace SecretStore {
 
-namespace {
-
-const QString service = QStringLiteral("Kestrova sync");
-
-void keychainRead(const QString &account, QObject *context, ReadDone done)
-{
-    auto *job = new QKeychain::ReadPasswordJob(service, context);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
-        auto *r = static_cast<QKeychain::ReadPasswordJob *>(j);
-        if (r->error() == QKeychain::NoError)
-            done(r->textData(), ReadResult::Found);
-        else if (r->error() == QKeychain::EntryNotFound)
-            done(QString(), ReadResult::NotFound);
-        else
-            done(QString(), ReadResult::NoStore);
-    });
-    job->start();
-}
-
-void keychainWrite(const QString &account, const QString &password, QObject *context,
-                   WriteDone done)
-{
-    auto *job = new QKeychain::WritePasswordJob(service, context);
-    job->setAutoDelete(true);
-    // Never the plain settings file: without a secret store the password lasts the session.
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    job->setTextData(password);
-    QObject::connect(job, &QKeychain::Job::finished, context,
-                     [done](QKeychain::Job *j) { done(j->error() == QKeychain::NoError); });
-    job->start();
-}
-
-void keychainRemove(const QString &account, QObject *context, WriteDone done)
-{
-    auto *job = new QKeychain::DeletePasswordJob(service, context);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
-        // Nothing to forget is as good as forgotten.
-        const bool gone
-            = j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound;
-        if (done)
-            done(gone);
-    });
-    job->start();
-}
-
-} // namespace
-
 Backend desktopBackend()
 {
-    return { keychainRead, keychainWrite, keychainRemove };
+    // The keychain lives in the sharing stack, loaded here the first time a password is
+    // needed.
+    QString why;
+    const auto fill = reinterpret_cast<void (*)(Backend *)>(
+        StackLibrary::resolve("sharing", "kestrova_sharing_secrets", &why));
+    if (fill) {
+        Backend found;
+        fill(&found);
+        return found;
+    }
+    qWarning().noquote() << "Kestrova: no secret store, the sharing stack did not load:" << why;
+    // As a desktop without a secret service: the password lasts the session.
+    return {
+        [](const QString &, QObject *context, ReadDone done) {
+            QTimer::singleShot(0, context, [done] { done(QString(), ReadResult::NoStore); });
+        },
+        [](const QString &, const QString &, QObject *context, WriteDone done) {
+            QTimer::singleShot(0, context, [done] { done(false); });
+        },
+        [](const QString &, QObject *context, WriteDone done) {
+            QTimer::singleShot(0, context, [done] {
+                if (done)
+                    done(false);
+            });
+        },
+    };
 }
 
 Backend &backend()

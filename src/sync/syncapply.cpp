@@ -1,12 +1,12 @@
 #include "syncengine.h"
 
 #include "database.h"
+#include "geodistance.h"
 #include "itemunits.h"
 #include "listlogic.h"
 #include "synclog.h"
 #include "syncpass.h"
 
-#include <QGeoCoordinate>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -329,7 +329,6 @@ bool SyncEngine::recordUpload(Pass &pass, const SyncPlan::Upload &up, const DavC
 int SyncEngine::adoptPlace(const Vtodo::Place &there, int listId)
 {
     QSqlDatabase d = db();
-    const QGeoCoordinate at(there.latitude, there.longitude);
     int current = 0;
     QSqlQuery list(d);
     list.exec(QStringLiteral("select magazinid from shoplist where id = %1").arg(listId));
@@ -344,8 +343,9 @@ int SyncEngine::adoptPlace(const Vtodo::Place &there, int listId)
     stores.addBindValue(there.name);
     stores.exec();
     while (stores.next() && !storeId) {
-        const QGeoCoordinate here(stores.value(1).toDouble(), stores.value(2).toDouble());
-        if (here.distanceTo(at) <= storeMatchMetres)
+        if (GeoDistance::metres(stores.value(1).toDouble(), stores.value(2).toDouble(),
+                                there.latitude, there.longitude)
+            <= storeMatchMetres)
             storeId = stores.value(0).toInt();
     }
     if (!storeId && current) {
@@ -355,9 +355,11 @@ int SyncEngine::adoptPlace(const Vtodo::Place &there, int listId)
                               "gpscoord g on g.id = m.id where m.id = %1")
                    .arg(current));
         if (q.next()) {
-            const QGeoCoordinate here(q.value(1).toDouble(), q.value(2).toDouble());
             const bool sameName = q.value(0).toString() == there.name;
-            if (sameName || here.distanceTo(at) <= storeMatchMetres) {
+            if (sameName
+                || GeoDistance::metres(q.value(1).toDouble(), q.value(2).toDouble(), there.latitude,
+                                       there.longitude)
+                    <= storeMatchMetres) {
                 QSqlQuery m(d);
                 m.prepare(QStringLiteral("update magazin set name = ? where id = ?"));
                 m.addBindValue(there.name);

@@ -14,8 +14,15 @@ SyncEngine::Timing &SyncEngine::timing()
     return t;
 }
 
+// The sharing stack's entry point, found by SharingService::create.
+extern "C" Q_DECL_EXPORT SharingService *kestrova_sharing_create(const QString &connectionName,
+                                                                 QObject *parent)
+{
+    return new SyncEngine(connectionName, parent);
+}
+
 SyncEngine::SyncEngine(const QString &connectionName, QObject *parent)
-    : QObject(parent)
+    : SharingService(parent)
     , connection(connectionName)
     , dav(this)
 {

@@ -2,6 +2,7 @@
 
 #include "davclient.h"
 #include "davxml.h"
+#include "sharingservice.h"
 #include "syncplan.h"
 
 #include <QDateTime>
@@ -17,13 +18,6 @@
 #include <memory>
 #include <optional>
 
-// A collection on the server that could become a local list.
-struct RemoteCollection
-{
-    QString href; // path on the server
-    QString name;
-};
-
 // Keeps the shared lists of one database in step with a CalDAV server. It works on the
 // database connection it is given, so two engines on two files are two devices.
 //
@@ -32,14 +26,11 @@ struct RemoteCollection
 // answer is written as soon as it comes, in a transaction of its own that first checks what
 // the user changed meanwhile. A kill at any moment leaves the records before or after one
 // answer, never between.
-class SyncEngine : public QObject
+class SyncEngine : public SharingService
 {
     Q_OBJECT
 
 public:
-    enum class Outcome { None, Synced, Offline, Refused, ServerError };
-    Q_ENUM(Outcome)
-
     // How long saves settle before they sync, and how often every shared list syncs while the
     // program runs. Read when an engine is made, so a test can shorten both before that.
     struct Timing
@@ -51,39 +42,25 @@ public:
 
     explicit SyncEngine(const QString &connectionName, QObject *parent = nullptr);
 
-    // Takes effect between tasks: a sync that runs finishes on the account it started with.
-    void setAccount(const QUrl &server, const QString &user, const QString &password);
-    bool hasAccount() const;
+    // What each call does is said in SharingService.
+    void setAccount(const QUrl &server, const QString &user, const QString &password) override;
+    bool hasAccount() const override;
     DavClient *client() { return &dav; }
-    bool isBusy() const { return running || !queue.empty(); }
+    bool isBusy() const override { return running || !queue.empty(); }
 
-    // Every shared list, now (after whatever is running).
-    void syncNow();
-    // After a save: waits for the edits to settle first.
-    void syncSoon();
-    void setPeriodic(bool on);
+    void syncNow() override;
+    void syncSoon() override;
+    void setPeriodic(bool on) override;
     void setSettleInterval(int ms) { settle.setInterval(ms); }
-    // Syncs soon after every local change to a shared list, as the database records it.
-    void followLocalChanges();
+    void followLocalChanges() override;
 
-    // Sharing again a list that was shared before uses its collection again while it exists.
-    void share(int listId);
-    void unshare(int listId);
-    // The account's task lists that are not local yet; answers with collectionsFound.
-    void findCollections();
-    void join(const QString &href, const QString &name);
+    void share(int listId) override;
+    void unshare(int listId) override;
+    void findCollections() override;
+    void join(const QString &href, const QString &name) override;
 
-    Outcome lastOutcome() const { return outcome; }
-    QString status() const { return statusLine; }
-
-signals:
-    void statusChanged(const QString &text);
-    void finished(SyncEngine::Outcome outcome);
-    void collectionsFound(const QList<RemoteCollection> &collections);
-    void joined(int listId);
-    void sharedChanged(int listId, bool shared);
-    // The sync changed local rows; pages showing them read them again.
-    void dataChanged();
+    Outcome lastOutcome() const override { return outcome; }
+    QString status() const override { return statusLine; }
 
 private:
     using Next = std::function<void()>;

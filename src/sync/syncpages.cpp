@@ -6,10 +6,11 @@
 #include "pagekit.h"
 #include "qssettings.h"
 #include "secretstore.h"
-#include "syncengine.h"
+#include "sharingservice.h"
 #include "synclog.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -81,29 +82,44 @@ void ShopWindow::initSync(const QString &server, const QString &user)
                       });
 }
 
-SyncEngine *ShopWindow::ensureSyncEngine()
+QString ShopWindow::sharingUnavailableText()
+{
+    return tr("Sharing is not available: this installation lacks a part of it.");
+}
+
+SharingService *ShopWindow::ensureSyncEngine()
 {
     if (syncEngine || !databaseOk)
         return syncEngine;
-    syncEngine = new SyncEngine(QString::fromLatin1(QSqlDatabase::defaultConnection), this);
+    QString why;
+    syncEngine
+        = SharingService::create(QString::fromLatin1(QSqlDatabase::defaultConnection), this, &why);
+    if (!syncEngine) {
+        // Said where sharing's state shows, and why on standard error.
+        qWarning().noquote() << "Kestrova: sharing is not available:" << why;
+        sharingUnavailable = true;
+        showSyncStatus(sharingUnavailableText());
+        return nullptr;
+    }
     // The database records every change to a shared list; it goes up once edits settle.
     syncEngine->followLocalChanges();
-    connect(syncEngine, &SyncEngine::statusChanged, this, [this](const QString &text) {
+    connect(syncEngine, &SharingService::statusChanged, this, [this](const QString &text) {
         // A late answer for the account before does not hide that this one needs its password.
         if (!syncPasswordWanted)
             showSyncStatus(text);
     });
-    connect(syncEngine, &SyncEngine::collectionsFound, this, &ShopWindow::sharedCollectionsFound);
-    connect(syncEngine, &SyncEngine::joined, this, &ShopWindow::sharedListJoined);
-    connect(syncEngine, &SyncEngine::finished, this, [this](SyncEngine::Outcome outcome) {
-        if (syncJoinPending && outcome != SyncEngine::Outcome::Synced) {
+    connect(syncEngine, &SharingService::collectionsFound, this,
+            &ShopWindow::sharedCollectionsFound);
+    connect(syncEngine, &SharingService::joined, this, &ShopWindow::sharedListJoined);
+    connect(syncEngine, &SharingService::finished, this, [this](SharingService::Outcome outcome) {
+        if (syncJoinPending && outcome != SharingService::Outcome::Synced) {
             syncJoinPending = false;
             showMessage(tr("Join shared list"), syncEngine->status(),
                         QStringLiteral(":/img/info.png"), ShoppingListsPage);
         }
     });
     // Pages that show lists read them again after a sync changed them.
-    connect(syncEngine, &SyncEngine::dataChanged, this, [this] {
+    connect(syncEngine, &SharingService::dataChanged, this, [this] {
         if (currentPage() == ShoppingPage)
             buyClicked();
         else if (currentPage() == ShoppingListsPage)
@@ -196,7 +212,11 @@ void ShopWindow::fillSharingSection()
     if (syncPasswordWanted)
         syncStatusLabel->setText(passwordNote);
     else
-        syncStatusLabel->setText(syncEngine ? syncEngine->status() : QString());
+        syncStatusLabel->setText(
+            syncEngine ? syncEngine->status()
+                : sharingUnavailable
+                ? tr("Sharing is not available: this installation lacks a part of it.")
+                : QString());
 }
 
 bool ShopWindow::sharingAddressAccepted()

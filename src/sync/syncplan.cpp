@@ -1,6 +1,7 @@
 #include "syncplan.h"
 
-#include <QGeoCoordinate>
+#include "geodistance.h"
+
 #include <QUuid>
 
 #include <cmath>
@@ -39,9 +40,7 @@ Vtodo::Place placeFromKey(const QByteArray &key)
 bool samePlace(const Vtodo::Place &a, const Vtodo::Place &b)
 {
     return a.valid && b.valid && a.name == b.name
-        && QGeoCoordinate(a.latitude, a.longitude)
-               .distanceTo(QGeoCoordinate(b.latitude, b.longitude))
-        <= 50;
+        && GeoDistance::metres(a.latitude, a.longitude, b.latitude, b.longitude) <= 50;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shopwindow.h"
+#include "syncengine.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -46,7 +47,8 @@ public:
     static auto waitCanceledSlot() { return &ShopWindow::waitingCanceled; }
 
     int &currentShopListId() { return w.currentShopListId; }
-    SyncEngine *syncEngine() const { return w.syncEngine; }
+    // The window knows the engine by its interface; the tests link the stack it comes from.
+    SyncEngine *syncEngine() const { return static_cast<SyncEngine *>(w.syncEngine); }
     int &currentStoreId() { return w.currentStoreId; }
     int &editedListId() { return w.editedListId; }
     bool &shoppingByStore() { return w.shoppingByStore; }
