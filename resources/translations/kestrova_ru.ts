@@ -1981,6 +1981,10 @@
         <source>This desktop has neither a tray nor notifications, so nothing could show that Kestrova keeps tracking with its window closed. Closing the window ends tracking. Close it?</source>
         <translation>На этом рабочем столе нет ни области уведомлений, ни уведомлений, поэтому ничто не покажет, что Kestrova продолжает отслеживание при закрытом окне. Закрытие окна прекращает отслеживание. Закрыть?</translation>
     </message>
+    <message>
+        <source>Sharing is not available: this installation lacks a part of it.</source>
+        <translation>Общий доступ не работает: в этой установке не хватает его части.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
