@@ -17,19 +17,29 @@ QString fileOf(const char *stack)
         + QStringLiteral(".so");
 }
 
-} // namespace
-
-QString directory()
+QString &chosenDirectory()
 {
     // Where this very function's library was mapped from: a build tree and an install each
     // keep the stacks beside it, and nothing the user's environment says can point elsewhere.
-    static const QString found = [] {
+    static QString found = [] {
         Dl_info info {};
-        if (!dladdr(reinterpret_cast<void *>(&directory), &info) || !info.dli_fname)
+        if (!dladdr(reinterpret_cast<void *>(&chosenDirectory), &info) || !info.dli_fname)
             return QString();
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
     }();
     return found;
+}
+
+} // namespace
+
+QString directory()
+{
+    return chosenDirectory();
+}
+
+void setDirectory(const QString &directory)
+{
+    chosenDirectory() = directory;
 }
 
 void *resolve(const char *stack, const char *symbol, QString *why)

@@ -18,4 +18,7 @@ void *resolve(const char *stack, const char *symbol, QString *why = nullptr);
 // Whether libkestrova-<stack>.so is in the process, loaded by resolve() or linked.
 bool isLoaded(const char *stack);
 
+// For tests of an installation that lacks a stack: looks there instead from now on.
+void setDirectory(const QString &directory);
+
 } // namespace StackLibrary

@@ -70,9 +70,8 @@ void ShopWindow::initSync(const QString &server, const QString &user)
 {
     // Without an account nothing of the sharing stack is wanted: no engine, no network, no
     // secret store until one is entered.
-    if (server.isEmpty())
+    if (server.isEmpty() || !ensureSyncEngine())
         return;
-    ensureSyncEngine();
     SecretStore::read(accountKey(user, server), this,
                       [this](const QString &password, SecretStore::ReadResult result) {
                           syncSecretStoreMissing = result == SecretStore::ReadResult::NoStore;
@@ -89,7 +88,8 @@ QString ShopWindow::sharingUnavailableText()
 
 SharingService *ShopWindow::ensureSyncEngine()
 {
-    if (syncEngine || !databaseOk)
+    // A stack that did not load will not appear during this run.
+    if (syncEngine || !databaseOk || sharingUnavailable)
         return syncEngine;
     QString why;
     syncEngine
