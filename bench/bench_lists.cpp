@@ -5,6 +5,7 @@
 // taken per pair. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_lists
 #include "benchclock.h"
+#include "benchpaint.h"
 #include "qslistdelegate.h"
 #include "shopwindowprobe.h"
 #include "testhome.h"
@@ -104,8 +105,7 @@ int main(int argc, char *argv[])
     // as the page does; queries alone would leave out the work the page is there for.
     const TimedSide pageOpen { {}, [&] {
                                   QMetaObject::invokeMethod(&window, "startShopping");
-                                  QCoreApplication::processEvents();
-                                  window.repaint();
+                                  settleAsTheLoopDoes(&window);
                               } };
     pageOpen.work();
     auto *pageList = probe.child<QListWidget>("doShoppingList");
@@ -139,8 +139,7 @@ int main(int argc, char *argv[])
                     bareList->addItem(row);
                 }
             }
-            QCoreApplication::processEvents();
-            bare.repaint();
+            settleAsTheLoopDoes(&bare);
         }
     };
     const PairedMs open = pairedMs(repetitions, pageOpen, bareOpen);

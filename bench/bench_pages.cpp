@@ -8,6 +8,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs [part of a figure's name]]
 #include "benchclock.h"
 #include "benchdata.h"
+#include "benchpaint.h"
 #include "nmeafeed.h"
 #include "qslistdelegate.h"
 #include "qssettings.h"
@@ -46,8 +47,7 @@ double timed(const std::function<void()> &work)
 // Lays out and paints what the work changed, as the event loop would before the user sees it.
 void settle(QWidget *window)
 {
-    QCoreApplication::processEvents();
-    window->repaint();
+    settleAsTheLoopDoes(window);
 }
 
 // The program's row delegate, counting the rows it paints. Both sides get one, so the count
