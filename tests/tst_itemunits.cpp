@@ -35,6 +35,7 @@ private slots:
     void unitIsSetShownAndCleared();
     void longUnitIsRefusedAloud();
     void backLeavesTheUnitAsItWas();
+    void doShoppingRowsShowTheUnit_data();
     void doShoppingRowsShowTheUnit();
     void deletedItemTakesItsUnit();
 
@@ -244,19 +245,49 @@ void TstItemUnits::backLeavesTheUnitAsItWas()
     QCOMPARE(unitOf(4), QStringLiteral("pack"));
 }
 
+void TstItemUnits::doShoppingRowsShowTheUnit_data()
+{
+    QTest::addColumn<bool>("byStore");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("one list") << false << QStringList { "Bread 1 × 500 g", "Milk 2" };
+    // Every list of the store, and only those: another store's unit is not read for it.
+    QTest::newRow("the store's lists")
+        << true << QStringList { "Bread 1 × 500 g", "Milk 2", "Salt 1 × 1 kg" };
+}
+
 void TstItemUnits::doShoppingRowsShowTheUnit()
 {
+    QFETCH(bool, byStore);
+    QFETCH(QStringList, shown);
     seed();
+    QSqlQuery q;
+    for (const char *sql : { "insert into shoplist values (2, 'Pantry', 1, 1)",
+                             "insert into purchase values (7, 'Salt', 2, 1, 0)",
+                             "insert into magazin values (2, 'Tea house', 0, NULL)",
+                             "insert into shoplist values (3, 'Tea', 2, 1)",
+                             "insert into purchase values (6, 'Tea', 3, 1, 0)" })
+        QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
     QVERIFY(ItemUnits::set(5, QStringLiteral("500 g")));
+    QVERIFY(ItemUnits::set(7, QStringLiteral("1 kg")));
+    QVERIFY(ItemUnits::set(6, QStringLiteral("20 bags")));
+    QCOMPARE(
+        ItemUnits::ofStore(1),
+        (QHash<int, QString> { { 5, QStringLiteral("500 g") }, { 7, QStringLiteral("1 kg") } }));
+    QCOMPARE(ItemUnits::ofList(1), (QHash<int, QString> { { 5, QStringLiteral("500 g") } }));
+    // As the reminder starts shopping at a store: one of its lists, and the store.
     probe->currentShopListId() = 1;
-    CLICK(window, "mainShoppingButton");
-    CLICK(window, "shoppingStartButton");
+    if (byStore) {
+        probe->currentStoreId() = 1;
+        probe->shoppingByStore() = true;
+    }
+    QVERIFY(QMetaObject::invokeMethod(window, "startShopping"));
     QCOMPARE(probe->page(), int(ShopWindow::DoShoppingPage));
     auto *list = probe->child<QListWidget>("doShoppingList");
-    const QListWidgetItem *bread = list->findItems(QStringLiteral("Bread"), Qt::MatchExactly)[0];
-    QCOMPARE(secondText("doShoppingList", list->row(bread)), QStringLiteral("1 × 500 g"));
-    const QListWidgetItem *milk = list->findItems(QStringLiteral("Milk"), Qt::MatchExactly)[0];
-    QCOMPARE(secondText("doShoppingList", list->row(milk)), QStringLiteral("2"));
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row)
+        rows << list->item(row)->text() + QLatin1Char(' ') + secondText("doShoppingList", row);
+    rows.sort();
+    QCOMPARE(rows, shown);
 }
 
 void TstItemUnits::deletedItemTakesItsUnit()

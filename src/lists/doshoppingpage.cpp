@@ -113,7 +113,9 @@ void ShopWindow::fillDoShopping()
     const int owner = doShoppingOwner;
     // Unbought items on top, bought ones below. The view lays itself out once after the rows
     // are in, by itself; holding its updates would only repaint the whole list a second time.
-    const QHash<int, QString> units = ItemUnits::all();
+    // Only the units of the rows shown: the whole table grows with every list ever kept.
+    const QHash<int, QString> units
+        = doShoppingByStore ? ItemUnits::ofStore(owner) : ItemUnits::ofList(owner);
     for (int checkState : { 0, 1 }) {
         QSqlQuery items;
         items.exec(statement.arg(checkState).arg(owner));

@@ -27,19 +27,37 @@ bool ensureTable(const QSqlDatabase &db)
                                  "old.id; end"));
 }
 
-QHash<int, QString> ofList(int listId, const QSqlDatabase &db)
+namespace {
+
+QHash<int, QString> unitsOf(const QString &statement, int owner, const QSqlDatabase &db)
 {
     QHash<int, QString> out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select u.purchaseid, u.unit from purchaseunit u join purchase p on "
-                             "p.id = u.purchaseid where p.shoplistid = ?"));
-    q.addBindValue(listId);
+    q.prepare(statement);
+    q.addBindValue(owner);
     if (!q.exec())
         return out;
     while (q.next())
         out.insert(q.value(0).toInt(), q.value(1).toString());
     return out;
+}
+
+} // namespace
+
+QHash<int, QString> ofList(int listId, const QSqlDatabase &db)
+{
+    return unitsOf(QStringLiteral("select u.purchaseid, u.unit from purchaseunit u join purchase "
+                                  "p on p.id = u.purchaseid where p.shoplistid = ?"),
+                   listId, db);
+}
+
+QHash<int, QString> ofStore(int storeId, const QSqlDatabase &db)
+{
+    return unitsOf(QStringLiteral("select u.purchaseid, u.unit from purchaseunit u join purchase "
+                                  "p on p.id = u.purchaseid join shoplist s on s.id = "
+                                  "p.shoplistid where s.magazinid = ?"),
+                   storeId, db);
 }
 
 QHash<int, QString> all(const QSqlDatabase &db)

@@ -24,6 +24,9 @@ bool ensureTable(const QSqlDatabase &db = QSqlDatabase::database());
 // The units of one list's items, by item id; items without one are not in it.
 QHash<int, QString> ofList(int listId, const QSqlDatabase &db = QSqlDatabase::database());
 
+// The units of the items of every list of one store, by item id.
+QHash<int, QString> ofStore(int storeId, const QSqlDatabase &db = QSqlDatabase::database());
+
 // Every item's unit, by item id.
 QHash<int, QString> all(const QSqlDatabase &db = QSqlDatabase::database());
 
