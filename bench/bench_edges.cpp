@@ -31,6 +31,7 @@
 #include "qssettings.h"
 #include "qsshopgps.h"
 #include "shopwindow.h"
+#include "stacklibrary.h"
 #include "syncfixture.h"
 #include "synclog.h"
 #include "testhome.h"
@@ -589,6 +590,12 @@ double settleView(const QString &server, double *peakMb)
 
 void reportTiles()
 {
+    // Loaded before any view is timed, as in a program that has shown a map once.
+    QString why;
+    if (!StackLibrary::resolve("tiles", "kestrova_tiles_create", &why)) {
+        std::fprintf(stderr, "the tiles stack did not load: %s\n", qPrintable(why));
+        return;
+    }
     TileServerFixture good;
     double goodPeak = 0;
     const double goodMs = settleView(good.address(), &goodPeak);

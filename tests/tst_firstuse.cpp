@@ -9,6 +9,7 @@
 #include "shopwindowprobe.h"
 #include "syncengine.h"
 #include "testhome.h"
+#include "tilefetcher.h"
 #include "tileserver.h"
 #include "uidriver.h"
 
@@ -43,6 +44,7 @@ private slots:
 private:
     void makeWindow();
     int networkManagers() const;
+    int tileFetchers() const;
     int positionSources() const;
 
     TestHome &home;
@@ -98,6 +100,11 @@ int TstFirstUse::networkManagers() const
     return int(window->findChildren<QNetworkAccessManager *>().size());
 }
 
+int TstFirstUse::tileFetchers() const
+{
+    return int(window->findChildren<TileFetcher *>().size());
+}
+
 // The position object has no parent of the window's; its sources are its children.
 int TstFirstUse::positionSources() const
 {
@@ -126,6 +133,7 @@ void TstFirstUse::startMakesNoStack()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->grab();
     QCOMPARE(networkManagers(), 0);
+    QCOMPARE(tileFetchers(), 0);
     QCOMPARE(positionSources(), 0);
     QVERIFY(!probe->syncEngine());
     QCOMPARE(window->findChildren<SyncEngine *>().size(), 0);
@@ -188,12 +196,17 @@ void TstFirstUse::mapShownLaterFetchesTiles()
 {
     makeWindow();
     QCOMPARE(networkManagers(), 0);
+    // The page that holds the map, painted with its list showing: the map stands unseen.
     probe->showPage(ShopWindow::TrackedStoresPage);
+    window->grab();
+    auto *map = window->findChild<QWidget *>(QStringLiteral("trackedMap"));
+    QVERIFY(map);
+    QCOMPARE(tileFetchers(), 0);
     QVERIFY(QMetaObject::invokeMethod(window.get(), "trackingMapShow"));
     QTRY_VERIFY_WITH_TIMEOUT(!tiles->requests().isEmpty(), 15000);
     QCOMPARE(networkManagers(), 1);
-    auto *map = window->findChild<QWidget *>(QStringLiteral("trackedMap"));
-    QVERIFY(map);
+    QCOMPARE(tileFetchers(), 1);
+    QCOMPARE(map->findChildren<TileFetcher *>().size(), 1);
     QCOMPARE(map->findChildren<QNetworkAccessManager *>().size(), 1);
 }
 

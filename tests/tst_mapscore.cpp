@@ -2,13 +2,18 @@
 #include "mapscore.h"
 #include "qssettings.h"
 #include "testhome.h"
+#include "tilefetcher.h"
 #include "tilemath.h"
 #include "tileserver.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QPainter>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -143,10 +148,16 @@ private slots:
     void emptyViewportDoesNothing();
     void brokenSettingFallsBackToDefault_data();
     void brokenSettingFallsBackToDefault();
+    void fetcherIsMadeAtTheFirstTileWanted();
+    void stackLoadsAtTheFirstTileWanted();
+    void missingStackLeavesTheMapGrey();
 
 private:
     std::unique_ptr<MapsCore> makeCore() const;
     bool loadAll(MapsCore &core) const;
+    // Runs the map child, with its core library taken from libraryDir when one is given;
+    // its output lines, and its warnings in *err.
+    QStringList runMapChild(const QString &libraryDir, QStringList *err) const;
 
     TestHome &home;
     std::unique_ptr<TileServerFixture> server;
@@ -577,6 +588,88 @@ void TstMapsCore::brokenSettingFallsBackToDefault()
     // Made but never invalidated: a test must not reach the real tile server.
     const auto core = makeCore();
     QCOMPARE(core->tileServer(), QUrl(QStringLiteral("https://tile.openstreetmap.org")));
+}
+
+// The network stack is made once, at the first tile a shown map wants, and serves every tile.
+void TstMapsCore::fetcherIsMadeAtTheFirstTileWanted()
+{
+    auto core = makeCore();
+    const auto fetchers = [&] { return core->findChildren<TileFetcher *>().size(); };
+    QCOMPARE(fetchers(), 0);
+    core->setFetching(false);
+    core->invalidate();
+    QCOMPARE(fetchers(), 0);
+    core->setFetching(true);
+    QCOMPARE(fetchers(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return core->isIdle(); }, loadTimeout));
+    QCOMPARE(server->requests().size(), 9);
+    QCOMPARE(fetchers(), 1);
+    QCOMPARE(core->findChildren<QNetworkAccessManager *>().size(), 1);
+}
+
+QStringList TstMapsCore::runMapChild(const QString &libraryDir, QStringList *err) const
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!libraryDir.isEmpty())
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryDir);
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(KESTROVA_MAPCHILD), {});
+    if (!child.waitForStarted())
+        return {};
+    // The fixture answers from this thread, so its loop must run while the child fetches.
+    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 2 * loadTimeout))
+        child.kill();
+    child.waitForFinished();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    *err = QString::fromLocal8Bit(child.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// In a process linked as the program is, the tiles stack comes only with the first tile.
+void TstMapsCore::stackLoadsAtTheFirstTileWanted()
+{
+    QStringList err;
+    const QStringList out = runMapChild(QString(), &err);
+    const QString colour = TileServerFixture::tileColour(centreTile).name();
+    QCOMPARE(
+        out,
+        QStringList(
+            { QStringLiteral("engine 1 loaded-before 0 held 9 centre %1 loaded 1").arg(colour),
+              QStringLiteral("engine 2 loaded-before 1 held 9 centre %1 loaded 1").arg(colour) }));
+    // The second engine was served from disk.
+    QCOMPARE(server->requests().size(), 9);
+    for (const QString &line : std::as_const(err))
+        QVERIFY2(!line.contains(QLatin1String("tiles")), qPrintable(line));
+}
+
+// A core with no tiles stack beside it: every map stays grey as for an unreachable server,
+// nothing is asked of the server, and the reason is said once.
+void TstMapsCore::missingStackLeavesTheMapGrey()
+{
+    QTemporaryDir alone;
+    QVERIFY(alone.isValid());
+    const QString core = QStringLiteral(KESTROVA_CORE_LIBRARY);
+    QVERIFY(QFile::copy(core, alone.filePath(QFileInfo(core).fileName())));
+
+    QStringList err;
+    const QStringList out = runMapChild(alone.path(), &err);
+    const QString grey = lightGrey().name();
+    QCOMPARE(
+        out,
+        QStringList(
+            { QStringLiteral("engine 1 loaded-before 0 held 9 centre %1 loaded 0").arg(grey),
+              QStringLiteral("engine 2 loaded-before 0 held 9 centre %1 loaded 0").arg(grey) }));
+    QCOMPARE(server->requests().size(), 0);
+    QStringList said;
+    for (const QString &line : std::as_const(err)) {
+        if (line.contains(QLatin1String("Map tiles")))
+            said << line;
+    }
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QLatin1String("libkestrova-tiles.so")),
+             qPrintable(said.first()));
 }
 
 KESTROVA_TEST_MAIN(TstMapsCore)

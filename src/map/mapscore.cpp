@@ -1,15 +1,11 @@
 #include "mapscore.h"
 
 #include "qssettings.h"
+#include "tilefetcher.h"
 #include "tilemath.h"
 
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -54,26 +50,31 @@ MapsCore::MapsCore(QObject *parent)
 
 MapsCore::~MapsCore()
 {
-    // The manager goes with its replies; no reply may come back into a half-destroyed engine.
-    if (manager) {
-        disconnect(manager, nullptr, this, nullptr);
-        delete manager;
+    // The fetcher goes with its fetches; none may come back into a half-destroyed engine.
+    if (tileFetcher) {
+        disconnect(tileFetcher, nullptr, this, nullptr);
+        delete tileFetcher;
     }
 }
 
-QNetworkAccessManager *MapsCore::network()
+TileFetcher *MapsCore::fetcher()
 {
-    if (manager)
-        return manager;
-    manager = new QNetworkAccessManager(this);
-    const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!cacheDir.isEmpty()) {
-        auto *cache = new QNetworkDiskCache;
-        cache->setCacheDirectory(cacheDir);
-        manager->setCache(cache);
+    if (tileFetcher || fetcherFailed)
+        return tileFetcher;
+    QString why;
+    tileFetcher = TileFetcher::create(this, &why);
+    if (!tileFetcher) {
+        // Said once: every map of the session would say the same.
+        fetcherFailed = true;
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qWarning("Map tiles cannot be fetched: %s", qUtf8Printable(why));
+        }
+        return nullptr;
     }
-    connect(manager, &QNetworkAccessManager::finished, this, &MapsCore::handleNetworkData);
-    return manager;
+    connect(tileFetcher, &TileFetcher::finished, this, &MapsCore::tileFetched);
+    return tileFetcher;
 }
 
 QPointF MapsCore::tileForCoordinate(qreal lat, qreal lon, int zoom)
@@ -207,78 +208,46 @@ void MapsCore::download()
         if (!next)
             return;
         server = TileMath::tileServerBase(QsSettings::instance().tileServer());
-        QNetworkRequest request(TileMath::tileUrl(server, zoom, *next));
-        request.setRawHeader("User-Agent", userAgent);
-        // A server may move its tiles within itself, but must not send us to somebody else.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::SameOriginRedirectPolicy);
-        request.setMaximumRedirectsAllowed(maxRedirects);
-        watchReply(network()->get(request), *next);
+        const QUrl url = TileMath::tileUrl(server, zoom, *next);
+        TileFetcher *f = fetcher();
+        if (!f) {
+            // Without a network stack every tile is as from an unreachable server.
+            holdTile(*next, QImage());
+            continue;
+        }
+        TileFetcher::Request request;
+        request.url = url;
+        request.userAgent = userAgent;
+        request.maxRedirects = maxRedirects;
+        request.firstByteTimeout = firstByteTimeout;
+        request.fetchTimeout = fetchTimeout;
+        request.maxBytes = TileMath::maxTileBytes;
+        fetches.insert(f->fetch(request), Fetch { *next, url });
     }
 }
 
-void MapsCore::watchReply(QNetworkReply *reply, const QPoint &tile)
+void MapsCore::tileFetched(quint64 id, bool ok, const QByteArray &body, const QUrl &finalUrl)
 {
-    fetches.insert(reply, Fetch { tile, QByteArray() });
-    // The network thread stops reading once this much waits for us, so a body without a length
-    // is bounded in memory while takeBody() applies the cap to what has arrived.
-    reply->setReadBufferSize(64 * 1024);
-    // Give up on a body that is too big as soon as it shows, rather than buffering it.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
-        bool known = false;
-        const qint64 length
-            = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > TileMath::maxTileBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeBody(reply); });
-
-    // Both deadlines die with the reply.
-    auto *firstByte = new QTimer(reply);
-    firstByte->setSingleShot(true);
-    connect(firstByte, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::metaDataChanged, firstByte, &QTimer::stop);
-    connect(reply, &QNetworkReply::readyRead, firstByte, &QTimer::stop);
-    firstByte->start(firstByteTimeout);
-    auto *whole = new QTimer(reply);
-    whole->setSingleShot(true);
-    connect(whole, &QTimer::timeout, reply, &QNetworkReply::abort);
-    whole->start(fetchTimeout);
-}
-
-void MapsCore::takeBody(QNetworkReply *reply)
-{
-    const auto f = fetches.find(reply);
-    if (f == fetches.end() || !reply->isOpen())
-        return;
-    f->body += reply->read(TileMath::maxTileBytes + 1 - f->body.size());
-    // Last: abort() may finish the reply, and with it the fetch, at once.
-    if (f->body.size() > TileMath::maxTileBytes)
-        reply->abort();
-}
-
-void MapsCore::handleNetworkData(QNetworkReply *reply)
-{
-    reply->deleteLater();
-    takeBody(reply);
-    const auto f = fetches.constFind(reply);
+    const auto f = fetches.constFind(id);
     if (f == fetches.constEnd())
         return;
     const Fetch fetch = *f;
     fetches.erase(f);
-    const QPoint tp = fetch.tile;
     QImage image;
-    if (reply->error() == QNetworkReply::NoError && fetch.body.size() <= TileMath::maxTileBytes)
-        image = TileMath::decodeTile(fetch.body);
+    if (ok)
+        image = TileMath::decodeTile(body);
     if (image.isNull()) {
         // A broken body must not be served again from disk for as long as the server said
         // it keeps.
-        if (QAbstractNetworkCache *cache = manager->cache()) {
-            cache->remove(reply->request().url());
-            cache->remove(reply->url());
-        }
+        tileFetcher->forget(fetch.url);
+        tileFetcher->forget(finalUrl);
     }
+    holdTile(fetch.tile, image);
+    download();
+}
 
+void MapsCore::holdTile(const QPoint &tp, const QImage &image)
+{
     // A failed tile is held as the empty one, so it is not fetched again while it is near.
     tilePixmaps.insert(tp, image.isNull() ? emptyTile : QPixmap::fromImage(image));
     emit updated(tileRect(tp));
@@ -288,5 +257,4 @@ void MapsCore::handleNetworkData(QNetworkReply *reply)
         else
             held = tilePixmaps.erase(held);
     }
-    download();
 }

@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPainter;
+class TileFetcher;
 
 // The tile engine behind a map view: works out which tiles cover the viewport, fetches the
 // missing ones two at a time (the most a tile server's usage policy allows) through the disk
@@ -80,20 +79,20 @@ signals:
     void updated(const QRect &rect);
 
 private slots:
-    void handleNetworkData(QNetworkReply *reply);
+    void tileFetched(quint64 id, bool ok, const QByteArray &body, const QUrl &finalUrl);
     void download();
 
 private:
     struct Fetch
     {
         QPoint tile;
-        QByteArray body; // what has arrived so far, never more than the size cap plus one
+        QUrl url;
     };
 
-    // Made at the first tile wanted: a map that is never shown starts no network stack.
-    QNetworkAccessManager *network();
-    void watchReply(QNetworkReply *reply, const QPoint &tile);
-    void takeBody(QNetworkReply *reply);
+    // Made at the first tile wanted: a map that is never shown loads no network stack. Null
+    // when the stack cannot be loaded.
+    TileFetcher *fetcher();
+    void holdTile(const QPoint &tp, const QImage &image);
 
     QPoint offset;
     QRect tilesRect;
@@ -102,8 +101,9 @@ private:
     QPixmap otherPin;
     QPixmap gpsPin;
     QHash<QPoint, QPixmap> tilePixmaps;
-    QNetworkAccessManager *manager = nullptr;
+    TileFetcher *tileFetcher = nullptr;
+    bool fetcherFailed = false;
     bool fetching = true;
     QUrl server;
-    QHash<QNetworkReply *, Fetch> fetches;
+    QHash<quint64, Fetch> fetches;
 };
