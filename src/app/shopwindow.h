@@ -425,9 +425,12 @@ private:
     void showCoordsUpdated();
 
     // --- gps ---
-    // The position service, made and connected the first time positions are wanted; nullptr
-    // when the positions library cannot be loaded (said once on stderr).
+    // The position service, made and connected the first time positions are wanted with GPS
+    // on; nullptr while GPS is off and it was never made, or when the positions library cannot
+    // be loaded (said once on stderr).
     PositionService *ensureGps();
+    // The same whether GPS is on or not.
+    PositionService *loadGps();
     bool buildTrackedStores();
     void updateTrackedDistances();
     // Rewrites the shown rows' names and distances in the new order; false when they must be

@@ -13,6 +13,12 @@
 
 PositionService *ShopWindow::ensureGps()
 {
+    // With GPS off no source is ever made, so a service would have nothing to do.
+    return gpsEnabled ? loadGps() : gps;
+}
+
+PositionService *ShopWindow::loadGps()
+{
     if (gps || gpsUnloadable)
         return gps;
     QString why;
@@ -34,7 +40,7 @@ PositionService *ShopWindow::ensureGps()
 void ShopWindow::applyGpsSettings()
 {
     // GPS off and never used: nothing of the positions library is loaded.
-    PositionService *service = gpsEnabled || gpsAutoStart ? ensureGps() : gps;
+    PositionService *service = ensureGps();
     if (gpsEnabled && service)
         service->init();
     // A service not made yet has not looked for a source; one that cannot be made has none.
