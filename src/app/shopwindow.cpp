@@ -1,8 +1,8 @@
 #include "shopwindow.h"
 
 #include "datadir.h"
-#include "qssettings.h"
 #include "positionservice.h"
+#include "qssettings.h"
 
 #include <QApplication>
 #include <QDir>

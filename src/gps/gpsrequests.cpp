@@ -1,9 +1,9 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
-#include "qssettings.h"
 #include "positionservice.h"
 #include "positionsourcechoice.h"
+#include "qssettings.h"
 
 #include <QDebug>
 #include <QPushButton>
@@ -29,8 +29,7 @@ PositionService *ShopWindow::loadGps()
         return nullptr;
     }
     connect(gps, &PositionService::coordinateUpdated, this, &ShopWindow::gpsAcquired);
-    connect(gps, &PositionService::coordinateRequestTimeout, this,
-            &ShopWindow::coordUpdateTimeout);
+    connect(gps, &PositionService::coordinateRequestTimeout, this, &ShopWindow::coordUpdateTimeout);
     connect(gps, &PositionService::startGpsFailed, this, &ShopWindow::startGpsFailed);
     connect(gps, &PositionService::sourceFailed, this, &ShopWindow::positionSourceFailed);
     connect(gps, &PositionService::noPositionForAWhile, this, &ShopWindow::noPositionForAWhile);

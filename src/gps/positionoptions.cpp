@@ -3,9 +3,9 @@
 #include "elidingbutton.h"
 #include "pagekit.h"
 #include "positionbounds.h"
+#include "positionservice.h"
 #include "positionsetting.h"
 #include "qssettings.h"
-#include "positionservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "hapticfeedback.h"
 #include "mapswidget.h"
 #include "pagekit.h"
-#include "qssettings.h"
 #include "positionservice.h"
+#include "qssettings.h"
 #include "remindernotifier.h"
 
 #include <QHBoxLayout>

@@ -484,8 +484,8 @@ void ShopWindow::trackingStep()
     // The accuracy, time and speed belong to this position only if it came through the source
     // just now.
     const PositionFix fix = gps ? gps->lastPosition() : PositionFix();
-    const bool fromSource = fix.isValid() && fix.latitude == currentLatitude
-        && fix.longitude == currentLongitude;
+    const bool fromSource
+        = fix.isValid() && fix.latitude == currentLatitude && fix.longitude == currentLongitude;
     decisionAccuracy = fromSource ? fix.horizontalAccuracy : qQNaN();
     if (!trackingStatusClock.isValid())
         trackingStatusClock.start();

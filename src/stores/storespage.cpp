@@ -1,8 +1,8 @@
 #include "shopwindow.h"
 
 #include "commandrow.h"
-#include "pagekit.h"
 #include "geodistance.h"
+#include "pagekit.h"
 #include "positionservice.h"
 
 #include <QBoxLayout>
