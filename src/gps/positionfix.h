@@ -12,8 +12,7 @@ struct PositionFix
     double longitude = qQNaN();
     double altitude = qQNaN();
     QDateTime timestamp;
-    // In metres, and in m/s: as the source wrote them, so a negative "not known" stays what it
-    // was and each user decides what to make of it.
+    // In metres, and in m/s; NaN also where the source's value was past what is possible.
     double horizontalAccuracy = qQNaN();
     double groundSpeed = qQNaN();
 
