@@ -39,6 +39,7 @@ private slots:
     void configuredSharingSyncsAtStart();
     void sharingEnteredLaterSyncs();
     void gpsTurnedOnLaterMakesItsSource();
+    void gpsOnAtStartMakesItsSource();
     void mapShownLaterFetchesTiles();
 
 private:
@@ -105,11 +106,12 @@ int TstFirstUse::tileFetchers() const
     return int(window->findChildren<TileFetcher *>().size());
 }
 
-// The position object has no parent of the window's; its sources are its children.
+// The position service has no parent of the window's; its sources are its children.
 int TstFirstUse::positionSources() const
 {
+    const QsShopGps *gps = probe->gps();
     return int(window->findChildren<QGeoPositionInfoSource *>().size()
-               + probe->gps()->findChildren<QGeoPositionInfoSource *>().size());
+               + (gps ? gps->findChildren<QGeoPositionInfoSource *>().size() : 0));
 }
 
 void TstFirstUse::startMakesNoStack_data()
@@ -135,6 +137,8 @@ void TstFirstUse::startMakesNoStack()
     QCOMPARE(networkManagers(), 0);
     QCOMPARE(tileFetchers(), 0);
     QCOMPARE(positionSources(), 0);
+    // Not even the service that would make one: the positions library stays unloaded.
+    QVERIFY(!probe->gps());
     QVERIFY(!probe->syncEngine());
     QCOMPARE(window->findChildren<SyncEngine *>().size(), 0);
     QCOMPARE(secretReads, 0);
@@ -181,15 +185,33 @@ void TstFirstUse::gpsTurnedOnLaterMakesItsSource()
                                              + QStringLiteral("/nmea/oslo-walk.nmea"));
     makeWindow();
     QCOMPARE(positionSources(), 0);
+    QVERIFY(!probe->gps());
+    // Pages that only tell about positions load nothing either.
     CLICK(window.get(), "mainOptionsButton");
+    QCOMPARE(probe->labelText("lastPositionLabel"), QStringLiteral("No position has arrived yet."));
+    QVERIFY(!probe->gps());
     window->findChild<QCheckBox *>(QStringLiteral("gpsEnabledCheck"))->setChecked(true);
     CLICK(window.get(), "optionsOkButton");
+    QVERIFY(probe->gps());
     QCOMPARE(positionSources(), 1);
     QVERIFY(probe->gps()->isAvailable());
     // The source is the one asked for: a position from the recorded walk comes through it.
     probe->gps()->requestUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(probe->gps()->lastPositionAge() >= 0, 15000);
-    QVERIFY(qAbs(probe->gps()->lastPosition().coordinate().latitude() - 59.9) < 0.2);
+    QVERIFY(qAbs(probe->gps()->lastPosition().latitude - 59.9) < 0.2);
+}
+
+// GPS on at start is its first use: the service and its source are there from the start.
+void TstFirstUse::gpsOnAtStartMakesItsSource()
+{
+    QsSettings &settings = QsSettings::instance();
+    settings.setPositionSource(QStringLiteral("nmea:") + QStringLiteral(KESTROVA_TEST_DATA)
+                               + QStringLiteral("/nmea/oslo-walk.nmea"));
+    settings.setGpsEnabled(true);
+    makeWindow();
+    QVERIFY(probe->gps());
+    QCOMPARE(positionSources(), 1);
+    QVERIFY(probe->gpsAvailable());
 }
 
 void TstFirstUse::mapShownLaterFetchesTiles()

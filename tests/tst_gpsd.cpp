@@ -295,7 +295,7 @@ void TstGpsd::valuesPastBoundsAreLeftOut()
     QSignalSpy positions(&gps, &QsShopGps::coordinateUpdated);
     gps.positionUpdated(fix);
     QCOMPARE(positions.count(), 1);
-    QCOMPARE(gps.lastPosition().hasAttribute(key), kept);
+    QCOMPARE(gps.lastPositionInfo().hasAttribute(key), kept);
     QVERIFY(std::isnan(positions.first().at(2).toDouble()));
 }
 
@@ -404,7 +404,7 @@ void TstGpsd::watchIsAskedAndBrokenReportsAreDropped()
     QVERIFY(near(fix.at(0).toDouble(), 10.71));
     QVERIFY(near(fix.at(1).toDouble(), 59.91));
     QVERIFY(near(fix.at(2).toDouble(), 12.5));
-    QCOMPARE(gps.lastPosition().attribute(QGeoPositionInfo::HorizontalAccuracy), 8.0);
+    QCOMPARE(gps.lastPosition().horizontalAccuracy, 8.0);
     QVERIFY(gps.lastPositionAge() >= 0);
     QVERIFY(failures.isEmpty());
 

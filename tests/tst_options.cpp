@@ -663,7 +663,7 @@ void TstOptions::lastPositionAgeAndAccuracy()
 
     QGeoPositionInfo fix(QGeoCoordinate(59.9, 10.7),
                          QDateTime(QDate(2011, 5, 3), QTime(9, 0), Qt::UTC));
-    probe->gps()->positionUpdated(fix);
+    probe->loadGps()->positionUpdated(fix);
     CLICK(window, "mainOptionsButton");
     // Counted from its arrival, not from the recorded time.
     QCOMPARE(probe->labelText("lastPositionLabel"),

@@ -217,7 +217,9 @@ void TstPositionRate::observedSpeed()
     QFETCH(QGeoPositionInfo, earlier);
     QFETCH(QGeoPositionInfo, later);
     QFETCH(double, speed);
-    const double got = PositionRate::observedSpeed(earlier, later);
+    // As the window gets them from the service.
+    const double got
+        = PositionRate::observedSpeed(QsShopGps::fixOf(earlier), QsShopGps::fixOf(later));
     if (qIsNaN(speed))
         QVERIFY2(qIsNaN(got), qPrintable(QString::number(got)));
     else

@@ -108,6 +108,8 @@ private slots:
     void requestTimeoutIsPassedOn();
     void unusablePositionEmitsNothing_data();
     void unusablePositionEmitsNothing();
+    void lastPositionCarriesTheFix_data();
+    void lastPositionCarriesTheFix();
     void positionLogIsOffUnlessAskedFor();
 
     // Distance
@@ -507,6 +509,68 @@ void TestShopGps::unusablePositionEmitsNothing()
     }
 }
 
+void TestShopGps::lastPositionCarriesTheFix_data()
+{
+    QTest::addColumn<double>("accuracy");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<double>("keptAccuracy");
+    QTest::addColumn<double>("keptSpeed");
+    QTest::addColumn<double>("keptAltitude");
+    const double none = qQNaN();
+    QTest::newRow("all told") << 12.5 << 4.25 << 80.0 << 12.5 << 4.25 << 80.0;
+    QTest::newRow("nothing told") << none << none << none << none << none << none;
+    QTest::newRow("past their bounds") << 3e7 << 2000.0 << 2e5 << none << none << none;
+    QTest::newRow("negative for not known") << -1.0 << -1.0 << -20.0 << none << none << -20.0;
+}
+
+// What the window gets of a position: the values the source told, within their bounds, and
+// NaN for the rest.
+void TestShopGps::lastPositionCarriesTheFix()
+{
+    QFETCH(double, accuracy);
+    QFETCH(double, speed);
+    QFETCH(double, altitude);
+    QFETCH(double, keptAccuracy);
+    QFETCH(double, keptSpeed);
+    QFETCH(double, keptAltitude);
+    const auto same = [](double got, double expected) {
+        return qIsNaN(expected) ? qIsNaN(got) : got == expected;
+    };
+
+    QsShopGps gps;
+    const PositionService &service = gps;
+    QVERIFY(!service.lastPosition().isValid());
+
+    const QDateTime time(QDate(2024, 6, 1), QTime(12, 0, 5), Qt::UTC);
+    QGeoCoordinate coordinate(59.91, 10.75);
+    if (!qIsNaN(altitude))
+        coordinate.setAltitude(altitude);
+    QGeoPositionInfo info(coordinate, time);
+    if (!qIsNaN(accuracy))
+        info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, accuracy);
+    if (!qIsNaN(speed))
+        info.setAttribute(QGeoPositionInfo::GroundSpeed, speed);
+    gps.positionUpdated(info);
+
+    const PositionFix fix = service.lastPosition();
+    QVERIFY(fix.isValid());
+    QCOMPARE(fix.latitude, 59.91);
+    QCOMPARE(fix.longitude, 10.75);
+    QCOMPARE(fix.timestamp, time);
+    QVERIFY2(same(fix.altitude, keptAltitude), qPrintable(QString::number(fix.altitude)));
+    QVERIFY2(same(fix.horizontalAccuracy, keptAccuracy),
+             qPrintable(QString::number(fix.horizontalAccuracy)));
+    QVERIFY2(same(fix.groundSpeed, keptSpeed), qPrintable(QString::number(fix.groundSpeed)));
+    QVERIFY(same(service.lastHorizontalAccuracy(), keptAccuracy));
+
+    // A position off the globe changes nothing of the last one.
+    QGeoCoordinate broken;
+    broken.setLatitude(91);
+    broken.setLongitude(10.75);
+    gps.positionUpdated(QGeoPositionInfo(broken, time.addSecs(1)));
+    QCOMPARE(service.lastPosition().timestamp, time);
+}
 void TestShopGps::distance_data()
 {
     QTest::addColumn<double>("lat1");

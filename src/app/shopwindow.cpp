@@ -1,8 +1,8 @@
 #include "shopwindow.h"
 
 #include "datadir.h"
+#include "positionservice.h"
 #include "qssettings.h"
-#include "qsshopgps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,13 +24,9 @@ ShopWindow::ShopWindow(QWidget *parent)
     installTranslators(languageCode(languageId));
     setWindowTitle(QStringLiteral("Kestrova"));
 
-    gps = new QsShopGps(nullptr);
-    connect(gps, &QsShopGps::coordinateUpdated, this, &ShopWindow::gpsAcquired);
-    connect(gps, &QsShopGps::coordinateRequestTimeout, this, &ShopWindow::coordUpdateTimeout);
-    connect(gps, &QsShopGps::startGpsFailed, this, &ShopWindow::startGpsFailed);
-    connect(gps, &QsShopGps::sourceFailed, this, &ShopWindow::positionSourceFailed);
-    connect(gps, &QsShopGps::noPositionForAWhile, this, &ShopWindow::noPositionForAWhile);
-    gpsAvailable = gps->isAvailable();
+    // The position service is made when positions are first wanted (ensureGps()); until it has
+    // looked for a source, it counts as available.
+    gpsAvailable = true;
 
     createDataDirectory();
     initDatabase();
@@ -50,9 +46,11 @@ ShopWindow::ShopWindow(QWidget *parent)
 
 ShopWindow::~ShopWindow()
 {
-    gps->stopUpdates();
-    delete gps;
-    gps = nullptr;
+    if (gps) {
+        gps->stopUpdates();
+        delete gps;
+        gps = nullptr;
+    }
 
     // Also after a failed open, so a later window in the same process can add it again.
     if (database.isValid()) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QGeoPositionInfo>
 #include <QHash>
 #include <QMainWindow>
 #include <QPair>
@@ -10,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "positionfix.h"
 #include "tracking.h"
 #include "walklog.h"
 
@@ -23,6 +23,7 @@ class AlarmSound;
 class ItemSuggester;
 class MapsWidget;
 class NetworkSession;
+class PositionService;
 class QBoxLayout;
 struct QsStartSettings;
 class QCheckBox;
@@ -46,7 +47,6 @@ class QTabWidget;
 class QTimer;
 class QTranslator;
 class QVBoxLayout;
-class QsShopGps;
 class ReminderNotifier;
 class HapticFeedback;
 class SharingService;
@@ -425,6 +425,12 @@ private:
     void showCoordsUpdated();
 
     // --- gps ---
+    // The position service, made and connected the first time positions are wanted with GPS
+    // on; nullptr while GPS is off and it was never made, or when the positions library cannot
+    // be loaded (said once on stderr).
+    PositionService *ensureGps();
+    // The same whether GPS is on or not.
+    PositionService *loadGps();
     bool buildTrackedStores();
     void updateTrackedDistances();
     // Rewrites the shown rows' names and distances in the new order; false when they must be
@@ -454,7 +460,7 @@ private:
     bool trackedStoresOnScreen() const;
     void watchTrackedStoresView();
     // Takes the speed this fix and the one before it show; an invalid fix shows none.
-    void followTrackingSpeed(const QGeoPositionInfo &fix);
+    void followTrackingSpeed(const PositionFix &fix);
     // "Next position in 40 s." while positions come, else empty; now on trackingStatusClock.
     QString nextPositionText(qint64 now) const;
     void notifyReminder();
@@ -719,8 +725,8 @@ private:
     qreal decisionAccuracy = 0;
     // The position rate: the run's last fix (the speed to the next one is measured from it),
     // the speed the last two showed, and what notices the window being shown or hidden.
-    // Empty before the first fix, so a start without GPS makes nothing of Qt Positioning.
-    std::optional<QGeoPositionInfo> previousTrackingFix;
+    // Empty before the first fix.
+    std::optional<PositionFix> previousTrackingFix;
     qreal trackingSpeed = 0;
     QObject *positionRateWatcher = nullptr;
     // tracked stores page
@@ -762,7 +768,11 @@ private:
     int trackedMapZoom = 0;
     int coordsMapZoom = 0;
 
-    QsShopGps *gps = nullptr;
+    // Null until positions are first wanted: a start that never uses GPS loads nothing of the
+    // positioning stack.
+    PositionService *gps = nullptr;
+    // The positions library could not be loaded; it is not tried again.
+    bool gpsUnloadable = false;
     bool gpsAvailable = false;
     bool hasGpsPosition = false;
     // A position arrived at some time this run (hasGpsPosition is cleared to ask for a new one).

@@ -1,11 +1,10 @@
 #include "gpsdprotocol.h"
-#include "positionbounds.h"
+#include "positioninfobounds.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QUrl>
 
 #include <cmath>
 
@@ -142,28 +141,6 @@ std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line)
         info.setAttribute(QGeoPositionInfo::Direction, *track);
     // A broken receiver's 1e308 m error or speed is left out, not passed on.
     return PositionBounds::withinBounds(info);
-}
-
-Address addressFromSetting(const QString &setting)
-{
-    const QString text = setting.trimmed();
-    Address address;
-    if (text == QLatin1String("gpsd")) {
-        address.host = QStringLiteral("127.0.0.1");
-        address.port = defaultPort;
-        return address;
-    }
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("gpsd") || url.host().isEmpty()
-        || !url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        || url.hasQuery() || url.hasFragment())
-        return address;
-    const int port = url.port(defaultPort);
-    if (port <= 0 || port > 65535)
-        return address;
-    address.host = url.host();
-    address.port = quint16(port);
-    return address;
 }
 
 } // namespace Gpsd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gpsdaddress.h"
+
 #include <QByteArray>
 #include <QGeoPositionInfo>
 #include <QList>
@@ -11,7 +13,6 @@
 // rules for what gpsd's stream may contain are tested without a socket.
 namespace Gpsd {
 
-constexpr quint16 defaultPort = 2947;
 // gpsd's own reports stay well below this; a longer line is not gpsd talking.
 constexpr qsizetype maxLineLength = 8192;
 
@@ -41,15 +42,5 @@ private:
 // A position from one report: only a TPV with a 2D or 3D fix and a sane latitude and
 // longitude; anything else (another class, no fix, garbage) gives nothing.
 std::optional<QGeoPositionInfo> positionFromReport(const QByteArray &line);
-
-struct Address
-{
-    QString host;
-    quint16 port = 0;
-    bool isValid() const { return !host.isEmpty() && port != 0; }
-};
-
-// "gpsd" alone, "gpsd://HOST", "gpsd://HOST:PORT"; an unusable address is not valid.
-Address addressFromSetting(const QString &setting);
 
 } // namespace Gpsd

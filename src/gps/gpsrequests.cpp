@@ -1,23 +1,56 @@
 #include "shopwindow.h"
 
 #include "alarmsound.h"
+#include "positionservice.h"
+#include "positionsourcechoice.h"
 #include "qssettings.h"
-#include "qsshopgps.h"
 
+#include <QDebug>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <QLabel>
 
+PositionService *ShopWindow::ensureGps()
+{
+    // With GPS off no source is ever made, so a service would have nothing to do.
+    return gpsEnabled ? loadGps() : gps;
+}
+
+PositionService *ShopWindow::loadGps()
+{
+    if (gps || gpsUnloadable)
+        return gps;
+    QString why;
+    gps = PositionService::create(nullptr, &why);
+    if (!gps) {
+        gpsUnloadable = true;
+        qWarning().noquote() << "Kestrova: positions cannot be used:" << why;
+        return nullptr;
+    }
+    connect(gps, &PositionService::coordinateUpdated, this, &ShopWindow::gpsAcquired);
+    connect(gps, &PositionService::coordinateRequestTimeout, this, &ShopWindow::coordUpdateTimeout);
+    connect(gps, &PositionService::startGpsFailed, this, &ShopWindow::startGpsFailed);
+    connect(gps, &PositionService::sourceFailed, this, &ShopWindow::positionSourceFailed);
+    connect(gps, &PositionService::noPositionForAWhile, this, &ShopWindow::noPositionForAWhile);
+    return gps;
+}
+
 void ShopWindow::applyGpsSettings()
 {
-    if (gpsEnabled)
-        gps->init();
-    gpsAvailable = gps->isAvailable();
-    if (gpsAutoStart)
-        gps->startUpdates();
-    else if (hasGpsPosition)
-        gps->stopUpdates();
+    // GPS off and never used: nothing of the positions library is loaded.
+    PositionService *service = ensureGps();
+    if (gpsEnabled && service)
+        service->init();
+    // A service not made yet has not looked for a source; one that cannot be made has none.
+    gpsAvailable = service ? service->isAvailable() : !gpsUnloadable;
+    // As when no source can be made: the library is what makes them.
+    if (gpsEnabled && !service)
+        startGpsFailed();
+    if (service && gpsAutoStart)
+        service->startUpdates();
+    else if (service && hasGpsPosition)
+        service->stopUpdates();
     if (trackAutoStart && databaseOk) {
         ensurePage(TrackingPage);
         trackAllRadio->setChecked(true);
@@ -33,7 +66,8 @@ void ShopWindow::fixCurrentGps()
 {
     if (!hasGpsPosition) {
         gpsRequestPending = true;
-        gps->requestUpdate();
+        if (PositionService *service = ensureGps())
+            service->requestUpdate();
         return;
     }
     editAltitude = currentAltitude;
@@ -75,7 +109,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
     if (distanceRequestPending) {
         ensurePage(StoresPage);
         shopDistanceLabel->setText(distanceText(
-            gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
+            GeoDistance::metres(currentLatitude, currentLongitude, editLatitude, editLongitude)));
         distanceRequestPending = false;
     }
 }
@@ -83,7 +117,7 @@ void ShopWindow::gpsAcquired(qreal longitude, qreal latitude, qreal altitude)
 void ShopWindow::coordUpdateTimeout()
 {
     // A pending request is asked again after every time-out until it is served or cancelled.
-    if (gpsRequestPending)
+    if (gpsRequestPending && gps)
         gps->requestUpdate();
 }
 
@@ -116,7 +150,9 @@ void ShopWindow::noPositionForAWhile()
         if (!gpsRequestPending)
             return;
     }
-    const int seconds = qRound(gps->noPositionWarningInterval() / 1000.0);
+    const int seconds = qRound(
+        (gps ? gps->noPositionWarningInterval() : PositionService::defaultNoPositionWarningMs)
+        / 1000.0);
     ensurePage(WaitPage);
     waitNoticeLabel->setText(noPositionText(seconds));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QGeoPositionInfo>
-
 #include <optional>
 
 // What a position may say and still be about a person with a shopping list on this planet.
@@ -17,12 +15,7 @@ constexpr double maxVerticalAccuracy = maxAltitude;
 // Receivers stop reporting at 515 m/s; twice that is no honest reading.
 constexpr double maxSpeed = 1030.0;
 
-// Whether value is one that attribute can really take.
-bool isPlausible(QGeoPositionInfo::Attribute attribute, double value);
 bool isPlausibleAltitude(double altitude);
-
-// The position without the attributes and the altitude that are past their bounds.
-QGeoPositionInfo withinBounds(const QGeoPositionInfo &info);
 
 // value rounded to the nearest int, or nothing when it is not a number or no int holds it.
 std::optional<int> roundedToInt(double value);

@@ -3,9 +3,9 @@
 #include "elidingbutton.h"
 #include "pagekit.h"
 #include "positionbounds.h"
+#include "positionservice.h"
 #include "positionsetting.h"
 #include "qssettings.h"
-#include "qsshopgps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,8 +187,10 @@ bool ShopWindow::savePositionSourceOptions()
     if (setting == settings.positionSource().trimmed())
         return true;
     settings.setPositionSource(setting);
-    // The applying of the GPS settings that follows makes the new source.
-    gps->reconfigure();
+    // The applying of the GPS settings that follows makes the new source; a service not made
+    // yet reads the setting when it is.
+    if (gps)
+        gps->reconfigure();
     gpsErrorShown = false;
     hasGpsPosition = false;
     clearNoPositionWord();
@@ -197,7 +199,7 @@ bool ShopWindow::savePositionSourceOptions()
 
 void ShopWindow::showLastPositionAge()
 {
-    const qint64 age = gps->lastPositionAge();
+    const qint64 age = gps ? gps->lastPositionAge() : -1;
     if (age < 0) {
         lastPositionLabel->setText(tr("No position has arrived yet."));
         return;

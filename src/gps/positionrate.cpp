@@ -1,6 +1,6 @@
 #include "positionrate.h"
 
-#include <QGeoCoordinate>
+#include "geodistance.h"
 
 #include <cmath>
 
@@ -28,22 +28,21 @@ int interval(const Situation &situation)
     return int(seconds) * 1000;
 }
 
-qreal observedSpeed(const QGeoPositionInfo &earlier, const QGeoPositionInfo &later)
+qreal observedSpeed(const PositionFix &earlier, const PositionFix &later)
 {
     qreal speed = qQNaN();
-    if (later.hasAttribute(QGeoPositionInfo::GroundSpeed)) {
-        const qreal reported = later.attribute(QGeoPositionInfo::GroundSpeed);
-        // Some sources write a negative value for "not known".
-        if (std::isfinite(reported) && reported >= 0)
-            speed = reported;
-    }
+    // Some sources write a negative value for "not known"; NaN is none reported.
+    if (std::isfinite(later.groundSpeed) && later.groundSpeed >= 0)
+        speed = later.groundSpeed;
     // The fixes' own times, not their arrival: a source may hold a fix back, and a replayed
     // log keeps its pace in its times.
-    if (earlier.isValid() && later.isValid() && earlier.timestamp().isValid()
-        && later.timestamp().isValid()) {
-        const qint64 ms = earlier.timestamp().msecsTo(later.timestamp());
+    if (earlier.isValid() && later.isValid() && earlier.timestamp.isValid()
+        && later.timestamp.isValid()) {
+        const qint64 ms = earlier.timestamp.msecsTo(later.timestamp);
         if (ms > 0) {
-            const qreal way = earlier.coordinate().distanceTo(later.coordinate()) * 1000.0 / ms;
+            const qreal way = GeoDistance::metres(earlier.latitude, earlier.longitude,
+                                                  later.latitude, later.longitude)
+                * 1000.0 / ms;
             if (std::isfinite(way) && !(way <= speed))
                 speed = way;
         }

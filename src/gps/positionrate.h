@@ -1,8 +1,8 @@
 #pragma once
 
+#include "positionfix.h"
 #include "tracking.h"
 
-#include <QGeoPositionInfo>
 #include <QtGlobal>
 
 // How often tracking asks for a position. Near a store, or while the user watches the tracked
@@ -45,6 +45,6 @@ int interval(const Situation &situation);
 
 // The speed the fixes show in m/s: the faster of the one the receiver reports with the later
 // fix and the one of the way between the two by their own times. NaN when neither says.
-qreal observedSpeed(const QGeoPositionInfo &earlier, const QGeoPositionInfo &later);
+qreal observedSpeed(const PositionFix &earlier, const PositionFix &later);
 
 } // namespace PositionRate

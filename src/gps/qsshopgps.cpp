@@ -1,9 +1,8 @@
 #include "qsshopgps.h"
 
-#include "geodistance.h"
 #include "gpsdsource.h"
 #include "nmeareader.h"
-#include "positionbounds.h"
+#include "positioninfobounds.h"
 #include "qssettings.h"
 
 #include <QCoreApplication>
@@ -37,64 +36,8 @@ bool isUsablePosition(const QGeoPositionInfo &info)
 
 } // namespace
 
-PositionSourceChoice parsePositionSource(const QString &setting)
-{
-    PositionSourceChoice choice;
-    const QString text = setting.trimmed();
-    if (text.isEmpty())
-        return choice;
-
-    choice.platformDefault = false;
-    // Only the first colon separates: parameters such as "serial:/dev/ttyUSB0" have their own.
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    choice.plugin = text.left(colon).trimmed();
-    if (choice.plugin == QLatin1String("gpsd")) {
-        const Gpsd::Address address = Gpsd::addressFromSetting(text);
-        if (address.isValid()) {
-            choice.parameters.insert(QStringLiteral("gpsd.host"), address.host);
-            choice.parameters.insert(QStringLiteral("gpsd.port"), int(address.port));
-        }
-        return choice;
-    }
-    if (colon < 0 || choice.plugin.isEmpty())
-        return choice;
-    const QString parameter = text.mid(colon + 1).trimmed();
-    if (!parameter.isEmpty())
-        choice.parameters.insert(choice.plugin + QLatin1String(".source"), parameter);
-    return choice;
-}
-
-QString describePositionSource(const QString &setting)
-{
-    const auto text
-        = [](const char *source) { return QCoreApplication::translate("ShopWindow", source); };
-    const PositionSourceChoice choice = parsePositionSource(setting);
-    if (choice.platformDefault)
-        return text(QT_TRANSLATE_NOOP("ShopWindow", "the system location service"));
-    if (choice.plugin == QLatin1String("gpsd")) {
-        const Gpsd::Address address = Gpsd::addressFromSetting(setting);
-        if (!address.isValid())
-            return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at an unusable address"));
-        return text(QT_TRANSLATE_NOOP("ShopWindow", "gpsd at %1:%2"))
-            .arg(address.host)
-            .arg(address.port);
-    }
-    const QString parameter
-        = choice.parameters.value(choice.plugin + QLatin1String(".source")).toString();
-    if (choice.plugin == QLatin1String("nmea") && !parameter.isEmpty()) {
-        if (parameter.startsWith(QLatin1String("serial:")))
-            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA receiver at %1"))
-                .arg(parameter.mid(7));
-        if (parameter.startsWith(QLatin1String("socket://")))
-            return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA stream at %1"))
-                .arg(parameter.mid(9));
-        return text(QT_TRANSLATE_NOOP("ShopWindow", "the NMEA log file %1")).arg(parameter);
-    }
-    return text(QT_TRANSLATE_NOOP("ShopWindow", "the position source %1")).arg(setting.trimmed());
-}
-
 QsShopGps::QsShopGps(QObject *parent)
-    : QObject(parent)
+    : PositionService(parent)
 {
     silenceTimer.setSingleShot(true);
     connect(&silenceTimer, &QTimer::timeout, this, &QsShopGps::silenceEnded);
@@ -243,9 +186,26 @@ bool QsShopGps::isAvailable() const
     return available;
 }
 
-qreal QsShopGps::distance(qreal lat1, qreal lon1, qreal lat2, qreal lon2) const
+PositionFix QsShopGps::lastPosition() const
 {
-    return GeoDistance::metres(lat1, lon1, lat2, lon2);
+    return last ? fixOf(*last) : PositionFix();
+}
+
+PositionFix QsShopGps::fixOf(const QGeoPositionInfo &info)
+{
+    PositionFix fix;
+    fix.valid = info.isValid();
+    const QGeoCoordinate coordinate = info.coordinate();
+    fix.latitude = coordinate.latitude();
+    fix.longitude = coordinate.longitude();
+    fix.altitude = coordinate.altitude();
+    fix.timestamp = info.timestamp();
+    // An attribute the source did not set reads as NaN, which is what the fix says for it.
+    if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+        fix.horizontalAccuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    if (info.hasAttribute(QGeoPositionInfo::GroundSpeed))
+        fix.groundSpeed = info.attribute(QGeoPositionInfo::GroundSpeed);
+    return fix;
 }
 
 void QsShopGps::positionUpdated(const QGeoPositionInfo &fix)
@@ -451,4 +411,10 @@ void QsShopGps::sourceError(QGeoPositionInfoSource::Error error)
         = text(QT_TRANSLATE_NOOP("ShopWindow", "Positions from %1 failed: %2."))
               .arg(describePositionSource(QsSettings::instance().positionSource()), reason);
     emit sourceFailed(words);
+}
+
+// What the program looks up when it loads this library: the one way it makes a service.
+extern "C" Q_DECL_EXPORT PositionService *kestrova_positions_create(QObject *parent)
+{
+    return new QsShopGps(parent);
 }

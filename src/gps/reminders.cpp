@@ -4,8 +4,8 @@
 #include "hapticfeedback.h"
 #include "mapswidget.h"
 #include "pagekit.h"
+#include "positionservice.h"
 #include "qssettings.h"
-#include "qsshopgps.h"
 #include "remindernotifier.h"
 
 #include <QHBoxLayout>
@@ -69,7 +69,8 @@ void ShopWindow::remindStore()
     if (!hapticFeedback)
         hapticFeedback = new HapticFeedback(this);
     hapticFeedback->remind();
-    gps->stopUpdates();
+    if (gps)
+        gps->stopUpdates();
     ensurePage(ReminderPage);
     reminderStoreLabel->setText(
         // One arg() call: a "%1" in the store's name stays text.
@@ -145,7 +146,8 @@ void ShopWindow::skipStore()
         return;
     }
     showTrackingStatus();
-    gps->startUpdates();
+    if (PositionService *service = ensureGps())
+        service->startUpdates();
     refreshTrackingPageStatus();
     showPage(TrackingPage);
     showTrackedStoreMarks();
@@ -186,9 +188,11 @@ void ShopWindow::stopTracking()
     trackCriteriaBox->setEnabled(true);
     showTrackingStatus();
     // Positions that go on without tracking (GPS kept active) come at the usual pace again.
-    gps->setWantedInterval(QsShopGps::usualUpdateIntervalMs);
+    if (gps)
+        gps->setWantedInterval(PositionService::usualUpdateIntervalMs);
     if (!gpsAutoStart) {
-        gps->stopUpdates();
+        if (gps)
+            gps->stopUpdates();
         hasGpsPosition = false;
     }
     showPage(TrackingPage);

@@ -4,7 +4,7 @@
 #include "elidingbutton.h"
 #include "mapswidget.h"
 #include "pagekit.h"
-#include "qsshopgps.h"
+#include "positionservice.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -375,8 +375,10 @@ void ShopWindow::startTracking()
     trackCriteriaBox->setEnabled(false);
     watchTrackedStoresView();
     // The usual pace until the first position tells how far the stores are.
-    gps->setWantedInterval(QsShopGps::usualUpdateIntervalMs);
-    gps->startUpdates();
+    if (PositionService *service = ensureGps()) {
+        service->setWantedInterval(PositionService::usualUpdateIntervalMs);
+        service->startUpdates();
+    }
     showTrackingStatus();
 }
 
@@ -481,16 +483,14 @@ void ShopWindow::trackingStep()
 
     // The accuracy, time and speed belong to this position only if it came through the source
     // just now.
-    const QGeoPositionInfo fix = gps->lastPosition();
-    const bool fromSource = fix.isValid() && fix.coordinate().latitude() == currentLatitude
-        && fix.coordinate().longitude() == currentLongitude;
-    decisionAccuracy = qQNaN();
-    if (fromSource && fix.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
-        decisionAccuracy = fix.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    const PositionFix fix = gps ? gps->lastPosition() : PositionFix();
+    const bool fromSource
+        = fix.isValid() && fix.latitude == currentLatitude && fix.longitude == currentLongitude;
+    decisionAccuracy = fromSource ? fix.horizontalAccuracy : qQNaN();
     if (!trackingStatusClock.isValid())
         trackingStatusClock.start();
     lastPositionAt = trackingStatusClock.elapsed();
-    followTrackingSpeed(fromSource ? fix : QGeoPositionInfo());
+    followTrackingSpeed(fromSource ? fix : PositionFix());
     planPositionRate();
     // A fix too vague for the radius still moves the list and the map, but decides nothing.
     const bool remind = Tracking::shouldRemind(trackedStores)

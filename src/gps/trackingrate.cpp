@@ -1,7 +1,7 @@
 #include "shopwindow.h"
 
 #include "positionrate.h"
-#include "qsshopgps.h"
+#include "positionservice.h"
 
 #include <QEvent>
 
@@ -57,10 +57,10 @@ bool ShopWindow::trackedStoresOnScreen() const
     return currentPage() == TrackedStoresPage && isVisible() && !isMinimized();
 }
 
-void ShopWindow::followTrackingSpeed(const QGeoPositionInfo &fix)
+void ShopWindow::followTrackingSpeed(const PositionFix &fix)
 {
     trackingSpeed = fix.isValid()
-        ? PositionRate::observedSpeed(previousTrackingFix.value_or(QGeoPositionInfo()), fix)
+        ? PositionRate::observedSpeed(previousTrackingFix.value_or(PositionFix()), fix)
         : qQNaN();
     previousTrackingFix = fix;
 }
@@ -73,10 +73,8 @@ void ShopWindow::planPositionRate()
     // Before this run's first position the distances are not this run's.
     if (lastPositionAt && !trackedStores.isEmpty()) {
         situation.nearestDistance = trackedStores.first().distance;
-        if (previousTrackingFix
-            && previousTrackingFix->hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
-            situation.accuracy
-                = previousTrackingFix->attribute(QGeoPositionInfo::HorizontalAccuracy);
+        if (previousTrackingFix)
+            situation.accuracy = previousTrackingFix->horizontalAccuracy;
     }
     situation.speed = trackingSpeed;
     situation.storesOnScreen = trackedStoresOnScreen();

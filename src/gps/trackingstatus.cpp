@@ -1,6 +1,6 @@
 #include "shopwindow.h"
 
-#include "qsshopgps.h"
+#include "positionservice.h"
 
 #include <QLabel>
 

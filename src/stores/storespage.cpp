@@ -1,8 +1,9 @@
 #include "shopwindow.h"
 
 #include "commandrow.h"
+#include "geodistance.h"
 #include "pagekit.h"
-#include "qsshopgps.h"
+#include "positionservice.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -190,14 +191,15 @@ void ShopWindow::shopsClicked()
             editLatitude = coords.value(QStringLiteral("latitude")).toDouble();
             editLongitude = coords.value(QStringLiteral("longitude")).toDouble();
             if (hasGpsPosition) {
-                shopDistanceLabel->setText(distanceText(
-                    gps->distance(currentLatitude, currentLongitude, editLatitude, editLongitude)));
+                shopDistanceLabel->setText(distanceText(GeoDistance::metres(
+                    currentLatitude, currentLongitude, editLatitude, editLongitude)));
             } else if (!gpsEnabled) {
                 shopDistanceLabel->setText(tr("(GPS disabled)"));
             } else {
                 shopDistanceLabel->setText(tr("(calculating)"));
                 distanceRequestPending = true;
-                gps->requestUpdate();
+                if (PositionService *service = ensureGps())
+                    service->requestUpdate();
             }
         }
     }

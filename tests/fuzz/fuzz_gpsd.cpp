@@ -1,7 +1,7 @@
 // The gpsd reader on any byte stream, cut into pieces anywhere: no undefined behaviour, lines
 // within their bound, and a position only with a sane place and values within their bounds.
 #include "gpsdprotocol.h"
-#include "positionbounds.h"
+#include "positioninfobounds.h"
 
 #include <cmath>
 #include <cstdint>

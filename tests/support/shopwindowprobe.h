@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qsshopgps.h"
 #include "shopwindow.h"
 #include "syncengine.h"
 
@@ -68,7 +69,12 @@ public:
     qreal &editLatitude() { return w.editLatitude; }
     qreal &editLongitude() { return w.editLongitude; }
     qreal &editAltitude() { return w.editAltitude; }
-    QsShopGps *gps() const { return w.gps; }
+    // The window's position service: null until positions are first wanted. The tests link the
+    // positions library, so the service the window loaded is of its class.
+    QsShopGps *gps() const { return static_cast<QsShopGps *>(w.gps); }
+    // The service, made now if the window has not needed it yet (GPS on or off), for a test
+    // that hands it positions itself.
+    QsShopGps *loadGps() { return static_cast<QsShopGps *>(w.loadGps()); }
 
     bool trackingActive() const { return w.trackingActive; }
     // Moves the tracking status's marks into the past, as if ms had gone by without a position.
