@@ -33,7 +33,7 @@ has ./usr/bin/kestrova
 has ./usr/libexec/kestrova/kestrova-alarm
 # The program's private libraries: its core, and the stacks it loads on first use.
 private=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kestrova
-for library in core tiles; do
+for library in core sharing positions tiles; do
     has "$private/libkestrova-$library.so"
 done
 has ./usr/share/locale/ru/LC_MESSAGES/kestrova.qm

@@ -1,6 +1,6 @@
 #include "positionsetting.h"
 
-#include "gpsdprotocol.h"
+#include "gpsdaddress.h"
 
 namespace PositionSetting {
 
