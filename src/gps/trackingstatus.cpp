@@ -1,6 +1,6 @@
 #include "shopwindow.h"
 
-#include "positionservice.h"
+#include "geodistance.h"
 
 #include <QLabel>
 
@@ -14,7 +14,7 @@ QString ShopWindow::trackingStatusText() const
     // English needs both forms spelled out; the translation picks its own plural by count.
     QString text = count == 1 ? tr("Tracking %n store", nullptr, count)
                               : tr("Tracking %n stores", nullptr, count);
-    if (!positionKnown || trackedStores.isEmpty() || !gps)
+    if (!positionKnown || trackedStores.isEmpty())
         return text;
     // Worked out here from the last position, so it is right whichever page is showing. The
     // tracking step has usually just measured the set from this very position, nearest first.
@@ -24,8 +24,8 @@ QString ShopWindow::trackingStatusText() const
         nearest = trackedStores.first().distance;
     } else {
         for (const TrackedStore &store : trackedStores) {
-            const qreal d
-                = gps->distance(currentLatitude, currentLongitude, store.latitude, store.longitude);
+            const qreal d = GeoDistance::metres(currentLatitude, currentLongitude, store.latitude,
+                                                store.longitude);
             if (nearest < 0 || d < nearest)
                 nearest = d;
         }
