@@ -1,12 +1,16 @@
 // Process start to the first painted main page, and peak memory, for Kestrova beside a bare
 // QMainWindow + QLabel program built the same way, and beside the floor: the same bare window
 // in a program that links what Kestrova links and does what Kestrova does at start before any
-// page exists. On an empty database and on two filled ones. The three programs start in turn,
-// the first of a round changing from round to round, so a round shares the machine's mood;
-// ratios are taken per round. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
+// page exists. On an empty database and on two filled ones, with a session bus of its own as a
+// desktop has (the program claims its single instance there). The three programs start in
+// turn, the first of a round changing from round to round, so a round shares the machine's
+// mood; ratios are taken per round. Each start is also cut into its phases: to the application
+// object, to the window shown (built), to its first paint event (polished, laid out, exposed),
+// and the first frame's painting. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   build/bench/bench_start [runs]
 #include "benchclock.h"
 #include "benchdata.h"
+#include "sessionbus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,9 +32,14 @@ struct Start
     double peakMiB = 0;
     int libraries = 0;
     int media = 0;
+    // The phases, in milliseconds.
+    double toApplication = 0;
+    double toShown = 0;
+    double toPaint = 0;
+    double painting = 0;
 };
 
-bool start(const QString &program, const QString &home, Start &out)
+bool start(const QString &program, const QString &home, const QString &bus, Start &out)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,9 +50,11 @@ bool start(const QString &program, const QString &home, Start &out)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.run"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
+    const qint64 startNs = monotonicNs();
     timer.start();
     process.start(program, {});
     QByteArray line;
@@ -52,13 +63,23 @@ bool start(const QString &program, const QString &home, Start &out)
     out.ms = timer.nsecsElapsed() / 1e6;
     process.waitForFinished(20000);
     const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 4 || fields.at(0) != "painted") {
+    if (fields.size() != 8 || fields.at(0) != "painted") {
         std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
         return false;
     }
     out.peakMiB = fields.at(1).toDouble() / 1024.0;
     out.libraries = fields.at(2).toInt();
     out.media = fields.at(3).toInt();
+    const qint64 made = fields.at(4).toLongLong(), shown = fields.at(5).toLongLong(),
+                 paint = fields.at(6).toLongLong(), done = fields.at(7).toLongLong();
+    if (!(startNs < made && made < shown && shown < paint && paint < done)) {
+        std::fprintf(stderr, "%s reported its phases out of order\n", qPrintable(program));
+        return false;
+    }
+    out.toApplication = (made - startNs) / 1e6;
+    out.toShown = (shown - made) / 1e6;
+    out.toPaint = (paint - shown) / 1e6;
+    out.painting = (done - paint) / 1e6;
     return true;
 }
 
@@ -82,6 +103,12 @@ int main(int argc, char *argv[])
     const QString floor = dir + QStringLiteral("/bench_start_floor");
     const QString programs[] = { kestrova, bare, floor };
     QTemporaryDir scratch;
+    SessionBusFixture bus;
+    QString why;
+    if (!bus.start(&why)) {
+        std::fprintf(stderr, "no session bus: %s\n", qPrintable(why));
+        return 1;
+    }
 
     const Case cases[] = {
         { "empty database", 0, 0, 0 },
@@ -109,22 +136,26 @@ int main(int argc, char *argv[])
         // Untimed: the first start adds the indexes, and both programs' files get cached.
         Start warm;
         for (const QString &program : programs) {
-            if (!start(program, home, warm))
+            if (!start(program, home, bus.address(), warm))
                 return 1;
         }
         // Indexes: 0 Kestrova, 1 bare, 2 floor; ratios Kestrova/bare, floor/bare, Kestrova/floor.
-        QList<double> ms[3], mib[3], ratio[3], memRatio[3];
+        QList<double> ms[3], mib[3], ratio[3], memRatio[3], phases[3][4];
         Start last[3];
         for (int i = 0; i < runs; ++i) {
             Start s[3];
             for (int k = 0; k < 3; ++k) {
                 const int which = (i + k) % 3;
-                if (!start(programs[which], home, s[which]))
+                if (!start(programs[which], home, bus.address(), s[which]))
                     return 1;
             }
             for (int k = 0; k < 3; ++k) {
                 ms[k] << s[k].ms;
                 mib[k] << s[k].peakMiB;
+                phases[k][0] << s[k].toApplication;
+                phases[k][1] << s[k].toShown;
+                phases[k][2] << s[k].toPaint;
+                phases[k][3] << s[k].painting;
                 last[k] = s[k];
             }
             const int pairs[3][2] = { { 0, 1 }, { 2, 1 }, { 0, 2 } };
@@ -141,6 +172,13 @@ int main(int argc, char *argv[])
                         "shared libraries %d\n",
                         names[k], t.median, t.min, t.max, m.median, m.min, m.max,
                         last[k].libraries);
+        }
+        std::printf("  phases, median ms: to the application | window shown | first paint event "
+                    "| frame painted\n");
+        for (int k = 0; k < 3; ++k) {
+            std::printf("  %-8s  %6.2f | %6.2f | %6.2f | %6.2f\n", names[k],
+                        spreadOf(phases[k][0]).median, spreadOf(phases[k][1]).median,
+                        spreadOf(phases[k][2]).median, spreadOf(phases[k][3]).median);
         }
         const char *ratioNames[3] = { "kestrova/bare ", "floor/bare    ", "kestrova/floor" };
         for (int p = 0; p < 3; ++p) {

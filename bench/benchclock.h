@@ -4,7 +4,17 @@
 #include <QList>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
+
+// CLOCK_MONOTONIC in nanoseconds: the one clock a started program and the benchmark that
+// started it both read.
+inline qint64 monotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The median time of runs of work, each after an untimed setup: the median shrugs off the odd
 // slow run a busy machine gives.

@@ -1,11 +1,17 @@
 // The floor for bench_start: a bare main window with one label in a program that links what
-// Kestrova links and does at start what Kestrova still does there before any page exists
-// (settings, translations, the database opened and checked, its indexes made sure of),
-// ended by StartProbe at the label's first paint. Kestrova can come down to this, not lower.
+// Kestrova links and does at start what Kestrova still does there before any page exists (the
+// command line read, the application named, the quit signals watched, the single instance
+// claimed on the session bus, settings, translations, the database opened and checked, its
+// indexes made sure of), ended by StartProbe at the label's first paint. Kestrova can come
+// down to this, not lower.
 #include "backup.h"
+#include "commandline.h"
 #include "database.h"
 #include "datadir.h"
+#include "displayprobe.h"
 #include "qssettings.h"
+#include "quitsignals.h"
+#include "singleinstance.h"
 #include "startprobe.h"
 
 #include <QApplication>
@@ -14,6 +20,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QTranslator>
 
@@ -21,8 +28,26 @@
 
 int main(int argc, char *argv[])
 {
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTranslator translator;
+        const bool translated = CommandLine::loadTranslation(translator);
+        const CommandLine::Outcome outcome
+            = CommandLine::decide(arguments, QProcessEnvironment::systemEnvironment(),
+                                  translated ? &translator : nullptr);
+        if (!outcome.start)
+            return outcome.exitCode;
+    }
     QApplication app(argc, argv);
     StartProbe probe(QStringLiteral("floorLabel"));
+    DisplayProbe::releaseHeld();
+    CommandLine::identifyApplication();
+    QuitSignals quitSignals;
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Role::Second)
+        return 1;
     int result = 0;
     {
         // Kept from the window's start: the settings it reads, the translators it installs.

@@ -1,19 +1,12 @@
-// The program's own start (as main.cpp does it), ended by StartProbe at the main page's first
-// paint. Started by bench_start.
-#include "shopwindow.h"
+// The program's own start, main() itself, with StartProbe made as soon as the application
+// object stands; it ends the program at the main page's first paint. Started by bench_start.
+#include "programstart.h"
 #include "startprobe.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    StartProbe probe(QStringLiteral("mainPage"));
-    int result = 0;
-    {
-        ShopWindow window;
-        window.show();
-        result = app.exec();
-    }
-    return result;
+    return ProgramStart::run(argc, argv,
+                             [] { (new StartProbe(QStringLiteral("mainPage")))->setParent(qApp); });
 }

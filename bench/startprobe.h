@@ -1,22 +1,29 @@
 #pragma once
 
+#include "benchclock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
-// Inside a started program: waits for the first paint of the widget named target, then prints
-// one line "painted <peak resident KiB> <shared libraries> <media libraries>" and ends the
-// program. bench_start times the line's arrival from the moment it started the process.
+// Inside a started program, made as soon as the application object stands: waits for the
+// first paint of the widget named target, then prints one line "painted <peak resident KiB>
+// <shared libraries> <media libraries> <application> <shown> <paint> <painted>" and ends the
+// program. The last four are CLOCK_MONOTONIC nanoseconds: the probe's making, the first window
+// shown, the first paint event of any widget, and the report once that frame is done.
+// bench_start times the line's arrival from the moment it started the process.
 class StartProbe : public QObject
 {
 public:
     explicit StartProbe(const QString &target)
         : target(target)
+        , madeNs(monotonicNs())
     {
         qApp->installEventFilter(this);
     }
@@ -24,17 +31,25 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!seen && event->type() == QEvent::Paint && watched->objectName() == target) {
-            seen = true;
-            // Queued: reported once this paint has been done, not when it is about to begin.
-            QTimer::singleShot(0, qApp, [] { report(); });
+        if (!shownNs && event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow())
+            shownNs = monotonicNs();
+        if (event->type() == QEvent::Paint) {
+            if (!paintNs)
+                paintNs = monotonicNs();
+            if (!seen && watched->objectName() == target) {
+                seen = true;
+                // Queued: reported once this frame has been painted, not when it begins.
+                QTimer::singleShot(0, qApp, [this] { report(); });
+            }
         }
         return false;
     }
 
 private:
-    static void report()
+    void report()
     {
+        const qint64 doneNs = monotonicNs();
         // For profiling memory by mapping: a copy of this moment's smaps, where asked for.
         const QByteArray smapsCopy = qgetenv("KESTROVA_PROBE_SMAPS");
         if (!smapsCopy.isEmpty()) {
@@ -72,12 +87,17 @@ private:
                 }
             }
         }
-        std::printf("painted %lld %lld %d\n", static_cast<long long>(peakKiB),
-                    static_cast<long long>(libraries.size()), media);
+        std::printf("painted %lld %lld %d %lld %lld %lld %lld\n", static_cast<long long>(peakKiB),
+                    static_cast<long long>(libraries.size()), media, static_cast<long long>(madeNs),
+                    static_cast<long long>(shownNs), static_cast<long long>(paintNs),
+                    static_cast<long long>(doneNs));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
 
     QString target;
     bool seen = false;
+    qint64 madeNs = 0;
+    qint64 shownNs = 0;
+    qint64 paintNs = 0;
 };
