@@ -20,7 +20,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
-#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QTranslator>
 
@@ -28,18 +27,9 @@
 
 int main(int argc, char *argv[])
 {
-    {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        QTranslator translator;
-        const bool translated = CommandLine::loadTranslation(translator);
-        const CommandLine::Outcome outcome
-            = CommandLine::decide(arguments, QProcessEnvironment::systemEnvironment(),
-                                  translated ? &translator : nullptr);
-        if (!outcome.start)
-            return outcome.exitCode;
-    }
+    const CommandLine::Outcome outcome = CommandLine::decideAtStart(argc, argv);
+    if (!outcome.start)
+        return outcome.exitCode;
     QApplication app(argc, argv);
     StartProbe probe(QStringLiteral("floorLabel"));
     DisplayProbe::releaseHeld();

@@ -272,4 +272,15 @@ bool loadTranslation(QTranslator &translator)
                            KestrovaData::directory());
 }
 
+Outcome decideAtStart(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QTranslator translator;
+    const bool translated = loadTranslation(translator);
+    return decide(arguments, QProcessEnvironment::systemEnvironment(),
+                  translated ? &translator : nullptr);
+}
+
 } // namespace CommandLine

@@ -56,4 +56,8 @@ QString missingDisplay(const QString &platform, const QString &display,
 // directory; false (and the translator empty) where no translation exists.
 bool loadTranslation(QTranslator &translator);
 
+// What the program decides before its application object: from its own arguments and
+// environment, its texts in the system's language.
+Outcome decideAtStart(int argc, char *argv[]);
+
 } // namespace CommandLine

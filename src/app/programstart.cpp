@@ -7,7 +7,6 @@
 #include "singleinstance.h"
 
 #include <QApplication>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -17,14 +16,7 @@ int ProgramStart::run(int argc, char *argv[], const std::function<void()> &appli
     {
         // Before QApplication: --help, --version and a missing display must neither open a
         // window nor let Qt abort.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        QTranslator translator;
-        const bool translated = CommandLine::loadTranslation(translator);
-        const CommandLine::Outcome outcome
-            = CommandLine::decide(arguments, QProcessEnvironment::systemEnvironment(),
-                                  translated ? &translator : nullptr);
+        const CommandLine::Outcome outcome = CommandLine::decideAtStart(argc, argv);
         if (!outcome.start) {
             std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
             std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
