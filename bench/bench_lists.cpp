@@ -4,6 +4,7 @@
 // size of the page's list, and painted. Runs alternate between the two sides; the ratio is
 // taken per pair. Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_lists
+#include "barelists.h"
 #include "benchclock.h"
 #include "benchpaint.h"
 #include "qslistdelegate.h"
@@ -121,27 +122,10 @@ int main(int argc, char *argv[])
     bareLayout->setContentsMargins(0, 0, 0, 0);
     bareLayout->addWidget(bareList);
     bare.show();
-    const TimedSide bareOpen {
-        {},
-        [&] {
-            bareList->clear();
-            for (int checkState : { 0, 1 }) {
-                QSqlQuery query;
-                query.exec(QStringLiteral("select * from purchase where checkstate = %1 and "
-                                          "shoplistid = 1")
-                               .arg(checkState));
-                while (query.next()) {
-                    auto *row = new QListWidgetItem(query.value(1).toString());
-                    row->setData(Qt::UserRole, query.value(0).toInt());
-                    row->setData(Qt::UserRole + 1, query.value(3).toInt());
-                    row->setData(Qt::UserRole + 2, 1);
-                    row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
-                    bareList->addItem(row);
-                }
-            }
-            settleAsTheLoopDoes(&bare);
-        }
-    };
+    const TimedSide bareOpen { {}, [&] {
+                                  fillBareDoShopping(bareList, 1);
+                                  settleAsTheLoopDoes(&bare);
+                              } };
     const PairedMs open = pairedMs(repetitions, pageOpen, bareOpen);
     if (bareList->count() != 500) {
         std::fprintf(stderr, "the baseline did not list the 500 items\n");

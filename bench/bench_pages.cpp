@@ -6,6 +6,7 @@
 // print them, so a figure never compares two different amounts of painting.
 // Run: build with -DKESTROVA_BUILD_BENCH=ON, then
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pages [runs [part of a figure's name]]
+#include "barelists.h"
 #include "benchclock.h"
 #include "benchdata.h"
 #include "benchpaint.h"
@@ -415,22 +416,7 @@ int main(int argc, char *argv[])
                        settle(window.get());
                    },
                    [&] {
-                       bare.list->clear();
-                       for (int checkState : { 0, 1 }) {
-                           QSqlQuery query;
-                           query.setForwardOnly(true);
-                           query.exec(QStringLiteral("select id, name, amount from purchase where "
-                                                     "checkstate = %1 and shoplistid = 1")
-                                          .arg(checkState));
-                           while (query.next()) {
-                               auto *row = new QListWidgetItem(query.value(1).toString());
-                               row->setData(Qt::UserRole, query.value(0).toInt());
-                               row->setData(Qt::UserRole + 1, query.value(2).toInt());
-                               row->setData(Qt::UserRole + 2, 1);
-                               row->setData(Qt::CheckStateRole, checkState == 0 ? 0 : 2);
-                               bare.list->addItem(row);
-                           }
-                       }
+                       fillBareDoShopping(bare.list, 1);
                        settle(&bare.window);
                    })
             && (probe.child<QListWidget>("doShoppingList")->count() != 50
